@@ -1,0 +1,768 @@
+#include "Generator.h"
+
+#include "DisplayFormat.h"
+#include "DisplayList.h"
+#include "EngineError.h"
+#include "PageFitter.h"
+#include "Report.h"
+#include "RowSource.h"
+#include "TextMeasurer.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace r20::engine {
+
+namespace {
+
+constexpr double kEps = PageFitter::kEpsilon;
+// Marks a text item whose text is the page number, filled in when the strip
+// lands on its page (strips are made before their page is known).
+constexpr quint8 kPageNumberFlag = 0x80;
+
+struct Cancelled {};
+
+// What generation hands to placement, in order. Group headers that repeat
+// on continuation pages travel in the same stream so they stay in step
+// with buffered keep-together blocks.
+struct Entry
+{
+    enum class Type { Strip, PushHeader, PopHeader };
+    Type type = Type::Strip;
+    Slice slice;
+};
+
+struct BodyRun
+{
+    ReportBody *body;
+    Pipeline *pipeline;
+    double xOffset;
+    std::vector<ReportObject *> sums;
+};
+
+} // namespace
+
+struct Generator::Private
+{
+    Report &report;
+    GenerateOptions options;
+    TextMeasurer measurer;
+    QLocale locale;
+    QString printDateText;
+
+    std::shared_ptr<Resources> resources = std::make_shared<Resources>();
+    std::shared_ptr<Document> doc = std::make_shared<Document>();
+
+    std::unordered_map<const ReportObject *, double> sums;
+    QHash<QString, int> currentRow;          // pipeline -> row being printed
+    std::vector<BodyRun> bodies;             // innermost last
+    std::vector<std::vector<Entry>> buffers; // open keep-together groups
+
+    // Placement state.
+    std::unique_ptr<Page> page;
+    bool pendingNewPage = false;
+    double y = 0;             // mm from the top of the printable area
+    double bodyStart = 0;     // below page header and reprinted group headers
+    double bodyBottom = 0;    // above the page footer
+    Slice footer;
+    std::vector<Slice> reprintHeaders;
+
+    Private(Report &r, const GenerateOptions &o) : report(r), options(o) {}
+
+    // ---- data ------------------------------------------------------------
+
+    Pipeline *pipelineFor(const ReportObject &o)
+    {
+        if (!o.pipeline.isEmpty())
+            return report.pipeline(o.pipeline);
+        if (!bodies.empty())
+            return bodies.back().pipeline;
+        return report.pipeline(report.body.pipeline);
+    }
+
+    QVariant fieldValue(const ReportObject &o)
+    {
+        Pipeline *p = pipelineFor(o);
+        if (!p)
+            return {};
+        const int row = currentRow.value(p->name, -1);
+        if (row < 0 || row >= p->source->rowCount())
+            return {};
+        return p->source->value(row, o.field);
+    }
+
+    // ---- validation --------------------------------------------------------
+
+    void checkField(const QString &pipelineName, const QString &field, const QString &who)
+    {
+        Pipeline *p = report.pipeline(pipelineName);
+        if (!p || !p->source)
+            throw EngineError(QStringLiteral("O objeto '%1' usa o pipeline '%2', que não existe.").arg(who, pipelineName));
+        if (field.isEmpty() || p->fields.isEmpty())
+            return;
+        for (const QString &f : p->fields) {
+            if (f.compare(field, Qt::CaseInsensitive) == 0)
+                return;
+        }
+        throw EngineError(QStringLiteral("O campo '%1' de '%2' não existe no pipeline '%3'.").arg(field, who, pipelineName));
+    }
+
+    void validateBand(Band &band, ReportBody &body)
+    {
+        for (auto &o : band.objects) {
+            const QString pipe = o->pipeline.isEmpty() ? body.pipeline : o->pipeline;
+            switch (o->kind) {
+            case ObjectKind::DataText:
+            case ObjectKind::Memo:
+            case ObjectKind::Sum:
+                checkField(pipe, o->field, o->name);
+                break;
+            case ObjectKind::SubReport:
+                validateBody(*o->subReport);
+                break;
+            default:
+                break;
+            }
+            if (o->kind == ObjectKind::Sum && !o->resetGroup.isEmpty()) {
+                const bool known = std::any_of(body.groups.begin(), body.groups.end(),
+                                               [&](const auto &g) { return g->name == o->resetGroup; });
+                if (!known)
+                    throw EngineError(QStringLiteral("O total '%1' reinicia no grupo '%2', que não existe.").arg(o->name, o->resetGroup));
+            }
+        }
+    }
+
+    void validateBody(ReportBody &body)
+    {
+        checkField(body.pipeline, QString(), body.pipeline);
+        for (auto &g : body.groups)
+            checkField(body.pipeline, g->breakField, g->name);
+        body.forEachBand([&](Band &b) { validateBand(b, body); });
+    }
+
+    // ---- laying out bands into strips --------------------------------------
+
+    struct Measured
+    {
+        ReportObject *o;
+        QString text;
+        QStringList lines;
+        double lineHeight = 0;
+        double height = 0;   // actual height in mm
+    };
+
+    QString textOf(ReportObject &o)
+    {
+        switch (o.kind) {
+        case ObjectKind::Label:
+            return o.caption;
+        case ObjectKind::DataText:
+        case ObjectKind::Memo:
+            return formatValue(fieldValue(o), o.format, locale);
+        case ObjectKind::Sum: {
+            auto it = sums.find(&o);
+            return formatNumber(it == sums.end() ? 0.0 : it->second, o.format.isEmpty() ? QStringLiteral("0.##########") : o.format, locale);
+        }
+        case ObjectKind::SystemValue:
+            return o.systemValue == SystemValueKind::PrintDate ? printDateText : QString();
+        default:
+            return {};
+        }
+    }
+
+    DisplayItem textItem(const ReportObject &o, const QString &text, double left, double top, double width, double height)
+    {
+        DisplayItem it;
+        it.kind = DisplayItem::Kind::Text;
+        it.align = quint8(o.align);
+        it.resource = resources->fontIndex(o.font);
+        it.color = o.color.rgba();
+        it.x = float(left);
+        it.y = float(top);
+        it.w = float(width);
+        it.h = float(height);
+        it.text = text;
+        return it;
+    }
+
+    // Box of a text anchored as its alignment says, `width` wide.
+    static double anchoredLeft(const ReportObject &o, double width)
+    {
+        switch (o.align) {
+        case HAlign::Left: return o.box.left();
+        case HAlign::Right: return o.box.right() - width;
+        case HAlign::Center: return o.box.center().x() - width / 2;
+        }
+        return o.box.left();
+    }
+
+    void emitObject(Slice &s, const Measured &m, double dx, double top)
+    {
+        ReportObject &o = *m.o;
+        std::vector<DisplayItem> out;
+        switch (o.kind) {
+        case ObjectKind::Label:
+        case ObjectKind::DataText:
+        case ObjectKind::Sum:
+        case ObjectKind::SystemValue: {
+            if (o.kind == ObjectKind::SystemValue && o.systemValue == SystemValueKind::PageNumber) {
+                DisplayItem it = textItem(o, QString(), o.box.left() + dx, top, o.box.width(), o.box.height());
+                it.align |= kPageNumberFlag;
+                out.push_back(it);
+                break;
+            }
+            if (m.text.isEmpty())
+                break;
+            if (o.autoSize) {
+                const double w = measurer.width(o.font, m.text);
+                out.push_back(textItem(o, m.text, anchoredLeft(o, w) + dx, top, w, o.box.height()));
+            } else {
+                out.push_back(textItem(o, measurer.clip(o.font, m.text, o.box.width(), o.align),
+                                       o.box.left() + dx, top, o.box.width(), o.box.height()));
+            }
+            break;
+        }
+        case ObjectKind::Memo: {
+            for (int i = 0; i < m.lines.size(); ++i) {
+                const double lineTop = top + i * m.lineHeight;
+                // A memo that does not stretch shows the lines its box holds.
+                if (!o.stretch && i > 0 && (i + 1) * m.lineHeight > o.box.height() + kEps)
+                    break;
+                if (m.lines.at(i).isEmpty())
+                    continue;
+                out.push_back(textItem(o, measurer.clip(o.font, m.lines.at(i), o.box.width(), o.align),
+                                       o.box.left() + dx, lineTop, o.box.width(), m.lineHeight));
+            }
+            break;
+        }
+        case ObjectKind::Line: {
+            DisplayItem it;
+            it.kind = DisplayItem::Kind::Line;
+            it.resource = quint16(qBound(0.0, o.lineWeightPt * 100.0, 65535.0));
+            it.color = o.color.rgba();
+            it.x = float(o.box.left() + dx);
+            it.y = float(top);
+            it.w = float(o.box.width());
+            it.h = 0;
+            out.push_back(it);
+            break;
+        }
+        case ObjectKind::Shape: {
+            DisplayItem it;
+            it.kind = DisplayItem::Kind::Rect;
+            it.color = o.color.rgba();
+            it.x = float(o.box.left() + dx);
+            it.y = float(top);
+            it.w = float(o.box.width());
+            it.h = float(m.height);
+            out.push_back(it);
+            break;
+        }
+        case ObjectKind::Image: {
+            if (o.image.isNull())
+                break;
+            DisplayItem it;
+            it.kind = DisplayItem::Kind::Image;
+            it.resource = resources->imageIndex(o.image);
+            it.x = float(o.box.left() + dx);
+            it.y = float(top);
+            it.w = float(o.box.width());
+            it.h = float(o.box.height());
+            out.push_back(it);
+            break;
+        }
+        case ObjectKind::SubReport:
+            break;
+        }
+        for (const DisplayItem &it : out) {
+            s.items.push_back(it);
+            if (o.reprintOnOverflow)
+                s.reprint.push_back(it);
+        }
+    }
+
+    // Lays out `objects` of `band` that sit between design heights
+    // `segStart` and `segStart + segHeight` into one strip. Memos grow, the
+    // regions holding them grow, regions placed relative to them move down,
+    // and the strip grows by the largest such growth.
+    Slice layoutStatic(Band &band, const std::vector<ReportObject *> &objects, double segStart, double segHeight, double dx)
+    {
+        std::vector<Measured> measured;
+        measured.reserve(objects.size());
+        QHash<QString, double> regionGrowth;
+        for (ReportObject *o : objects) {
+            Measured m{o, {}, {}, 0, o->box.height()};
+            if (o->kind == ObjectKind::Memo) {
+                const QString text = textOf(*o);
+                m.lines = text.isEmpty() ? QStringList() : measurer.wrap(o->font, text, o->box.width());
+                m.lineHeight = measurer.lineHeight(o->font);
+                if (o->stretch)
+                    m.height = std::max(o->box.height(), m.lines.size() * m.lineHeight);
+            } else {
+                m.text = textOf(*o);
+            }
+            const double growth = m.height - o->box.height();
+            if (!o->region.isEmpty() && growth > 0)
+                regionGrowth[o->region] = std::max(regionGrowth.value(o->region), growth);
+            measured.push_back(std::move(m));
+        }
+
+        QHash<QString, double> shift;
+        std::function<double(const QString &, int)> shiftOf = [&](const QString &name, int depth) -> double {
+            if (name.isEmpty() || depth > 32)
+                return 0;
+            auto cached = shift.find(name);
+            if (cached != shift.end())
+                return *cached;
+            double value = 0;
+            for (const Region &r : band.regions) {
+                if (r.name == name && !r.shiftRelativeTo.isEmpty())
+                    value = shiftOf(r.shiftRelativeTo, depth + 1) + regionGrowth.value(r.shiftRelativeTo);
+            }
+            shift.insert(name, value);
+            return value;
+        };
+
+        Slice s;
+        double growth = 0;
+        for (const Measured &m : measured) {
+            const double dy = shiftOf(m.o->region, 0);
+            growth = std::max(growth, dy + m.height - m.o->box.height());
+            emitObject(s, m, dx, m.o->box.top() - segStart + dy);
+        }
+        s.height = segHeight + std::max(0.0, growth);
+        s.splittable = growth > kEps;
+        return s;
+    }
+
+    // Region names that are (transitively) placed relative to `region`.
+    QSet<QString> regionsBelow(Band &band, const QString &region)
+    {
+        QSet<QString> below;
+        if (region.isEmpty())
+            return below;
+        bool grew = true;
+        while (grew) {
+            grew = false;
+            for (const Region &r : band.regions) {
+                if (below.contains(r.name) || r.shiftRelativeTo.isEmpty())
+                    continue;
+                if (r.shiftRelativeTo == region || below.contains(r.shiftRelativeTo)) {
+                    below.insert(r.name);
+                    grew = true;
+                }
+            }
+        }
+        return below;
+    }
+
+    void raise(Band &band)
+    {
+        if (band.beforeGenerate)
+            band.beforeGenerate(band);
+        if (band.beforePrint)
+            band.beforePrint(band);
+    }
+
+    // Lays out one instance of `band` and sends it on. A visible inline
+    // sub-report splits the band: the part above it, the sub-report's own
+    // strips row by row, then the rest of the band, moved down by however
+    // tall the sub-report turned out.
+    void emitBand(Band &band, bool newPageBefore = false)
+    {
+        const double dx = bodies.empty() ? 0 : bodies.back().xOffset;
+        if (newPageBefore)
+            emitMarker();
+        if (band.isEmpty())
+            return;
+        raise(band);
+        if (!band.visible)
+            return;
+
+        std::vector<ReportObject *> subs;
+        std::vector<ReportObject *> statics;
+        for (auto &o : band.objects) {
+            if (!o->visible)
+                continue;
+            (o->kind == ObjectKind::SubReport ? subs : statics).push_back(o.get());
+        }
+        if (subs.empty()) {
+            emitStrip(layoutStatic(band, statics, 0, band.height, dx));
+            return;
+        }
+        std::stable_sort(subs.begin(), subs.end(),
+                         [](auto *a, auto *b) { return a->box.top() < b->box.top(); });
+
+        // Segment k lies below sub-report k-1 and above sub-report k.
+        std::vector<std::vector<ReportObject *>> segments(subs.size() + 1);
+        std::vector<QSet<QString>> below(subs.size());
+        for (size_t k = 0; k < subs.size(); ++k)
+            below[k] = regionsBelow(band, subs[k]->region);
+        for (ReportObject *o : statics) {
+            size_t seg = 0;
+            for (size_t k = 0; k < subs.size(); ++k) {
+                if (below[k].contains(o->region) || o->box.top() >= subs[k]->box.bottom() - kEps)
+                    seg = k + 1;
+            }
+            segments[seg].push_back(o);
+        }
+        double start = 0;
+        for (size_t k = 0; k <= subs.size(); ++k) {
+            const double end = k < subs.size() ? subs[k]->box.top() : band.height;
+            Slice s = layoutStatic(band, segments[k], start, std::max(0.0, end - start), dx);
+            for (DisplayItem &it : s.items)
+                it.y = std::max(0.0f, it.y);
+            emitStrip(std::move(s));
+            if (k < subs.size()) {
+                runBody(*subs[k]->subReport, dx + subs[k]->box.left());
+                start = subs[k]->box.bottom();
+            }
+        }
+    }
+
+    // ---- walking the rows ----------------------------------------------------
+
+    static void collectSums(Band &band, std::vector<ReportObject *> &out)
+    {
+        for (auto &o : band.objects) {
+            if (o->kind == ObjectKind::Sum)
+                out.push_back(o.get());
+        }
+    }
+
+    void addRowToSums(const BodyRun &run)
+    {
+        for (ReportObject *s : run.sums) {
+            const QVariant v = fieldValue(*s);
+            if (v.isNull() || !v.isValid())
+                continue;
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (!ok)
+                throw EngineError(QStringLiteral("O total '%1' recebeu um valor não numérico em '%2': \"%3\".")
+                                      .arg(s->name, s->field, v.toString()));
+            sums[s] += d;
+        }
+    }
+
+    void runBody(ReportBody &body, double xOffset)
+    {
+        Pipeline *p = report.pipeline(body.pipeline);
+        RowSource &src = *p->source;
+        const int rows = src.rowCount();
+        if (rows <= 0)
+            return;   // an empty run prints nothing, title and summary included
+
+        BodyRun run{&body, p, xOffset, {}};
+        body.forEachBand([&](Band &b) { collectSums(b, run.sums); });
+        if (bodies.empty()) {
+            collectSums(report.pageHeader, run.sums);
+            collectSums(report.pageFooter, run.sums);
+        }
+        for (ReportObject *s : run.sums)
+            sums[s] = 0;
+        const int savedRow = currentRow.value(p->name, -1);
+        bodies.push_back(run);
+
+        currentRow[p->name] = 0;
+        src.setCurrentRow(0);
+        emitBand(body.title);
+
+        const int groupCount = int(body.groups.size());
+        std::vector<int> groupRows(size_t(groupCount), 0);
+        for (int row = 0; row < rows; ++row) {
+            int level = 0;
+            if (row > 0) {
+                level = groupCount;
+                for (int g = 0; g < groupCount; ++g) {
+                    const QString &f = body.groups[size_t(g)]->breakField;
+                    if (src.value(row, f) != src.value(row - 1, f)) {
+                        level = g;
+                        break;
+                    }
+                }
+                closeGroups(body, level, groupRows);
+            }
+            currentRow[p->name] = row;
+            src.setCurrentRow(row);
+            for (int g = level; g < groupCount; ++g)
+                openGroup(*body.groups[size_t(g)], groupRows[size_t(g)]);
+            for (int &n : groupRows)
+                ++n;
+            addRowToSums(bodies.back());
+            emitBand(body.detail);
+        }
+        closeGroups(body, 0, groupRows);
+        emitBand(body.summary);
+
+        bodies.pop_back();
+        currentRow[p->name] = savedRow;
+    }
+
+    void openGroup(Group &g, int &rowsInGroup)
+    {
+        for (ReportObject *s : bodies.back().sums) {
+            if (s->resetGroup == g.name)
+                sums[s] = 0;
+        }
+        rowsInGroup = 0;
+        if (g.keepTogether)
+            buffers.emplace_back();
+        std::vector<Slice> headerStrips;
+        captured = g.reprintHeader ? &headerStrips : nullptr;
+        emitBand(g.header, g.newPage);
+        captured = nullptr;
+        if (g.reprintHeader) {
+            // Only a header made of one strip repeats (a header holding a
+            // sub-report does not print it again).
+            Entry e;
+            e.type = Entry::Type::PushHeader;
+            if (headerStrips.size() == 1)
+                e.slice = headerStrips.front();
+            e.slice.newPageBefore = false;
+            send(std::move(e));
+        }
+    }
+
+    void closeGroups(ReportBody &body, int level, std::vector<int> &groupRows)
+    {
+        for (int g = int(body.groups.size()) - 1; g >= level; --g) {
+            Group &group = *body.groups[size_t(g)];
+            if (group.footerForOneRow || groupRows[size_t(g)] != 1)
+                emitBand(group.footer);
+            if (group.reprintHeader) {
+                Entry e;
+                e.type = Entry::Type::PopHeader;
+                send(std::move(e));
+            }
+            if (group.keepTogether)
+                flushBlock();
+        }
+    }
+
+    // ---- the stream towards the pages -----------------------------------
+
+    std::vector<Slice> *captured = nullptr;
+
+    void emitMarker()
+    {
+        Slice marker;
+        marker.newPageBefore = true;
+        marker.mainRow = currentMainRow();
+        emitStrip(std::move(marker));
+    }
+
+    int currentMainRow() const { return currentRow.value(report.body.pipeline, -1); }
+
+    void emitStrip(Slice s)
+    {
+        s.mainRow = currentMainRow();
+        if (captured && (s.height > kEps || !s.items.empty()))
+            captured->push_back(s);
+        Entry e;
+        e.slice = std::move(s);
+        send(std::move(e));
+    }
+
+    void send(Entry e)
+    {
+        if (!buffers.empty())
+            buffers.back().push_back(std::move(e));
+        else
+            place(std::move(e));
+    }
+
+    void flushBlock()
+    {
+        std::vector<Entry> block = std::move(buffers.back());
+        buffers.pop_back();
+        if (!buffers.empty()) {
+            // Nested in another keep-together group: the outer one decides.
+            for (Entry &e : block)
+                buffers.back().push_back(std::move(e));
+            return;
+        }
+        double total = 0;
+        for (const Entry &e : block) {
+            if (e.type == Entry::Type::Strip)
+                total += e.slice.height;
+        }
+        if (page && !pendingNewPage &&
+            PageFitter::moveBlockToNewPage(total, bodyBottom - y, bodyBottom - bodyStart, pageEmpty()))
+            pendingNewPage = true;
+        for (Entry &e : block)
+            place(std::move(e));
+    }
+
+    // ---- placement ----------------------------------------------------------
+
+    bool pageEmpty() const { return y <= bodyStart + kEps; }
+
+    void put(const Slice &s, double top)
+    {
+        const PageSetup &ps = report.page;
+        auto &items = page->items();
+        for (const DisplayItem &src : s.items) {
+            DisplayItem it = src;
+            it.x += float(ps.marginLeft);
+            it.y += float(ps.marginTop + top);
+            if (it.kind == DisplayItem::Kind::Text && (it.align & kPageNumberFlag)) {
+                it.align &= ~kPageNumberFlag;
+                it.text = QString::number(page->number());
+                const QFont &f = resources->font(it.resource);
+                const double w = measurer.width(f, it.text);
+                const double right = it.x + it.w;
+                if (it.align == quint8(HAlign::Right))
+                    it.x = float(right - w);
+                else if (it.align == quint8(HAlign::Center))
+                    it.x = float(it.x + (it.w - w) / 2);
+                it.w = float(w);
+            }
+            items.push_back(std::move(it));
+        }
+    }
+
+    void place(Entry e)
+    {
+        if (e.type == Entry::Type::PushHeader) {
+            reprintHeaders.push_back(std::move(e.slice));
+            return;
+        }
+        if (e.type == Entry::Type::PopHeader) {
+            if (!reprintHeaders.empty())
+                reprintHeaders.pop_back();
+            return;
+        }
+        Slice s = std::move(e.slice);
+        if (s.newPageBefore && page && !pageEmpty())
+            pendingNewPage = true;
+        if (s.height <= kEps && s.items.empty())
+            return;
+        if (!page || pendingNewPage)
+            startPage(s.mainRow);
+        for (;;) {
+            const double remaining = bodyBottom - y;
+            if (pageEmpty() && remaining <= kEps) {
+                // Header and footer leave no room: print over rather than loop.
+                put(s, y);
+                y += s.height;
+                return;
+            }
+            switch (PageFitter::decide(s.height, remaining, pageEmpty(), s.splittable)) {
+            case PageFitter::Decision::Place:
+                put(s, y);
+                y += s.height;
+                return;
+            case PageFitter::Decision::NewPage:
+                startPage(s.mainRow);
+                continue;
+            case PageFitter::Decision::Split: {
+                const auto cut = PageFitter::cutPosition(s, remaining, pageEmpty());
+                if (!cut) {
+                    startPage(s.mainRow);
+                    continue;
+                }
+                auto parts = PageFitter::split(s, *cut);
+                put(parts.first, y);
+                y += parts.first.height;
+                if (parts.second.height <= kEps && parts.second.items.empty())
+                    return;
+                s = std::move(parts.second);
+                startPage(s.mainRow);
+                continue;
+            }
+            }
+        }
+    }
+
+    Slice layoutPageBand(Band &band, int mainRow)
+    {
+        const QString mainPipe = report.body.pipeline;
+        const int saved = currentRow.value(mainPipe, -1);
+        currentRow[mainPipe] = mainRow;
+        Slice s;
+        if (!band.isEmpty()) {
+            raise(band);
+            if (band.visible) {
+                std::vector<ReportObject *> objs;
+                for (auto &o : band.objects) {
+                    if (o->visible && o->kind != ObjectKind::SubReport)
+                        objs.push_back(o.get());
+                }
+                s = layoutStatic(band, objs, 0, band.height, 0);
+            }
+        }
+        currentRow[mainPipe] = saved;
+        return s;
+    }
+
+    void startPage(int mainRow)
+    {
+        if (page)
+            finishPage();
+        page = std::make_unique<Page>(doc->pageCount() + 1, resources);
+        page->items().reserve(512);
+        pendingNewPage = false;
+        const double printable = report.page.printableHeight();
+        Slice header = layoutPageBand(report.pageHeader, mainRow);
+        footer = layoutPageBand(report.pageFooter, mainRow);
+        put(header, 0);
+        y = header.height;
+        bodyBottom = printable - footer.height;
+        for (const Slice &h : reprintHeaders) {
+            put(h, y);
+            y += h.height;
+        }
+        bodyStart = y;
+    }
+
+    void finishPage()
+    {
+        put(footer, report.page.printableHeight() - footer.height);
+        page->items().shrink_to_fit();
+        doc->pages.push_back(std::move(*page));
+        page.reset();
+        if (options.progress)
+            options.progress(doc->pageCount());
+        if (options.cancelRequested && options.cancelRequested())
+            throw Cancelled{};
+    }
+};
+
+Generator::Generator(Report &report, const GenerateOptions &options)
+    : d(std::make_unique<Private>(report, options))
+{
+}
+
+Generator::~Generator() = default;
+
+std::shared_ptr<const Document> Generator::run()
+{
+    Report &r = d->report;
+    if (!r.pipeline(r.body.pipeline))
+        throw EngineError(QStringLiteral("O relatório não tem pipeline principal."));
+    d->validateBody(r.body);
+    for (Band *b : {&r.pageHeader, &r.pageFooter})
+        d->validateBand(*b, r.body);
+
+    d->doc->pageSizeMm = r.page.paperMm;
+    d->printDateText = formatDate(d->options.printDate.isValid() ? d->options.printDate : QDate::currentDate());
+
+    if (r.beforePrint)
+        r.beforePrint(r);
+    try {
+        d->runBody(r.body, 0);
+        if (!d->page)
+            d->startPage(-1);
+        d->finishPage();
+    } catch (const Cancelled &) {
+        d->doc->cancelled = true;
+    }
+    return d->doc;
+}
+
+} // namespace r20::engine

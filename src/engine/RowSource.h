@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace r20::engine {
+
+// The engine's only view of data: a sequence of rows with fields by name.
+// The report adapts its data sets to this; tests feed VectorRowSource.
+// Any method may throw; the exception aborts generation and reaches the
+// caller of Report::generate().
+class RowSource
+{
+public:
+    virtual ~RowSource() = default;
+
+    // Read at the start of every run of the body that uses the source, so a
+    // handler may re-open (re-query) it between runs.
+    virtual int rowCount() const = 0;
+
+    // Value of `field` in `row` (0-based, < rowCount()); a null QVariant for
+    // SQL null. Field names are matched as the source wishes (the report's
+    // data sets use upper case).
+    virtual QVariant value(int row, const QString &field) const = 0;
+
+    // The engine calls this when it moves to `row`, before raising the
+    // events of the bands that print it, so handlers that read the
+    // underlying data set see the row being printed.
+    virtual void setCurrentRow(int row) { Q_UNUSED(row); }
+};
+
+} // namespace r20::engine

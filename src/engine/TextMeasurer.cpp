@@ -1,0 +1,109 @@
+#include "TextMeasurer.h"
+
+#include "Definition.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+
+namespace r20::engine {
+
+namespace {
+// Reference size: pixels per point at which fonts are measured.
+constexpr double kRefPixelsPerPoint = 50.0;
+constexpr double kMmPerPoint = 25.4 / 72.0;
+} // namespace
+
+struct TextMeasurer::Private
+{
+    struct Entry
+    {
+        std::shared_ptr<QFontMetricsF> metrics;
+        double mmPerPixel = 0;
+    };
+    QHash<QString, Entry> byKey;
+
+    Entry &entry(const QFont &font)
+    {
+        const QString key = font.key();
+        auto it = byKey.find(key);
+        if (it != byKey.end())
+            return *it;
+        QFont ref = font;
+        const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : 8.0;
+        ref.setPixelSize(qMax(1, qRound(pt * kRefPixelsPerPoint)));
+        ref.setHintingPreference(QFont::PreferNoHinting);
+        ref.setKerning(true);
+        Entry e;
+        e.metrics = std::make_shared<QFontMetricsF>(ref);
+        e.mmPerPixel = pt * kMmPerPoint / ref.pixelSize();
+        return *byKey.insert(key, std::move(e));
+    }
+};
+
+TextMeasurer::TextMeasurer() : d(std::make_unique<Private>()) {}
+TextMeasurer::~TextMeasurer() = default;
+
+double TextMeasurer::width(const QFont &font, const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    Private::Entry &e = d->entry(font);
+    return e.metrics->horizontalAdvance(text) * e.mmPerPixel;
+}
+
+double TextMeasurer::lineHeight(const QFont &font)
+{
+    Private::Entry &e = d->entry(font);
+    return e.metrics->height() * e.mmPerPixel;
+}
+
+QStringList TextMeasurer::wrap(const QFont &font, const QString &text, double widthMm)
+{
+    QStringList lines;
+    const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+    const double space = width(font, QStringLiteral(" "));
+    for (const QString &para : paragraphs) {
+        const QStringList words = para.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QString line;
+        double lineWidth = 0;
+        for (const QString &w : words) {
+            const double ww = width(font, w);
+            if (line.isEmpty()) {
+                line = w;
+                lineWidth = ww;
+            } else if (lineWidth + space + ww <= widthMm + 1e-6) {
+                line += QLatin1Char(' ') + w;
+                lineWidth += space + ww;
+            } else {
+                lines << line;
+                line = w;
+                lineWidth = ww;
+            }
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+QString TextMeasurer::clip(const QFont &font, const QString &text, double widthMm, HAlign align)
+{
+    if (text.isEmpty() || width(font, text) <= widthMm + 1e-6)
+        return text;
+    QString t = text;
+    bool fromEnd = align != HAlign::Right;
+    while (!t.isEmpty() && width(font, t) > widthMm + 1e-6) {
+        if (fromEnd)
+            t.chop(1);
+        else
+            t.remove(0, 1);
+        if (align == HAlign::Center)
+            fromEnd = !fromEnd;
+    }
+    return t;
+}
+
+} // namespace r20::engine

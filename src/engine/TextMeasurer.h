@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace r20::engine {
+
+enum class HAlign;
+
+// Device-independent text metrics in millimetres. Fonts are measured
+// unhinted at a large reference size and scaled, so a width does not
+// depend on the screen's DPI and matches what the PDF and printer draw.
+// Needs a QGuiApplication (the font database).
+class TextMeasurer
+{
+public:
+    TextMeasurer();
+    ~TextMeasurer();
+
+    double width(const QFont &font, const QString &text);
+    double lineHeight(const QFont &font);   // distance between memo lines
+
+    // Word-wraps at blanks (and breaks at newlines) to `widthMm`. A single
+    // word wider than the box stays whole on its own line.
+    QStringList wrap(const QFont &font, const QString &text, double widthMm);
+
+    // Drops whole characters that would fall outside a box of `widthMm`,
+    // from the side opposite the alignment's anchor (both sides when centred).
+    QString clip(const QFont &font, const QString &text, double widthMm, HAlign align);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace r20::engine

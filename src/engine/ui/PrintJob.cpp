@@ -1,0 +1,140 @@
+#include "PrintJob.h"
+
+#include "engine/DisplayList.h"
+#include "engine/EngineError.h"
+#include "engine/PagePainter.h"
+#include "engine/PdfExport.h"
+#include "engine/Report.h"
+
+#include <QApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+
+namespace r20::engine {
+
+struct PrintJob::Private
+{
+    QWidget *parent = nullptr;
+    QPointer<QProgressDialog> progress;
+};
+
+PrintJob::PrintJob(QWidget *parent) : d(std::make_unique<Private>()) { d->parent = parent; }
+PrintJob::~PrintJob() = default;
+
+QWidget *PrintJob::progressDialog() const { return d->progress; }
+
+void PrintJob::preparePrinter(QPrinter &printer, const Document &document)
+{
+    printer.setDocName(QStringLiteral("Report"));
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(document.pageSizeMm, QPageSize::Millimeter),
+                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    if (printer.outputFileName().isEmpty() && printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFileName(defaultPdfPath());
+}
+
+bool PrintJob::execPrintDialog(QPrinter &printer, int pageCount)
+{
+    QPrintDialog dialog(&printer, d->parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setMinMax(1, qMax(1, pageCount));
+    dialog.setFromTo(1, qMax(1, pageCount));
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool PrintJob::send(const Document &document, QPrinter &printer)
+{
+    const int count = document.pageCount();
+    int from = 1;
+    int to = count;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = qMax(1, printer.fromPage());
+        to = printer.toPage() > 0 ? qMin(count, printer.toPage()) : count;
+    }
+    if (count == 0 || from > to)
+        throw EngineError(QStringLiteral("Não há páginas para imprimir no intervalo %1 a %2.").arg(from).arg(to));
+
+    // Copies are sent by us: not every printer driver (nor PDF output)
+    // makes them itself.
+    const int copies = qMax(1, printer.copyCount());
+    printer.setCopyCount(1);
+    const bool collate = printer.collateCopies();
+    std::vector<int> sequence;
+    if (collate) {
+        for (int c = 0; c < copies; ++c)
+            for (int n = from; n <= to; ++n)
+                sequence.push_back(n);
+    } else {
+        for (int n = from; n <= to; ++n)
+            for (int c = 0; c < copies; ++c)
+                sequence.push_back(n);
+    }
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw EngineError(QStringLiteral("Não foi possível iniciar a impressão."));
+
+    QProgressDialog progress(QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"), 0, int(sequence.size()), d->parent);
+    progress.setObjectName(QStringLiteral("PrintProgress"));
+    progress.setWindowTitle(QStringLiteral("Impressão"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    d->progress = &progress;
+
+    const PageTransform transform = PageTransform::forResolution(printer.resolution());
+    bool cancelled = false;
+    for (size_t i = 0; i < sequence.size(); ++i) {
+        progress.setValue(int(i));
+        progress.setLabelText(QStringLiteral("Imprimindo página %1 de %2...").arg(i + 1).arg(sequence.size()));
+        QCoreApplication::processEvents();
+        if (progress.wasCanceled()) {
+            cancelled = true;
+            break;
+        }
+        if (i > 0)
+            printer.newPage();
+        paintPage(document.page(sequence[i] - 1), painter, transform);
+    }
+    d->progress = nullptr;
+    if (cancelled) {
+        printer.abort();
+        painter.end();
+        return false;
+    }
+    progress.setValue(int(sequence.size()));
+    painter.end();
+    return true;
+}
+
+bool PrintJob::print(Report &report)
+{
+    QProgressDialog generating(QStringLiteral("Gerando página 1..."), QStringLiteral("Cancelar"), 0, 0, d->parent);
+    generating.setObjectName(QStringLiteral("GenerateProgress"));
+    generating.setWindowModality(Qt::WindowModal);
+    generating.setMinimumDuration(500);
+    GenerateOptions options;
+    options.progress = [&](int pages) {
+        generating.setLabelText(QStringLiteral("Gerando página %1...").arg(pages + 1));
+        QCoreApplication::processEvents();
+    };
+    options.cancelRequested = [&] { return generating.wasCanceled(); };
+    const std::shared_ptr<const Document> document = report.generate(options);
+    generating.close();
+    if (document->cancelled)
+        return false;
+
+    QPrinter printer(QPrinter::HighResolution);
+    preparePrinter(printer, *document);
+    if (!execPrintDialog(printer, document->pageCount()))
+        return false;
+    return send(*document, printer);
+}
+
+} // namespace r20::engine

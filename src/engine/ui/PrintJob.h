@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+namespace r20::engine {
+
+class Document;
+class Report;
+
+// Printing for the report engine: the print dialog (printer, page range,
+// copies, output to a file) and a progress dialog with a cancel button
+// while pages are sent. Everything runs on the GUI thread; the progress
+// dialog keeps the event loop turning between pages.
+class PrintJob
+{
+public:
+    explicit PrintJob(QWidget *parent = nullptr);
+    ~PrintJob();
+
+    // Sets up `printer` for the engine's pages: full-page coordinates, the
+    // job name "Report", paper from the report. The default output file,
+    // when the user prints to a file, is Report.pdf in the documents folder.
+    static void preparePrinter(QPrinter &printer, const Document &document);
+
+    // Shows the print dialog for a document of `pageCount` pages; true when
+    // the user accepted.
+    bool execPrintDialog(QPrinter &printer, int pageCount);
+
+    // Sends the pages in the printer's range, honouring copies and
+    // collation. Returns false when the user cancelled (the printer job is
+    // aborted). Throws EngineError when the printer cannot be started.
+    bool send(const Document &document, QPrinter &printer);
+
+    // The whole action: generate the report afresh (handlers run again),
+    // show the print dialog, send. Returns false when the user cancelled
+    // at any step.
+    bool print(Report &report);
+
+    // The progress dialog while pages are sent (object name "PrintProgress"),
+    // for tests that press its cancel button; null outside send().
+    QWidget *progressDialog() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace r20::engine
