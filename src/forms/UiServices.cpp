@@ -1,0 +1,127 @@
+#include "UiServices.h"
+
+#include "SilentAbort.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+namespace r20 {
+
+namespace {
+
+struct Services
+{
+    UiServices::MessageHandler message;
+    UiServices::BeepHandler beep;
+    UiServices::Clock clock;
+};
+
+Services &services()
+{
+    static Services s;
+    return s;
+}
+
+quint64 g_failures = 0;
+
+QMessageBox::StandardButton realMessageBox(const MessageRequest &r)
+{
+    QMessageBox box(r.icon, r.title, r.text, r.buttons, r.parent);
+    if (r.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(r.defaultButton);
+    const int answer = box.exec();
+    return static_cast<QMessageBox::StandardButton>(answer);
+}
+
+} // namespace
+
+QMessageBox::StandardButton UiServices::message(const MessageRequest &request)
+{
+    MessageRequest r = request;
+    if (r.title.isEmpty())
+        r.title = QGuiApplication::applicationDisplayName();
+    if (services().message)
+        return services().message(r);
+    return realMessageBox(r);
+}
+
+QMessageBox::StandardButton UiServices::message(QWidget *parent, QMessageBox::Icon icon,
+                                                const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton)
+{
+    MessageRequest r;
+    r.parent = parent;
+    r.icon = icon;
+    r.title = title;
+    r.text = text;
+    r.buttons = buttons;
+    r.defaultButton = defaultButton;
+    return message(r);
+}
+
+void UiServices::beep()
+{
+    if (services().beep)
+        services().beep();
+    else
+        QApplication::beep();
+}
+
+QDateTime UiServices::now()
+{
+    if (services().clock)
+        return services().clock();
+    return QDateTime::currentDateTime();
+}
+
+UiServices::MessageHandler UiServices::setMessageHandler(MessageHandler handler)
+{
+    return std::exchange(services().message, std::move(handler));
+}
+
+UiServices::BeepHandler UiServices::setBeepHandler(BeepHandler handler)
+{
+    return std::exchange(services().beep, std::move(handler));
+}
+
+UiServices::Clock UiServices::setClock(Clock clock)
+{
+    return std::exchange(services().clock, std::move(clock));
+}
+
+void showError(const QString &text, QWidget *parent)
+{
+    UiServices::message(parent, QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+}
+
+bool runGuarded(const std::function<void()> &action, QWidget *parent)
+{
+    try {
+        action();
+        return true;
+    } catch (const SilentAbort &) {
+        ++g_failures;
+    } catch (const std::exception &e) {
+        ++g_failures;
+        // Showing the box must not throw out of an event handler either.
+        try {
+            showError(QString::fromUtf8(e.what()), parent);
+        } catch (...) {
+        }
+    } catch (...) {
+        ++g_failures;
+        try {
+            showError(QStringLiteral("Erro desconhecido."), parent);
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+quint64 uiFailureCount()
+{
+    return g_failures;
+}
+
+} // namespace r20
