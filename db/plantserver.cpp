@@ -1,0 +1,161 @@
+#include "plantserver.h"
+
+#include "planterror.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace r20db {
+
+namespace {
+
+bool hasPostgresScheme(const QString &spec)
+{
+    return spec.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || spec.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+int parsePort(const QString &text, const QString &spec)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    if (!ok || port <= 0 || port > 65535)
+        throw PlantError(QStringLiteral("Endereço do servidor inválido (porta \"%1\"): %2").arg(text, spec));
+    return port;
+}
+
+} // namespace
+
+PlantServer PlantServer::parse(const QString &specIn)
+{
+    const QString spec = specIn.trimmed();
+    if (spec.isEmpty())
+        throw PlantError(QStringLiteral("Servidor do banco de dados não informado."));
+
+    PlantServer s;
+    if (!hasPostgresScheme(spec)) {
+        s.backend = Backend::Sqlite;
+        s.sqlitePath = spec.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? spec.mid(7) : spec;
+        if (s.sqlitePath.isEmpty())
+            throw PlantError(QStringLiteral("Caminho do arquivo SQLite vazio."));
+        return s;
+    }
+
+    // QUrl takes an empty authority ("postgresql:///db") and percent-decodes
+    // the parts for us; the password is only ever kept in memory.
+    const QUrl url(spec, QUrl::StrictMode);
+    if (!url.isValid())
+        // Only the part after the credentials goes into the message.
+        throw PlantError(QStringLiteral("Endereço do servidor inválido: %1").arg(spec.section(QLatin1Char('@'), -1)));
+    s.backend = Backend::Postgresql;
+    s.user = url.userName(QUrl::FullyDecoded);
+    s.password = url.password(QUrl::FullyDecoded);
+    s.host = url.host(QUrl::FullyDecoded);
+    if (url.port() != -1)
+        s.port = url.port();
+    s.database = url.path(QUrl::FullyDecoded);
+    if (s.database.startsWith(QLatin1Char('/')))
+        s.database.remove(0, 1);
+    const QUrlQuery query(url);
+    for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
+        if (item.first == QLatin1String("host"))
+            s.host = item.second;
+        else if (item.first == QLatin1String("port"))
+            s.port = parsePort(item.second, s.displayText());
+        else if (item.first == QLatin1String("dbname"))
+            s.database = item.second;
+        else if (item.first == QLatin1String("user"))
+            s.user = item.second;
+        else if (item.first == QLatin1String("password"))
+            s.password = item.second;
+    }
+    if (s.database.isEmpty())
+        throw PlantError(QStringLiteral("Endereço do servidor sem nome de banco de dados: %1").arg(s.displayText()));
+    return s;
+}
+
+static QString buildUrl(const PlantServer &s, bool withPassword)
+{
+    if (s.isSqlite())
+        return s.sqlitePath;
+    QString text = QStringLiteral("postgresql://");
+    if (!s.user.isEmpty()) {
+        text += QString::fromLatin1(QUrl::toPercentEncoding(s.user));
+        if (withPassword && !s.password.isEmpty())
+            text += QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(s.password));
+        text += QLatin1Char('@');
+    }
+    const bool socket = s.host.startsWith(QLatin1Char('/'));
+    if (!socket) {
+        text += s.host;
+        if (s.port != -1)
+            text += QLatin1Char(':') + QString::number(s.port);
+    }
+    text += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(s.database));
+    if (socket) {
+        text += QStringLiteral("?host=") + QString::fromLatin1(QUrl::toPercentEncoding(s.host, "/"));
+        if (s.port != -1)
+            text += QStringLiteral("&port=") + QString::number(s.port);
+    }
+    return text;
+}
+
+QString PlantServer::displayText() const { return buildUrl(*this, false); }
+QString PlantServer::toUrl() const { return buildUrl(*this, true); }
+
+PlantServer PlantServer::withDatabase(const QString &name) const
+{
+    PlantServer s = *this;
+    s.database = name;
+    return s;
+}
+
+static QSqlDatabase openImpl(const PlantServer &s, const QString &connectionName, const QString &user,
+                             const QString &password, bool create)
+{
+    if (QSqlDatabase::contains(connectionName))
+        QSqlDatabase::removeDatabase(connectionName);
+    QSqlDatabase db;
+    if (s.isSqlite()) {
+        if (!create && !QFileInfo(s.sqlitePath).isFile())
+            throw PlantError(QStringLiteral("Arquivo do banco de dados não encontrado: %1").arg(s.sqlitePath));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(s.sqlitePath);
+        // Several report runs may read while r20-plant or another tool
+        // writes; wait for a lock rather than fail at once.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        db.setDatabaseName(s.database);
+        if (!s.host.isEmpty())
+            db.setHostName(s.host);
+        if (s.port != -1)
+            db.setPort(s.port);
+        const bool own = !user.isEmpty();
+        db.setUserName(own ? user : s.user);
+        db.setPassword(own ? password : s.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=r20"));
+    }
+    if (!db.open()) {
+        const QString error = db.lastError().text().simplified();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw PlantError(QStringLiteral("Não foi possível conectar a %1: %2").arg(s.displayText(), error));
+    }
+    return db;
+}
+
+QSqlDatabase PlantServer::open(const QString &connectionName, const QString &user, const QString &password) const
+{
+    return openImpl(*this, connectionName, user, password, false);
+}
+
+QSqlDatabase PlantServer::openForWriting(const QString &connectionName) const
+{
+    return openImpl(*this, connectionName, QString(), QString(), true);
+}
+
+} // namespace r20db

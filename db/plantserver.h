@@ -1,0 +1,60 @@
+// Where the plant database lives: the "SERVER NAME" text of the connection.
+//
+//   postgresql://[user[:password]@][host][:port]/dbname[?host=/socket/dir&port=N]
+//       selects PostgreSQL (libpq URL conventions: percent-decoding applies,
+//       a "host" query item names a unix-socket folder and wins over the
+//       authority part, as does a "port" item). "postgres://" is accepted too.
+//   anything else
+//       is a SQLite file path; an optional "sqlite:" prefix is stripped.
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+
+namespace r20db {
+
+struct PlantServer
+{
+    enum class Backend { Sqlite, Postgresql };
+
+    Backend backend = Backend::Sqlite;
+    QString sqlitePath;   // SQLite: the file
+    QString host;         // PostgreSQL: host name or unix-socket folder; empty = libpq default
+    int port = -1;        // PostgreSQL: -1 = default
+    QString database;     // PostgreSQL: database name
+    QString user;         // PostgreSQL: user in the URL (may be empty)
+    QString password;     // PostgreSQL: password in the URL (may be empty)
+
+    bool isSqlite() const { return backend == Backend::Sqlite; }
+    bool isPostgresql() const { return backend == Backend::Postgresql; }
+
+    // Parses a server specification; throws PlantError on an empty text or a
+    // malformed postgresql URL (no database name, bad port).
+    static PlantServer parse(const QString &spec);
+
+    // The specification written back, without the password (safe to show or log).
+    QString displayText() const;
+
+    // The specification written back with its credentials, for handing a
+    // plant to another program (never log it).
+    QString toUrl() const;
+
+    // The same server with another database name (PostgreSQL only).
+    PlantServer withDatabase(const QString &name) const;
+
+    // Adds and opens a QSqlDatabase under connectionName (replacing any
+    // connection of that name). PostgreSQL: user/password, when user is not
+    // empty, override those of the URL. SQLite: the file must exist (a
+    // missing file is an error, never silently created); user/password are
+    // not checked by SQLite and only recorded by prepareSession for the
+    // session user. Throws PlantError with the driver's message on failure
+    // (and removes the connection again).
+    QSqlDatabase open(const QString &connectionName, const QString &user = QString(),
+                      const QString &password = QString()) const;
+
+    // Same as open() but a missing SQLite file is created (used by r20-plant).
+    QSqlDatabase openForWriting(const QString &connectionName) const;
+};
+
+} // namespace r20db
