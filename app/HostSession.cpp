@@ -1,0 +1,127 @@
+#include "HostSession.h"
+
+#include "r20_exports.h"
+
+#include <dlfcn.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace r20host {
+
+std::string defaultLibraryPath(const char *argv0)
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    std::string exe = n > 0 ? std::string(buffer, size_t(n)) : std::string(argv0 ? argv0 : "");
+    const size_t slash = exe.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+    return folder + "/libr20.so";
+}
+
+std::string readPassword()
+{
+    if (const char *env = std::getenv("R20_PASSWORD"))
+        return env;
+    FILE *tty = std::fopen("/dev/tty", "r+");
+    if (!tty)
+        return std::string();
+    const int fd = fileno(tty);
+    termios saved{};
+    const bool isTerminal = tcgetattr(fd, &saved) == 0;
+    if (isTerminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    std::fputs("Password: ", tty);
+    std::fflush(tty);
+    char line[1024] = {};
+    std::string password;
+    if (std::fgets(line, sizeof line, tty)) {
+        password = line;
+        while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
+            password.pop_back();
+    }
+    if (isTerminal)
+        tcsetattr(fd, TCSAFLUSH, &saved);
+    std::fputs("\n", tty);
+    std::fclose(tty);
+    return password;
+}
+
+namespace {
+
+struct Exports {
+    R20_DBSyncXE dbSync = nullptr;
+    R20_SetEmpresa setEmpresa = nullptr;
+    R20_ExReport report = nullptr;
+    R20_LibExit libExit = nullptr;
+};
+
+template <typename F>
+bool resolve(void *handle, const char *name, F &out)
+{
+    out = reinterpret_cast<F>(dlsym(handle, name));
+    if (!out) {
+        std::fprintf(stderr, "r20-host: the library has no export %s\n", name);
+        return false;
+    }
+    return true;
+}
+
+// Runs one export; an escaping error is reported and turned into false.
+template <typename Call>
+bool guarded(const char *what, Call call)
+{
+    try {
+        call();
+        return true;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "r20-host: %s failed: %s\n", what, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "r20-host: %s failed with an unknown error\n", what);
+    }
+    return false;
+}
+
+} // namespace
+
+int run(const Options &options, const char *argv0)
+{
+    const std::string path = options.library.empty() ? defaultLibraryPath(argv0) : options.library;
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "r20-host: cannot load %s: %s\n", path.c_str(), dlerror());
+        return ExitLoadError;
+    }
+    Exports x;
+    if (!resolve(handle, "DBSyncXE", x.dbSync) || !resolve(handle, "SetEmpresa", x.setEmpresa)
+        || !resolve(handle, "Ex_F_RRastreabilidadeSinteseDesossaV6", x.report)
+        || !resolve(handle, "LibExit", x.libExit)) {
+        dlclose(handle);
+        return ExitLoadError;
+    }
+
+    std::string password = readPassword();
+    std::string text = connectionText(options, password);
+    std::fill(password.begin(), password.end(), '\0');
+
+    bool ok = guarded("DBSyncXE", [&] { x.dbSync(0, 0, text.c_str()); });
+    std::fill(text.begin(), text.end(), '\0');
+    if (ok && options.setCompany)
+        ok = guarded("SetEmpresa", [&] { x.setEmpresa(*options.setCompany); });
+    if (ok && options.report)
+        ok = guarded("Ex_F_RRastreabilidadeSinteseDesossaV6",
+                     [&] { x.report(0, options.modal ? 1 : 0); });
+    const bool exited = guarded("LibExit", [&] { x.libExit(); });
+    dlclose(handle);
+    return ok && exited ? ExitOk : ExitLibraryError;
+}
+
+} // namespace r20host

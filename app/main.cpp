@@ -1,0 +1,22 @@
+// r20-host: a thin host for libr20.so. It loads the library with dlopen,
+// hands it the connection text, opens the report and shuts it down, in the
+// order a plant host does. It links no Qt: the library brings its own.
+#include "HostOptions.h"
+#include "HostSession.h"
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    r20host::Options options;
+    std::string error;
+    if (!r20host::parseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "r20-host: %s\n(try --help)\n", error.c_str());
+        return r20host::ExitUsage;
+    }
+    if (options.help) {
+        std::fputs(r20host::usageText().c_str(), stdout);
+        return r20host::ExitOk;
+    }
+    return r20host::run(options, argv[0]);
+}

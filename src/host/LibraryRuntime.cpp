@@ -1,0 +1,109 @@
+#include "LibraryRuntime.h"
+
+#include "ConnectionText.h"
+#include "Connection.h"
+#include "DeferredInit.h"
+#include "Errors.h"
+#include "Global_Library.h"
+#include "TaggedValue.h"
+#include "UMapeamentoDadosParaJSON.h"
+
+#include <QApplication>
+
+namespace r20::runtime {
+namespace {
+
+State g_state = State::Loaded;
+QApplication *g_ownApplication = nullptr;
+
+// QApplication keeps references to these for its whole life.
+int g_argc = 1;
+char g_arg0[] = "libr20";
+char *g_argv[] = {g_arg0, nullptr};
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    // Without a display the default (xcb) platform aborts the process:
+    // batch runs get the offscreen platform instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_ownApplication = new QApplication(g_argc, g_argv);
+}
+
+void refuseAfterExit()
+{
+    if (g_state == State::ShutDown)
+        throw GeneralError(QStringLiteral(
+            "LibExit has already run: the library's session no longer exists"));
+}
+
+} // namespace
+
+State state() { return g_state; }
+
+void moduleInitialisation() { InicializaMapeamentos(); }
+
+void moduleFinalisation() { FinalizaMapeamentos(); }
+
+void ensureStarted()
+{
+    refuseAfterExit();
+    if (g_state == State::Started)
+        return;
+    ensureApplication();
+    r20::deferred::runInits();
+    Global_Library = new TGlobal_Library();
+    // The single-selection search dialog F_PesquisaGlobal7 is created here.
+    // The multi-selection search dialog F_PesquisaGlobal7Report is created here.
+    setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    g_state = State::Started;
+}
+
+void dbSyncXE(const char *connectionText)
+{
+    ensureStarted();
+    const ConnectionText text = ConnectionText::fromHostBytes(connectionText);
+    Connection &c = *Global_Library->DBXConnection;
+    c.setDatabase(text.value(QStringLiteral("SERVER NAME")));
+    c.setUserName(text.value(QStringLiteral("USER NAME")));
+    c.setPassword(text.value(QStringLiteral("PASSWORD")));
+    c.setParam(QStringLiteral("DEFAULT COMPANY"), text.value(QStringLiteral("DEFAULT COMPANY")));
+    c.open();
+}
+
+void setEmpresa(double codigoEmpresa)
+{
+    ensureStarted();
+    Global_Library->SetEmpresa(codigoEmpresa);
+}
+
+void openReport(bool)
+{
+    ensureStarted();
+    throw GeneralError(QStringLiteral(
+        "The R20 report (Rastreabilidade - Sintese de Produção (Desossa)) is not available "
+        "yet in this build"));
+}
+
+void libExit()
+{
+    if (g_state != State::Started) {
+        g_state = State::ShutDown;
+        return;
+    }
+    g_state = State::ShutDown;
+    // 1. F_PesquisaGlobal7 is freed here, and 2. F_PesquisaGlobal7Report.
+    delete Global_Library;
+    Global_Library = nullptr;
+    r20::deferred::runFinals();
+    // What unloading did to the application object happens here, since the
+    // library stays resident after dlclose: the QApplication goes when the
+    // library made it, and the host's own is left alone.
+    delete g_ownApplication;
+    g_ownApplication = nullptr;
+}
+
+} // namespace r20::runtime

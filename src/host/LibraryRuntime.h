@@ -1,0 +1,38 @@
+// Start-up and tear-down of the library, and the work behind each export.
+//
+// Start-up runs once, at the first export the host calls (DBSyncXE in the
+// fixed call order), not inside dlopen: the host's own start-up may still be
+// running while the loader runs our constructors, and a QApplication must be
+// created by the thread that will run its event loop, which is the thread
+// that calls the exports. Only the plain data of the field mapping lists is
+// built at load.
+#pragma once
+
+#include <QString>
+
+namespace r20::runtime {
+
+enum class State { Loaded, Started, ShutDown };
+State state();
+
+// Builds the mapping lists (library load) / releases them (unload).
+void moduleInitialisation();
+void moduleFinalisation();
+
+// Start-up, in order: the process's QApplication (reused when the host has
+// one; created otherwise, on the offscreen platform when there is neither a
+// display nor a chosen platform), the deferred start-up routines,
+// Global_Library, the two search dialogs, the short date format
+// "dd/mm/yyyy". Runs once; after LibExit it raises GeneralError instead.
+void ensureStarted();
+
+void dbSyncXE(const char *connectionText);
+void setEmpresa(double codigoEmpresa);
+void openReport(bool modal);
+
+// Frees the search dialogs, then Global_Library, then runs the deferred
+// shut-down routines; finally ends the QApplication when the library made
+// it. A second call does nothing.
+void libExit();
+
+} // namespace r20::runtime

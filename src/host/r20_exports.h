@@ -1,0 +1,57 @@
+/* The binary interface of libr20.so: four C functions, called by the host
+ * in this order: DBSyncXE once, SetEmpresa any number of times,
+ * Ex_F_RRastreabilidadeSinteseDesossaV6 any number of times, LibExit once,
+ * then dlclose.
+ *
+ * Errors leave the exports as C++ exceptions derived from std::exception;
+ * what() is the message in UTF-8 (for database failures the driver's own
+ * text). A host written in C++ catches std::exception around each call.
+ *
+ * On 32-bit x86 the exports keep the original calling conventions:
+ * DBSyncXE and Ex_F_... take their arguments in EAX, EDX, ECX (regparm(3));
+ * SetEmpresa takes its double on the stack and removes it (stdcall). On
+ * other architectures the platform's single convention applies. */
+#ifndef R20_EXPORTS_H
+#define R20_EXPORTS_H
+
+#include <stdint.h>
+
+#if defined(__i386__)
+#define R20_REGISTER __attribute__((regparm(3)))
+#define R20_STDCALL __attribute__((stdcall))
+#else
+#define R20_REGISTER
+#define R20_STDCALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* connectionText: zero-terminated Windows-1252 text, one NAME=VALUE per
+ * line (CR, LF or CR LF): "SERVER NAME", "USER NAME", "PASSWORD",
+ * "DEFAULT COMPANY". Opens the database session. The first two arguments
+ * are ignored. */
+typedef void(R20_REGISTER *R20_DBSyncXE)(int32_t ignored1, int32_t ignored2,
+                                         const char *connectionText);
+/* Makes `codigoEmpresa` the session's current company. */
+typedef void(R20_STDCALL *R20_SetEmpresa)(double codigoEmpresa);
+/* Opens the R20 report; modal != 0 waits until the report form closes. */
+typedef void(R20_REGISTER *R20_ExReport)(int32_t ignored, uint8_t modal);
+/* Tears the library down; a second call does nothing. */
+typedef void (*R20_LibExit)(void);
+
+#ifdef R20_BUILDING_LIBRARY
+__attribute__((visibility("default"))) R20_REGISTER void
+DBSyncXE(int32_t ignored1, int32_t ignored2, const char *connectionText);
+__attribute__((visibility("default"))) R20_STDCALL void SetEmpresa(double codigoEmpresa);
+__attribute__((visibility("default"))) R20_REGISTER void
+Ex_F_RRastreabilidadeSinteseDesossaV6(int32_t ignored, uint8_t modal);
+__attribute__((visibility("default"))) void LibExit(void);
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,156 @@
+#include "DatabaseHelpers.h"
+
+#include "Connection.h"
+#include "Errors.h"
+#include "Global_Library.h"
+#include "Query.h"
+
+#include "plantdates.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+r20::Connection &session()
+{
+    if (!Global_Library || !Global_Library->DBXConnection->connected())
+        throw r20::GeneralError(QStringLiteral("The database session is not open"));
+    return *Global_Library->DBXConnection;
+}
+
+// A column value as the run time turns it into text.
+QString asText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return locale.toString(v.toDouble(), 'g', 15);
+    }
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return TaggedValue::fromVariant(v).toString();
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace
+
+QImage CarregaLogotipoEmpresa()
+{
+    try {
+        r20::Query q(session());
+        q.setSql(QStringList{QStringLiteral("SELECT LOGOTIPO FROM VALTO_FIS.EMPRESA"),
+                             QStringLiteral(" WHERE CODIGO_EMPRESA = VALTO.PKG_VALTO.GET_EMPRESA")});
+        q.exec();
+        if (!q.next())
+            return QImage();
+        const QVariant v = q.value(0);
+        if (v.isNull())
+            return QImage();
+        QImage image;
+        if (!image.loadFromData(v.toByteArray()))
+            return QImage();
+        return image;
+    } catch (...) {
+        return QImage();
+    }
+}
+
+TaggedValue BuscaValorCampo(const QString &table, const QString &column,
+                            const QString &keyColumn, const QString &condition,
+                            const TaggedValue &key)
+{
+    QStringList lines{QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table
+                      + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = :1")};
+    if (!condition.isEmpty())
+        lines.append(QStringLiteral("AND (") + condition + QStringLiteral(")"));
+    r20::Query q(session());
+    q.setSql(lines);
+    q.bind(QStringLiteral("1"), key);
+    q.exec();
+    if (!q.next())
+        return TaggedValue::null();
+    return TaggedValue::fromString(asText(q.value(0)));
+}
+
+TaggedValue EmpresaAtual()
+{
+    r20::Query q(session());
+    q.setSql(QStringLiteral("select VALTO.PKG_VALTO.Get_Empresa EMPRESA from dual"));
+    q.exec();
+    if (!q.next())
+        return TaggedValue::fromInt32(0);
+    const QVariant v = q.value(QStringLiteral("EMPRESA"));
+    if (v.isNull())
+        return TaggedValue::fromInt32(0);
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0)
+        throw r20::GeneralError(QStringLiteral("Company code %1 is out of range").arg(v.toString()));
+    return TaggedValue::fromInt32(qint32(std::llround(d)));
+}
+
+QDateTime DataHoraServidor()
+{
+    r20::Query q(session());
+    q.setSql(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+    q.exec();
+    if (!q.next())
+        throw r20::GeneralError(QStringLiteral("The server returned no date"));
+    const QVariant v = q.value(QStringLiteral("Data"));
+    QDateTime dt;
+    if (v.metaType().id() == QMetaType::QDateTime)
+        dt = v.toDateTime().toLocalTime();
+    else
+        dt = r20db::parseSqliteDate(v.toString());
+    q.close();
+    if (!dt.isValid())
+        throw r20::GeneralError(QStringLiteral("The server date '%1' cannot be read").arg(v.toString()));
+    // Whole seconds, as the server's clock counts them.
+    return dt.addMSecs(-dt.time().msec());
+}
+
+void LimpaClausulaIn(int chave)
+{
+    r20::Query q(session());
+    // Both backends need FROM in a DELETE.
+    q.setSql(QStringLiteral("DELETE FROM VALTO.CLAUSULA_IN WHERE CHAVE = :Chave"));
+    q.bindInt32(QStringLiteral("Chave"), chave);
+    q.exec();
+}
+
+void InsereClausulaIn(int chave, const TaggedValue &dados)
+{
+    QString column;
+    switch (dados.type()) {
+    case TaggedValue::SmallInt:
+    case TaggedValue::Integer:
+    case TaggedValue::Single:
+    case TaggedValue::Double:
+    case TaggedValue::Currency:
+    case TaggedValue::Byte:
+        column = QStringLiteral("NUMERO ) ");
+        break;
+    case TaggedValue::Date:
+        column = QStringLiteral("DATA )");
+        break;
+    case TaggedValue::AnsiString:
+    case TaggedValue::UString:
+        column = QStringLiteral("CARACTER ) ");
+        break;
+    default:
+        throw r20::GeneralError(QStringLiteral("Tipo de dado inválido!"));
+    }
+    r20::Query q(session());
+    q.setSql(QStringList{QStringLiteral("INSERT INTO VALTO.CLAUSULA_IN ( CHAVE , "), column,
+                         QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
+    q.bindInt32(QStringLiteral("CHAVE"), chave);
+    q.bind(QStringLiteral("DADOS"), dados);
+    q.exec();
+}

@@ -1,0 +1,80 @@
+#include "Dialect.h"
+
+#include "Errors.h"
+#include "PostgresDialect.h"
+#include "SqliteDialect.h"
+
+#include "planterror.h"
+#include "plantdates.h"
+#include "plantserver.h"
+#include "plantsession.h"
+
+#include <QSqlDatabase>
+
+namespace r20 {
+
+std::unique_ptr<Dialect> Dialect::forServerName(const QString &serverName)
+{
+    const QString s = serverName.trimmed();
+    if (s.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || s.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+        return forBackend(Backend::Postgresql);
+    return forBackend(Backend::Sqlite);
+}
+
+std::unique_ptr<Dialect> Dialect::forBackend(Backend backend)
+{
+    if (backend == Backend::Postgresql)
+        return std::make_unique<PostgresDialect>();
+    return std::make_unique<SqliteDialect>();
+}
+
+QSqlDatabase Dialect::open(const QString &connectionName, const QString &serverName,
+                           const QString &user, const QString &password) const
+{
+    QSqlDatabase db = openConnection(connectionName, serverName, user, password);
+    try {
+        r20db::prepareSession(db, user);
+    } catch (const r20db::PlantError &e) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw DatabaseError(e.message());
+    }
+    return db;
+}
+
+QSqlDatabase Dialect::openConnection(const QString &connectionName, const QString &serverName,
+                                     const QString &user, const QString &password) const
+{
+    try {
+        const r20db::PlantServer server = r20db::PlantServer::parse(serverName);
+        return server.open(connectionName, user, password);
+    } catch (const r20db::PlantError &e) {
+        throw DatabaseError(e.message());
+    }
+}
+
+QString Dialect::translate(const QString &sql) const
+{
+    return sqltext::translateRoutines(sqltext::unwrapAnonymousBlock(sql), routines());
+}
+
+QVariant Dialect::toDriverValue(const QVariant &value) const
+{
+    if (value.isNull())
+        return value;
+    // One text form on both backends: PostgreSQL reads it as timestamp or
+    // date from the parameter's context in the session's own zone, which is
+    // the client's; SQLite stores and compares dates as this very text.
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return r20db::sqliteDateText(value.toDate());
+    case QMetaType::QDateTime:
+        return r20db::sqliteDateText(value.toDateTime());
+    default:
+        return value;
+    }
+}
+
+} // namespace r20

@@ -1,0 +1,71 @@
+// Everything that differs between the database backends, and nothing else.
+// Statements are written once, in the plant's own spelling (routine names
+// such as VALTO.PKG_VALTO.GET_EMPRESA, SYSDATE, USER, "BEGIN ...; END;"
+// blocks); translate() turns them into what the backend runs.
+#pragma once
+
+#include "SqlText.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlDatabase;
+
+namespace r20 {
+
+enum class Backend { Sqlite, Postgresql };
+
+class Dialect
+{
+public:
+    virtual ~Dialect() = default;
+
+    // The dialect of a "SERVER NAME" value: a postgresql:// (or postgres://)
+    // address selects PostgreSQL, anything else is a SQLite file path.
+    static std::unique_ptr<Dialect> forServerName(const QString &serverName);
+    static std::unique_ptr<Dialect> forBackend(Backend backend);
+
+    virtual Backend backend() const = 0;
+
+    // Opens a plant connection under connectionName and prepares it at the
+    // database level (SQLite: plant functions, schema attachments, private
+    // staging; PostgreSQL: time zone, stale staging rows). Throws
+    // DatabaseError with the driver's message; on failure no connection of
+    // that name is left behind.
+    QSqlDatabase open(const QString &connectionName, const QString &serverName,
+                      const QString &user, const QString &password) const;
+
+    // Enables the plant role for the rest of the session. The password is
+    // never put into an error message or a log.
+    virtual void enableRole(QSqlDatabase &db, const QString &role,
+                            const QString &password) const = 0;
+
+    // The statement as this backend runs it: a one-call "BEGIN x(...); END;"
+    // block becomes "SELECT x(...)", and routine names and the pseudo-columns
+    // SYSDATE (server clock, whole seconds) and USER (login user) are spelled
+    // for the backend. Literals, comments and parameters are left as written.
+    QString translate(const QString &sql) const;
+
+    // The value as handed to the driver: dates become the backend's date
+    // text (both backends read 'YYYY-MM-DD HH:MM:SS'), everything else
+    // passes unchanged.
+    virtual QVariant toDriverValue(const QVariant &value) const;
+
+    // A literal that this backend reads as a date (whole day, midnight), for
+    // statements that must be handed over as text.
+    virtual QString dateLiteral(const QDate &date) const = 0;
+
+    // The backend's spelling of plant routines and pseudo-columns, keyed by
+    // the plant's upper-case name.
+    virtual const sqltext::RoutineTable &routines() const = 0;
+
+protected:
+    virtual QSqlDatabase openConnection(const QString &connectionName, const QString &serverName,
+                                        const QString &user, const QString &password) const;
+};
+
+} // namespace r20

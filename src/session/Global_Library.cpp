@@ -1,0 +1,143 @@
+#include "Global_Library.h"
+
+#include "Connection.h"
+#include "Cp1252.h"
+#include "Dialect.h"
+#include "Errors.h"
+#include "Query.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
+
+TGlobal_Library *Global_Library = nullptr;
+
+namespace {
+const QString kSetEmpresa = QStringLiteral("BEGIN VALTO.PKG_VALTO.SET_EMPRESA(:empresa); END;");
+}
+
+TGlobal_Library::TGlobal_Library(QObject *owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("Global_Library"));
+    SQLconectionThreads = new r20::Connection(QStringLiteral("SQLconectionThreads"), this);
+    SQLconectionThreads->beforeConnect = [this](r20::Connection &c) {
+        SQLconectionThreadsBeforeConnect(c);
+    };
+    DBXConnection = new r20::Connection(QStringLiteral("DBXConnection"), this);
+    DBXConnection->afterConnect = [this](r20::Connection &c) { DBXConnectionAfterConnect(c); };
+    FormCreate(this);
+}
+
+TGlobal_Library::~TGlobal_Library()
+{
+    // Close explicitly so that the connections end before the QObject
+    // children are torn down.
+    DBXConnection->close();
+    SQLconectionThreads->close();
+}
+
+void TGlobal_Library::FormCreate(QObject *) { SQLconectionThreads->close(); }
+
+double TGlobal_Library::companyFromText(const QString &text)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    return ok ? value : 0.0;
+}
+
+QString TGlobal_Library::rolePassword()
+{
+    if (qEnvironmentVariableIsSet(RolePasswordVariable))
+        return qEnvironmentVariable(RolePasswordVariable);
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                         + QStringLiteral("/r20/r20.conf");
+    if (!QFileInfo::exists(file))
+        return QString();
+    QSettings settings(file, QSettings::IniFormat);
+    return settings.value(QStringLiteral("database/role_password")).toString();
+}
+
+void TGlobal_Library::DBXConnectionAfterConnect(r20::Connection &Sender)
+{
+    QSqlDatabase db = Sender.sqlDatabase();
+    Sender.dialect().enableRole(db, QStringLiteral("VALTO_USER"), rolePassword());
+
+    r20::Query q(Sender);
+    q.setSql(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"));
+    q.exec();
+    q.setSql(kSetEmpresa);
+    q.bindDouble(QStringLiteral("empresa"),
+                 companyFromText(Sender.param(QStringLiteral("DEFAULT COMPANY"))));
+    q.exec();
+}
+
+void TGlobal_Library::SQLconectionThreadsBeforeConnect(r20::Connection &Sender)
+{
+    Sender.setParams(DBXConnection->params());
+    Sender.setParam(QStringLiteral("EnableBCD"), QStringLiteral("False"));
+}
+
+void TGlobal_Library::SetEmpresa(double codigo_empresa)
+{
+    r20::Query q(*DBXConnection);
+    q.setSql(kSetEmpresa);
+    q.bindDouble(QStringLiteral("empresa"), codigo_empresa);
+    q.exec();
+}
+
+QString TGlobal_Library::hostExecutableFolder()
+{
+    // The process's main program, never this shared library's own folder.
+    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+    QString folder = QFileInfo(exe.canonicalFilePath()).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder.append(QLatin1Char('/'));
+    return folder;
+}
+
+void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)
+{
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    QString base = m_logBase.isEmpty() ? hostExecutableFolder() : m_logBase;
+    if (!base.endsWith(QLatin1Char('/')))
+        base.append(QLatin1Char('/'));
+    const QString folder = base + QStringLiteral("LogPDV/");
+    const QString day = now.toString(QStringLiteral("yyMMdd"));
+    const QString fileName =
+        folder + (Nome.isEmpty() ? QStringLiteral("Notificacoes_") : Nome) + day + QStringLiteral(".txt");
+
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        return;
+
+    QByteArray text;
+    if (msg.contains(QLatin1String("INICIO"))) {
+        text = r20::toCp1252(msg) + "\r\n";
+    } else if (msg.contains(QLatin1String("FIM"))) {
+        text = r20::toCp1252(msg) + "\r\n\r\n";
+    } else {
+        text = r20::toCp1252(now.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                             + QStringLiteral(" - ") + msg)
+               + "\r\n";
+    }
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw r20::IoError(QStringLiteral("Cannot open the log file %1: %2")
+                               .arg(fileName, file.errorString()));
+    if (file.write(text) != text.size()) {
+        const QString why = file.errorString();
+        file.close();
+        throw r20::IoError(QStringLiteral("Cannot write the log file %1: %2").arg(fileName, why));
+    }
+    if (!file.flush()) {
+        const QString why = file.errorString();
+        file.close();
+        throw r20::IoError(QStringLiteral("Cannot write the log file %1: %2").arg(fileName, why));
+    }
+    file.close();
+}

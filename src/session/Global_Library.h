@@ -1,0 +1,76 @@
+// The session data module: owns the session connection DBXConnection, on
+// which every query of the library runs, prepares each new database
+// session, switches the company and keeps the local notification log.
+// One instance, Global_Library, lives from library start-up to LibExit.
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace r20 {
+class Connection;
+}
+
+class TGlobal_Library : public QObject
+{
+    Q_OBJECT
+public:
+    // The role password comes from this environment variable, or else from
+    // the key "database/role_password" of the settings file
+    // $XDG_CONFIG_HOME/r20/r20.conf (~/.config/r20/r20.conf). It is never
+    // shown, logged or put into a message.
+    static constexpr const char *RolePasswordVariable = "R20_ROLE_PASSWORD";
+
+    explicit TGlobal_Library(QObject *owner = nullptr);
+    ~TGlobal_Library() override;
+
+    // Second connection, closed at creation and never opened by this
+    // library; whoever opens it gets a copy of DBXConnection's parameters.
+    r20::Connection *SQLconectionThreads = nullptr;
+    // The session connection.
+    r20::Connection *DBXConnection = nullptr;
+
+    // Makes codigo_empresa the session's current company. The parameter
+    // "DEFAULT COMPANY" keeps its value. Database errors reach the caller.
+    void SetEmpresa(double codigo_empresa);
+
+    // Appends msg to <host executable folder>/LogPDV/<Nome or
+    // "Notificacoes_">yymmdd.txt, in Windows-1252 with CR LF line ends:
+    // a message holding "INICIO" is written as it stands; one holding "FIM"
+    // is followed by an empty line; any other gets a "dd/mm/yyyy hh:mm:ss - "
+    // time stamp. A log folder that cannot be created is skipped silently;
+    // failing to open, write or close the file raises r20::IoError.
+    void SaveLog(const QString &msg, const QString &Nome = QString());
+
+    // Event handlers.
+    void FormCreate(QObject *Sender);
+    // Session set-up: role, national language settings, current company from
+    // "DEFAULT COMPANY" (0 when missing, empty or not a number in the
+    // locale's format). The first failing statement ends it and its error
+    // reaches whoever opened the connection.
+    void DBXConnectionAfterConnect(r20::Connection &Sender);
+    void SQLconectionThreadsBeforeConnect(r20::Connection &Sender);
+
+    // The company code the set-up takes from a "DEFAULT COMPANY" text.
+    static double companyFromText(const QString &text);
+    static QString rolePassword();
+    // Folder of the process's executable (not of this library), with a
+    // trailing '/'.
+    static QString hostExecutableFolder();
+
+    // Seams for tests: the clock SaveLog reads (local time) and the folder
+    // that replaces the executable's folder.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setLogBaseFolder(const QString &folder) { m_logBase = folder; }
+
+private:
+    std::function<QDateTime()> m_clock;
+    QString m_logBase;
+};
+
+// The library's single session data module; null before start-up and
+// after LibExit.
+extern TGlobal_Library *Global_Library;

@@ -1,0 +1,20 @@
+// PostgreSQL, the plant server: plant routines are PL/pgSQL functions in the
+// schemas valto and valto_pcp, called with SELECT.
+#pragma once
+
+#include "Dialect.h"
+
+namespace r20 {
+
+class PostgresDialect final : public Dialect
+{
+public:
+    Backend backend() const override { return Backend::Postgresql; }
+    // SET ROLE valto_user. PostgreSQL grants a role by membership of the
+    // login user, so the server checks no role password.
+    void enableRole(QSqlDatabase &db, const QString &role, const QString &password) const override;
+    QString dateLiteral(const QDate &date) const override;
+    const sqltext::RoutineTable &routines() const override;
+};
+
+} // namespace r20

@@ -1,0 +1,145 @@
+#include "Query.h"
+
+#include "Connection.h"
+#include "Dialect.h"
+#include "Errors.h"
+#include "SqlText.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace r20 {
+
+QString driverMessage(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
+Query::Query(Connection &connection)
+    : Query(connection.sqlDatabase(), connection.dialect())
+{
+}
+
+Query::Query(const QSqlDatabase &db, const Dialect &dialect) : m_query(db), m_dialect(&dialect)
+{
+    m_query.setForwardOnly(true);
+}
+
+Query::~Query() = default;
+
+void Query::setSql(const QString &text)
+{
+    m_query.finish();
+    m_sql = text;
+    m_names.clear();
+    m_values.clear();
+    m_executed.clear();
+    sqltext::toPositional(text, &m_names);
+}
+
+void Query::setSql(const QStringList &lines) { setSql(lines.join(QLatin1Char('\n'))); }
+
+QStringList Query::paramNames() const
+{
+    QStringList out;
+    for (const QString &n : m_names) {
+        const QString u = n.toUpper();
+        if (!out.contains(u))
+            out.append(u);
+    }
+    return out;
+}
+
+bool Query::hasParam(const QString &name) const
+{
+    for (const QString &n : m_names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void Query::bindValue(const QString &name, const QVariant &value)
+{
+    if (!hasParam(name))
+        throw GeneralError(QStringLiteral("Parameter '%1' not found").arg(name));
+    m_values.insert(name.toUpper(), value);
+}
+
+void Query::bind(const QString &name, const TaggedValue &value)
+{
+    if (value.type() == TaggedValue::Empty || value.type() == TaggedValue::Null) {
+        bindValue(name, value.payload().isValid() ? value.payload()
+                                                  : QVariant(QMetaType(QMetaType::QString)));
+        return;
+    }
+    bindValue(name, value.toVariant());
+}
+
+void Query::bindInt16(const QString &name, qint16 value) { bindValue(name, QVariant::fromValue(value)); }
+void Query::bindInt32(const QString &name, qint32 value) { bindValue(name, QVariant(value)); }
+void Query::bindDouble(const QString &name, double value) { bindValue(name, QVariant(value)); }
+void Query::bindDate(const QString &name, const QDate &value) { bindValue(name, QVariant(value)); }
+void Query::bindDateTime(const QString &name, const QDateTime &value)
+{
+    bindValue(name, QVariant(value));
+}
+void Query::bindText(const QString &name, const QString &value) { bindValue(name, QVariant(value)); }
+void Query::bindNull(const QString &name, QMetaType::Type type)
+{
+    bindValue(name, QVariant(QMetaType(type)));
+}
+
+QVariant Query::boundValue(const QString &name) const { return m_values.value(name.toUpper()); }
+
+void Query::clearBindings() { m_values.clear(); }
+
+void Query::exec()
+{
+    for (const QString &n : m_names)
+        if (!m_values.contains(n.toUpper()))
+            throw GeneralError(QStringLiteral("No value for parameter '%1'").arg(n));
+
+    QStringList order;
+    m_executed = sqltext::toPositional(m_dialect->translate(m_sql), &order);
+    m_query.finish();
+    if (order.isEmpty()) {
+        if (!m_query.exec(m_executed))
+            throw DatabaseError(driverMessage(m_query.lastError()),
+                                m_query.lastError().nativeErrorCode());
+        return;
+    }
+    if (!m_query.prepare(m_executed))
+        throw DatabaseError(driverMessage(m_query.lastError()),
+                            m_query.lastError().nativeErrorCode());
+    for (int i = 0; i < order.size(); ++i) {
+        const QVariant v = m_dialect->toDriverValue(m_values.value(order.at(i).toUpper()));
+        m_query.bindValue(i, v);
+    }
+    if (!m_query.exec())
+        throw DatabaseError(driverMessage(m_query.lastError()),
+                            m_query.lastError().nativeErrorCode());
+}
+
+bool Query::next() { return m_query.isActive() && m_query.isSelect() && m_query.next(); }
+
+QVariant Query::value(int column) const { return m_query.value(column); }
+
+QVariant Query::value(const QString &column) const
+{
+    const QSqlRecord rec = m_query.record();
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return m_query.value(i);
+    throw GeneralError(QStringLiteral("Field '%1' not found").arg(column));
+}
+
+QSqlRecord Query::record() const { return m_query.record(); }
+
+void Query::close() { m_query.finish(); }
+
+} // namespace r20
