@@ -1,4 +1,750 @@
+// Base forms, the print guard, exit handlers and the UI error boundary.
+#include "ExitHandler.h"
+#include "SilentAbort.h"
+#include "TCF_Global_Form7.h"
+#include "TCF_Print_Form7.h"
+#include "TNumEdit.h"
+#include "UiRecorder.h"
+#include "UiServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
-class TstForms : public QObject { Q_OBJECT };
+#include <QTimer>
+#include <QToolButton>
+
+#include <stdexcept>
+
+namespace {
+
+bool activate(QWidget *w)
+{
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    return QTest::qWaitForWindowActive(w);
+}
+
+// A base form with one control of each kind below the toolbar, in tab order.
+struct KeyForm : TCF_Global_Form7
+{
+    QLineEdit *edit = new QLineEdit(this);
+    TNumEdit *num = new TNumEdit(this);
+    QPlainTextEdit *memo = new QPlainTextEdit(this);
+    QTableView *grid = new QTableView(this);
+    QLineEdit *last = new QLineEdit(this);
+    QStandardItemModel model{2, 3};
+    int gridKeys = 0;
+
+    // Counts the key presses that reach the grid.
+    struct KeyCounter : QObject
+    {
+        int *count;
+        explicit KeyCounter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyPress)
+                ++*count;
+            return false;
+        }
+    } gridCounter{&gridKeys};
+
+    KeyForm()
+    {
+        edit->setObjectName(QStringLiteral("edit"));
+        num->setObjectName(QStringLiteral("num"));
+        memo->setObjectName(QStringLiteral("memo"));
+        grid->setObjectName(QStringLiteral("grid"));
+        last->setObjectName(QStringLiteral("last"));
+        edit->setGeometry(10, 45, 120, 22);
+        num->setGeometry(10, 75, 120, 22);
+        memo->setGeometry(10, 105, 200, 60);
+        grid->setGeometry(220, 45, 300, 120);
+        last->setGeometry(10, 280, 120, 22);
+        grid->setModel(&model);
+        grid->installEventFilter(&gridCounter);
+    }
+};
+
+// A report form whose actions record how they were called.
+struct ReportForm : TCF_Print_Form7
+{
+    QLineEdit *edit = new QLineEdit(this);
+    TNumEdit *num = new TNumEdit(this);
+    QStringList calls; // "visualiza:<sender>" / "imprime:<sender>"
+    std::function<void()> during;
+    bool flagDuringAction = false;
+
+    ReportForm()
+    {
+        setWindowTitle(QStringLiteral("R20"));
+        edit->setObjectName(QStringLiteral("edit"));
+        num->setObjectName(QStringLiteral("num"));
+        edit->setGeometry(10, 50, 100, 22);
+        num->setGeometry(10, 80, 100, 22);
+    }
+
+protected:
+    void B_VisualizaClick(QObject *sender) override { run(QStringLiteral("visualiza"), sender); }
+    void B_ImprimeClick(QObject *sender) override { run(QStringLiteral("imprime"), sender); }
+
+private:
+    void run(const QString &what, QObject *sender)
+    {
+        calls << what + QLatin1Char(':') + (sender ? sender->objectName() : QString());
+        flagDuringAction = BotaoClicado();
+        if (during) {
+            auto d = std::move(during); // once
+            d();
+        }
+    }
+};
+
+} // namespace
+
+class TstForms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    // Error boundary
+    void boundaryShowsErrorsAndCountsFailures_data();
+    void boundaryShowsErrorsAndCountsFailures();
+
+    // Exit handlers
+    void exitHandlerRunsOnlyWhenLeavingForTheSameWindow_data();
+    void exitHandlerRunsOnlyWhenLeavingForTheSameWindow();
+    void exitHandlerErrorIsShownOnce();
+    void focusBouncedBackIsNoVisit();
+
+    // Base form
+    void baseFormFrameAndToolBar();
+    void enterMovesLikeTab_data();
+    void enterMovesLikeTab();
+    void enterInGridMovesColumn_data();
+    void enterInGridMovesColumn();
+    void ctrlEnterReachesTheControl();
+    void escapeDoesNotCloseTheForm();
+
+    // Printable form
+    void printFormToolBarAndMenu();
+    void menuShortcutsAreNotActive();
+    void actionsRunThroughTheGuard_data();
+    void actionsRunThroughTheGuard();
+    void secondClickDuringAnActionIsRefused();
+    void failingActionShowsMessageAndResetsGuard();
+    void exitValidationFailureStopsTheAction_data();
+    void exitValidationFailureStopsTheAction();
+    void formWithoutHandlersOnlyClearsFocus();
+    void sairEndsTheModalLoop_data();
+    void sairEndsTheModalLoop();
+    void configuraOpensPrintDialog();
+    void previewIsNotAvailableYet();
+};
+
+void TstForms::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
+// ------------------------------------------------------------ error boundary
+
+void TstForms::boundaryShowsErrorsAndCountsFailures_data()
+{
+    QTest::addColumn<int>("kind"); // 0 ok, 1 std::exception, 2 silent, 3 non-standard
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("shown"); // empty: no box
+
+    QTest::newRow("completes") << 0 << true << QString();
+    QTest::newRow("error shows what()") << 1 << false << QStringLiteral("Produto não localizado.");
+    QTest::newRow("silent abort shows nothing") << 2 << false << QString();
+    QTest::newRow("unknown exception still shown") << 3 << false << QStringLiteral("Erro desconhecido.");
+}
+
+void TstForms::boundaryShowsErrorsAndCountsFailures()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, result);
+    QFETCH(QString, shown);
+
+    r20::UiRecorder ui;
+    const quint64 before = r20::uiFailureCount();
+    const bool ok = r20::runGuarded([&] {
+        switch (kind) {
+        case 1:
+            throw std::runtime_error("Produto não localizado.");
+        case 2:
+            throw r20::SilentAbort();
+        case 3:
+            throw 42;
+        }
+    });
+    QCOMPARE(ok, result);
+    QCOMPARE(r20::uiFailureCount() - before, quint64(result ? 0 : 1));
+    if (shown.isEmpty()) {
+        QVERIFY(ui.messages().isEmpty());
+    } else {
+        QCOMPARE(ui.texts(), QStringList{shown});
+        QCOMPARE(ui.messages().first().icon, QMessageBox::Critical);
+        QCOMPARE(ui.messages().first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+}
+
+// ------------------------------------------------------------ exit handlers
+
+void TstForms::exitHandlerRunsOnlyWhenLeavingForTheSameWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("exits");
+    QTest::newRow("tab to the next control") << "tab" << 1;
+    QTest::newRow("click on another control") << "click" << 1;
+    QTest::newRow("code moves the focus") << "setFocus" << 1;
+    QTest::newRow("focus taken away") << "clearFocus" << 1;
+    // The window stays on the control: no check, no error box for nothing.
+    QTest::newRow("modal dialog opens") << "modal" << 0;
+    QTest::newRow("message box opens") << "message" << 0;
+    QTest::newRow("another window activated") << "window" << 0;
+    QTest::newRow("pop-up menu opens") << "popup" << 0;
+}
+
+void TstForms::exitHandlerRunsOnlyWhenLeavingForTheSameWindow()
+{
+    QFETCH(QString, how);
+    QFETCH(int, exits);
+
+    // Once with a plain edit, once with the numeric edit, whose exit goes
+    // through its own focus handling.
+    for (int pass = 0; pass < 2; ++pass) {
+        QDialog window;
+        QWidget *field = pass == 0 ? static_cast<QWidget *>(new QLineEdit(&window))
+                                   : new TNumEdit(&window);
+        auto *next = new QLineEdit(&window);
+        field->setGeometry(10, 10, 100, 22);
+        next->setGeometry(10, 40, 100, 22);
+        window.resize(200, 100);
+        int count = 0;
+        int enters = 0;
+        QObject *sender = nullptr;
+        r20::setExitHandler(field, [&](QObject *s) { ++count; sender = s; });
+        if (auto *num = qobject_cast<TNumEdit *>(field))
+            num->setOnEnter([&](QObject *) { ++enters; });
+        QVERIFY(activate(&window));
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        const int entersBefore = enters;
+
+        r20::UiRecorder ui;
+        if (how == QLatin1String("tab")) {
+            QTest::keyClick(field, Qt::Key_Tab);
+        } else if (how == QLatin1String("click")) {
+            QTest::mouseClick(next, Qt::LeftButton);
+        } else if (how == QLatin1String("setFocus")) {
+            next->setFocus();
+        } else if (how == QLatin1String("clearFocus")) {
+            field->clearFocus();
+        } else if (how == QLatin1String("modal")) {
+            QDialog modal(&window);
+            auto *inner = new QLineEdit(&modal);
+            Q_UNUSED(inner);
+            bool wasShown = false;
+            QTimer::singleShot(0, &modal, [&] {
+                wasShown = modal.isVisible();
+                QCOMPARE(count, 0);
+                modal.accept();
+            });
+            modal.exec();
+            QVERIFY(wasShown);
+        } else if (how == QLatin1String("message")) {
+            // A real box, answered from inside its own loop.
+            QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("x"),
+                            QMessageBox::Ok, &window);
+            QTimer::singleShot(0, &box, [&] { box.accept(); });
+            box.exec();
+        } else if (how == QLatin1String("window")) {
+            QWidget other;
+            QVERIFY(activate(&other));
+            QCOMPARE(count, 0);
+            QVERIFY(activate(&window));
+        } else if (how == QLatin1String("popup")) {
+            QMenu menu(&window);
+            menu.addAction(QStringLiteral("item"));
+            QTimer::singleShot(0, &menu, [&] { menu.close(); });
+            menu.exec(window.mapToGlobal(QPoint(5, 5)));
+        }
+        QCOMPARE(count, exits);
+        if (exits)
+            QCOMPARE(sender, field);
+        QVERIFY(ui.messages().isEmpty());
+        if (exits == 0) {
+            // Coming back to the window is not a new visit either.
+            QVERIFY(activate(&window));
+            QVERIFY(field->hasFocus());
+            QCOMPARE(enters, entersBefore);
+            // ...and the next real move runs the handler once.
+            next->setFocus();
+            QCOMPARE(count, 1);
+        }
+    }
+}
+
+void TstForms::exitHandlerErrorIsShownOnce()
+{
+    QDialog window;
+    auto *field = new QLineEdit(&window);
+    auto *next = new QLineEdit(&window);
+    next->move(0, 30);
+    r20::setExitHandler(field, [](QObject *) { throw std::runtime_error("Data inválida."); });
+    QVERIFY(activate(&window));
+    field->setFocus();
+    r20::UiRecorder ui;
+    const quint64 before = r20::uiFailureCount();
+    QTest::keyClick(field, Qt::Key_Tab);
+    QCOMPARE(ui.texts(), QStringList{QStringLiteral("Data inválida.")});
+    QCOMPARE(r20::uiFailureCount(), before + 1);
+
+    // Unbinding removes it.
+    r20::setExitHandler(field, {});
+    field->setFocus();
+    next->setFocus();
+    QCOMPARE(ui.messages().size(), 1);
+}
+
+void TstForms::focusBouncedBackIsNoVisit()
+{
+    // Tab from an out-of-range numeric edit to a field with an exit handler:
+    // the range check takes the focus back before the field ever had it, so
+    // the field has nothing to leave.
+    QDialog window;
+    auto *num = new TNumEdit(&window);
+    auto *field = new QLineEdit(&window);
+    auto *last = new QLineEdit(&window);
+    field->move(0, 30);
+    last->move(0, 60);
+    num->setMinValue(1);
+    num->setMaxValue(10);
+    int fieldExits = 0;
+    r20::setExitHandler(field, [&](QObject *) { ++fieldExits; });
+    QVERIFY(activate(&window));
+    num->setFocus();
+    num->setText(QStringLiteral("50"));
+    r20::UiRecorder ui;
+    QTest::keyClick(num, Qt::Key_Tab);
+    QVERIFY(num->hasFocus());
+    QCOMPARE(fieldExits, 0);
+    num->setText(QStringLiteral("5"));
+    QTest::keyClick(num, Qt::Key_Tab);
+    QVERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Tab);
+    QVERIFY(last->hasFocus());
+    QCOMPARE(fieldExits, 1);
+}
+
+// ------------------------------------------------------------ base form
+
+void TstForms::baseFormFrameAndToolBar()
+{
+    TCF_Global_Form7 form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("<Inserir um Título>"));
+    QCOMPARE(form.size(), QSize(615, 335));
+    QCOMPARE(form.minimumSize(), form.maximumSize()); // not resizable
+    QCOMPARE(form.font().pointSize(), 8);
+    QVERIFY(form.isModal() == false);
+
+    auto *panel = form.findChild<QFrame *>(QStringLiteral("Panel_ToolBar"));
+    auto *top = form.findChild<QFrame *>(QStringLiteral("Panel_TopToolBar"));
+    auto *bar = form.findChild<QFrame *>(QStringLiteral("ToolBar1"));
+    auto *bevel = form.findChild<QFrame *>(QStringLiteral("Bevel_Panel"));
+    auto *sep = form.findChild<QToolButton *>(QStringLiteral("Template_Separator1"));
+    auto *sepPanel = form.findChild<QFrame *>(QStringLiteral("Panel_Separator_1"));
+    QVERIFY(panel && top && bar && bevel && sep && sepPanel);
+    QVERIFY(activate(&form));
+    QCOMPARE(panel->geometry(), QRect(0, 0, 615, 37));
+    QCOMPARE(top->geometry(), QRect(0, 0, 615, 5));
+    QCOMPARE(bar->geometry(), QRect(0, 5, 615, 30));
+    QCOMPARE(bevel->geometry(), QRect(0, 34, 615, 3));
+    QCOMPARE(bar->parentWidget(), panel);
+    QCOMPARE(sep->parentWidget(), bar);
+    QCOMPARE(sep->x(), 0);
+    QCOMPARE(sep->width(), 4);
+    QCOMPARE(panel->palette().color(QPalette::Window), QColor(Qt::white));
+
+    // A derived form's buttons follow the template separator.
+    auto *b = new QToolButton;
+    b->setFixedSize(70, 26);
+    form.addToolBarItem(b);
+    QTRY_COMPARE(b->x(), 5);
+    QCOMPARE(b->parentWidget(), bar);
+}
+
+void TstForms::enterMovesLikeTab_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("single-line edit") << "edit" << "num" << 0;
+    QTest::newRow("numeric edit, no beep") << "num" << "memo" << 0;
+    QTest::newRow("memo, no line break") << "memo" << "grid" << 0;
+    // Shift+Enter types the same carriage return.
+    QTest::newRow("shift+enter") << "edit" << "num" << int(Qt::ShiftModifier);
+    QTest::newRow("keypad enter") << "edit" << "num" << int(Qt::KeypadModifier);
+}
+
+void TstForms::enterMovesLikeTab()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, modifiers);
+
+    KeyForm form;
+    form.edit->setText(QStringLiteral("abc"));
+    form.num->setValue(12);
+    QVERIFY(activate(&form));
+    auto *start = form.findChild<QWidget *>(from);
+    start->setFocus(Qt::TabFocusReason);
+    QVERIFY(start->hasFocus());
+
+    r20::UiRecorder ui;
+    const auto key = modifiers & Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return;
+    QTest::keyClick(start, key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget()->objectName(), to);
+    QCOMPARE(ui.beeps(), 0);
+    QCOMPARE(form.edit->text(), QStringLiteral("abc"));
+    QCOMPARE(form.num->text(), QStringLiteral("12,00"));
+    QCOMPARE(form.memo->toPlainText(), QString());
+    QVERIFY(form.isVisible());
+}
+
+void TstForms::enterInGridMovesColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("first to second") << 0 << 1;
+    QTest::newRow("last wraps to first") << 2 << 0;
+}
+
+void TstForms::enterInGridMovesColumn()
+{
+    QFETCH(int, column);
+    QFETCH(int, expected);
+
+    KeyForm form;
+    QVERIFY(activate(&form));
+    form.grid->setFocus();
+    form.grid->setCurrentIndex(form.model.index(1, column));
+    form.gridKeys = 0;
+    QTest::keyClick(form.grid, Qt::Key_Return);
+    QVERIFY(form.grid->hasFocus());
+    QCOMPARE(form.grid->currentIndex(), form.model.index(1, expected));
+    QCOMPARE(form.gridKeys, 1); // the grid received the Enter
+    QVERIFY(form.isVisible());
+}
+
+void TstForms::ctrlEnterReachesTheControl()
+{
+    KeyForm form;
+    QVERIFY(activate(&form));
+    form.memo->setFocus();
+    QTest::keyClicks(form.memo, QStringLiteral("ab"));
+    QTest::keyClick(form.memo, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(form.memo, QStringLiteral("cd"));
+    QVERIFY(form.memo->hasFocus());
+    QCOMPARE(form.memo->toPlainText(), QStringLiteral("ab\ncd"));
+
+    // In the numeric edit Ctrl+Enter is a refused character: it stays, beeping.
+    form.num->setFocus();
+    r20::UiRecorder ui;
+    QTest::keyClick(form.num, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(form.num->hasFocus());
+    QCOMPARE(ui.beeps(), 1);
+}
+
+void TstForms::escapeDoesNotCloseTheForm()
+{
+    KeyForm form;
+    QVERIFY(activate(&form));
+    form.edit->setFocus();
+    QTest::keyClick(form.edit, Qt::Key_Escape);
+    QVERIFY(form.isVisible());
+}
+
+// ------------------------------------------------------------ printable form
+
+void TstForms::printFormToolBarAndMenu()
+{
+    TCF_Print_Form7 form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Relatorio"));
+    QCOMPARE(form.size(), QSize(481, 199));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(activate(&form));
+
+    struct Expected
+    {
+        const char *name;
+        const char *caption;
+        const char *hint;
+        int left;
+    };
+    const Expected buttons[] = {
+        {"B_Visualiza", "&Visualiza", "Exibir o relatório em vídeo", 5},
+        {"B_Imprime", "&Imprime", "Imprimir o relatório", 70},
+        {"B_Sair", "&Sair", "Fechar a janela", 143},
+    };
+    for (const auto &e : buttons) {
+        auto *b = form.findChild<QToolButton *>(QLatin1String(e.name));
+        QVERIFY2(b, e.name);
+        QCOMPARE(b->parentWidget(), form.ToolBar1);
+        QCOMPARE(b->text(), QString::fromUtf8(e.caption));
+        QCOMPARE(b->toolTip(), QString::fromUtf8(e.hint));
+        QCOMPARE(b->geometry(), QRect(e.left, 2, 65, 26));
+        QVERIFY(b->autoRaise());
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+    }
+    QCOMPARE(form.Template_Separator2->geometry().left(), 135);
+    QCOMPARE(form.Template_Separator2->width(), 8);
+
+    const auto actions = form.Print_PopupMenu->actions();
+    QStringList layout;
+    for (QAction *a : actions)
+        layout << a->objectName() + QLatin1Char('|') + a->text() + QLatin1Char('|')
+                      + a->shortcut().toString(QKeySequence::PortableText);
+    QCOMPARE(layout, (QStringList{QStringLiteral("Visualiza1|&Visualiza|Ctrl+I"),
+                                  QStringLiteral("Imprime1|&Imprime|Ctrl+P"),
+                                  QStringLiteral("N2||"),
+                                  QStringLiteral("Sair1|&Sair|Ctrl+F4")}));
+    QVERIFY(actions.at(2)->isSeparator());
+    QVERIFY(!form.Print_PopupMenu->isVisible());
+    QVERIFY(form.contextMenuPolicy() != Qt::ActionsContextMenu);
+}
+
+void TstForms::menuShortcutsAreNotActive()
+{
+    ReportForm form;
+    QVERIFY(activate(&form));
+    form.edit->setFocus();
+    QTest::keyClick(form.edit, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(form.edit, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(form.edit, Qt::Key_F4, Qt::ControlModifier);
+    QVERIFY(form.calls.isEmpty());
+    QVERIFY(form.isVisible());
+}
+
+void TstForms::actionsRunThroughTheGuard_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("click Visualiza") << "B_Visualiza" << "visualiza:B_Visualiza";
+    QTest::newRow("click Imprime") << "B_Imprime" << "imprime:B_Imprime";
+    // The menu items click the button: same handler, the button as sender.
+    QTest::newRow("menu Visualiza1") << "Visualiza1" << "visualiza:B_Visualiza";
+    QTest::newRow("menu Imprime1") << "Imprime1" << "imprime:B_Imprime";
+    QTest::newRow("Visualiza1Click") << "Visualiza1Click" << "visualiza:B_Visualiza";
+    QTest::newRow("mouse on Imprime") << "mouse:B_Imprime" << "imprime:B_Imprime";
+}
+
+void TstForms::actionsRunThroughTheGuard()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, call);
+
+    ReportForm form;
+    QVERIFY(activate(&form));
+    form.edit->setFocus();
+    int exits = 0;
+    r20::setExitHandler(form.edit, [&](QObject *) { ++exits; });
+
+    if (trigger == QLatin1String("Visualiza1Click"))
+        form.Visualiza1Click(nullptr);
+    else if (trigger.startsWith(QLatin1String("mouse:")))
+        QTest::mouseClick(form.findChild<QToolButton *>(trigger.mid(6)), Qt::LeftButton);
+    else if (auto *a = form.findChild<QAction *>(trigger))
+        a->trigger();
+    else
+        form.findChild<QToolButton *>(trigger)->click();
+
+    QCOMPARE(form.calls, QStringList{call});
+    QVERIFY(form.flagDuringAction);
+    QVERIFY(!form.BotaoClicado());
+    QCOMPARE(exits, 1); // the field was validated first
+    QVERIFY(!form.focusWidget()); // no current control afterwards
+}
+
+void TstForms::secondClickDuringAnActionIsRefused()
+{
+    ReportForm form;
+    QVERIFY(activate(&form));
+    r20::UiRecorder ui;
+    form.during = [&] {
+        form.B_Visualiza->click();
+        form.B_Imprime->click();
+        form.Imprime1->trigger();
+    };
+    form.B_Visualiza->click();
+    QCOMPARE(form.calls, QStringList{QStringLiteral("visualiza:B_Visualiza")});
+    QVERIFY(ui.messages().isEmpty()); // refused silently
+    // Finished, the guard lets the next one through.
+    form.B_Imprime->click();
+    QCOMPARE(form.calls.size(), 2);
+}
+
+void TstForms::failingActionShowsMessageAndResetsGuard()
+{
+    ReportForm form;
+    QVERIFY(activate(&form));
+    r20::UiRecorder ui;
+    form.during = [] { throw std::runtime_error("Falha ao gerar o relatório"); };
+    form.B_Visualiza->click();
+    QCOMPARE(ui.texts(), QStringList{QStringLiteral("Falha ao gerar o relatório")});
+    QCOMPARE(ui.messages().first().icon, QMessageBox::Critical);
+    QVERIFY(!form.BotaoClicado());
+    form.B_Visualiza->click();
+    QCOMPARE(form.calls.size(), 2);
+    QCOMPARE(ui.messages().size(), 1);
+}
+
+void TstForms::exitValidationFailureStopsTheAction_data()
+{
+    QTest::addColumn<bool>("windowActive");
+    QTest::newRow("active window") << true;
+    // No focus event comes to an inactive window: the guard runs the exit
+    // processing itself.
+    QTest::newRow("inactive window") << false;
+}
+
+void TstForms::exitValidationFailureStopsTheAction()
+{
+    QFETCH(bool, windowActive);
+
+    ReportForm form;
+    QVERIFY(activate(&form));
+    QWidget elsewhere;
+
+    // The numeric edit's range check keeps the focus and stops the action.
+    form.num->setMinValue(1);
+    form.num->setMaxValue(10);
+    form.num->setFocus();
+    form.num->setText(QStringLiteral("11"));
+    int numExits = 0;
+    form.num->setOnExit([&](QObject *) { ++numExits; });
+    if (!windowActive)
+        QVERIFY(activate(&elsewhere));
+    r20::UiRecorder ui;
+    form.B_Visualiza->click();
+    QVERIFY(form.calls.isEmpty());
+    QCOMPARE(numExits, 0);
+    QCOMPARE(ui.beeps(), 1);
+    QVERIFY(ui.messages().isEmpty());
+    QCOMPARE(form.focusWidget(), form.num);
+    QVERIFY(!form.BotaoClicado());
+
+    // An exit handler that shows its own box and aborts stops it too.
+    if (!windowActive)
+        QVERIFY(activate(&form));
+    form.num->setText(QStringLiteral("5"));
+    form.edit->setFocus();
+    QCOMPARE(numExits, 1);
+    r20::setExitHandler(form.edit, [](QObject *) {
+        r20::UiServices::message(nullptr, QMessageBox::Critical, QStringLiteral("Erro"),
+                                 QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique."));
+        throw r20::SilentAbort();
+    });
+    if (!windowActive)
+        QVERIFY(activate(&elsewhere));
+    form.B_Imprime->click();
+    QVERIFY(form.calls.isEmpty());
+    QCOMPARE(ui.texts(),
+             QStringList{QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique.")});
+
+    // Valid again, the action runs.
+    r20::setExitHandler(form.edit, [](QObject *) {});
+    form.B_Imprime->click();
+    QCOMPARE(form.calls, QStringList{QStringLiteral("imprime:B_Imprime")});
+}
+
+void TstForms::formWithoutHandlersOnlyClearsFocus()
+{
+    TCF_Print_Form7 form;
+    auto *edit = new QLineEdit(&form);
+    edit->move(10, 50);
+    QVERIFY(activate(&form));
+    edit->setFocus();
+    int exits = 0;
+    r20::setExitHandler(edit, [&](QObject *) { ++exits; });
+    r20::UiRecorder ui;
+    form.B_Imprime->click();
+    form.B_Visualiza->click();
+    QCOMPARE(exits, 1);
+    QVERIFY(!form.focusWidget());
+    QVERIFY(ui.messages().isEmpty());
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.BotaoClicado());
+}
+
+void TstForms::sairEndsTheModalLoop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("button") << "B_Sair";
+    QTest::newRow("menu item") << "Sair1";
+}
+
+void TstForms::sairEndsTheModalLoop()
+{
+    QFETCH(QString, how);
+    ReportForm form;
+    bool closedByUs = false;
+    QTimer::singleShot(0, &form, [&] {
+        QVERIFY(form.isVisible());
+        closedByUs = true;
+        if (how == QLatin1String("Sair1"))
+            form.Sair1->trigger();
+        else
+            form.B_Sair->click();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, &form, [&] { form.done(QDialog::Rejected); });
+    watchdog.start(5000);
+    form.exec();
+    QVERIFY(closedByUs);
+    QVERIFY(watchdog.isActive());
+    QVERIFY(!form.isVisible());
+    QVERIFY(form.calls.isEmpty());
+}
+
+void TstForms::configuraOpensPrintDialog()
+{
+    TCF_Print_Form7 form;
+    QVERIFY(activate(&form));
+    QPointer<QPrintDialog> seen;
+    QTimer::singleShot(0, &form, [&] {
+        seen = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (seen)
+            seen->reject();
+    });
+    form.B_ConfiguraClick(nullptr);
+    QVERIFY(seen);
+    QCOMPARE(seen.data(), form.PrintDialog1());
+    QCOMPARE(seen->objectName(), QStringLiteral("PrintDialog1"));
+    QVERIFY(seen->testOption(QAbstractPrintDialog::PrintPageRange));
+}
+
+void TstForms::previewIsNotAvailableYet()
+{
+    TCF_Print_Form7 form;
+    QObject report;
+    QVERIFY_THROWS_EXCEPTION(std::exception, form.Preview(&form, &report));
+}
+
 QTEST_MAIN(TstForms)
 #include "tst_forms.moc"
