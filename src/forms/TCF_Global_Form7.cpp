@@ -227,3 +227,25 @@ void TCF_Global_Form7::keyPressEvent(QKeyEvent *event)
     }
     QDialog::keyPressEvent(event);
 }
+
+void TCF_Global_Form7::SetFlagField(ClientDataSet &DataSet, const QStringList &Field,
+                                    ProviderFlags Flags)
+{
+    for (const QString &name : Field) {
+        DataSetField &field = DataSet.fieldByName(name);
+        field.setProviderFlags(Flags);
+        field.setRequired(false);
+    }
+}
+
+void TCF_Global_Form7::SetFlagKey(ClientDataSet &DataSet, const QStringList &Keys)
+{
+    for (int i = 0; i < DataSet.fieldCount(); ++i) {
+        DataSetField &field = DataSet.field(i);
+        if (Keys.contains(field.fieldName(), Qt::CaseSensitive))
+            field.setProviderFlags(ProviderFlag::InUpdate | ProviderFlag::InWhere
+                                   | ProviderFlag::InKey);
+        else
+            field.setProviderFlags(field.providerFlags() & ~ProviderFlags(ProviderFlag::InWhere));
+    }
+}

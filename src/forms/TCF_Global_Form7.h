@@ -9,6 +9,8 @@
 // form with absolute geometry.
 #pragma once
 
+#include "ClientDataSet.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -35,6 +37,16 @@ public:
     // Appends a widget (a button, a separator) to ToolBar1, after the ones
     // already there. Buttons keep the size they have.
     void addToolBarItem(QWidget *item);
+
+    // Gives each named field exactly `Flags` and makes it not required, in
+    // list order. An unknown name throws the data set's "field not found"
+    // error; the fields before it keep their new flags.
+    static void SetFlagField(ClientDataSet &DataSet, const QStringList &Field, ProviderFlags Flags);
+    // Makes the named fields the update key of `DataSet`: each field whose
+    // name equals one of `Keys` (exact, case-sensitive) gets exactly
+    // {InUpdate, InWhere, InKey}; every other field loses InWhere and keeps
+    // its other flags. A name that matches no field is not an error.
+    static void SetFlagKey(ClientDataSet &DataSet, const QStringList &Keys);
 
 protected:
     // Key preview of the form. `key` is the typed character; set it to null

@@ -1,4 +1,5 @@
 // Base forms, the print guard, exit handlers and the UI error boundary.
+#include "ClientDataSet.h"
 #include "ExitHandler.h"
 #include "SilentAbort.h"
 #include "TCF_Global_Form7.h"
@@ -136,6 +137,10 @@ private slots:
     void enterInGridMovesColumn();
     void ctrlEnterReachesTheControl();
     void escapeDoesNotCloseTheForm();
+    void setFlagField_data();
+    void setFlagField();
+    void setFlagKey_data();
+    void setFlagKey();
 
     // Printable form
     void printFormToolBarAndMenu();
@@ -476,6 +481,113 @@ void TstForms::escapeDoesNotCloseTheForm()
     form.edit->setFocus();
     QTest::keyClick(form.edit, Qt::Key_Escape);
     QVERIFY(form.isVisible());
+}
+
+namespace {
+
+using PF = ProviderFlag;
+
+// Fields A, B, C, D with distinct starting flags, all required.
+void fillFlagFixture(ClientDataSet &ds)
+{
+    ds.loadRows({{QStringLiteral("A"), FieldType::Int32}, {QStringLiteral("B"), FieldType::Int32},
+                 {QStringLiteral("C"), FieldType::String}, {QStringLiteral("D"), FieldType::Double}},
+                {{1, 2, QStringLiteral("x"), 1.5}});
+    const ProviderFlags start[] = {PF::InUpdate | PF::InWhere, PF::InWhere | PF::Hidden,
+                                   ProviderFlags(PF::Hidden), ProviderFlags(PF::InUpdate)};
+    for (int i = 0; i < 4; ++i) {
+        ds.field(i).setProviderFlags(start[i]);
+        ds.field(i).setRequired(true);
+    }
+}
+
+QList<int> flagsOf(ClientDataSet &ds)
+{
+    QList<int> out;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        out << int(ds.field(i).providerFlags());
+    return out;
+}
+
+QList<bool> requiredOf(ClientDataSet &ds)
+{
+    QList<bool> out;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        out << ds.field(i).required();
+    return out;
+}
+
+constexpr int kU = int(ProviderFlag::InUpdate), kW = int(ProviderFlag::InWhere),
+              kK = int(ProviderFlag::InKey), kH = int(ProviderFlag::Hidden);
+
+} // namespace
+
+void TstForms::setFlagField_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QList<int>>("expectedFlags");
+    QTest::addColumn<QList<bool>>("expectedRequired");
+    QTest::addColumn<QString>("error"); // part of the message; empty: none
+
+    QTest::newRow("two fields replaced") << QStringList{"B", "D"} << kK
+        << QList<int>{kU | kW, kK, kH, kK} << QList<bool>{true, false, true, false} << QString();
+    QTest::newRow("empty flag set") << QStringList{"A"} << 0
+        << QList<int>{0, kW | kH, kH, kU} << QList<bool>{false, true, true, true} << QString();
+    QTest::newRow("empty list changes nothing") << QStringList{} << kK
+        << QList<int>{kU | kW, kW | kH, kH, kU} << QList<bool>{true, true, true, true} << QString();
+    // The fields before the unknown name keep their new flags.
+    QTest::newRow("unknown name stops there") << QStringList{"B", "NOPE", "D"} << kH
+        << QList<int>{kU | kW, kH, kH, kU} << QList<bool>{true, false, true, true} << "NOPE";
+}
+
+void TstForms::setFlagField()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, flags);
+    QFETCH(QList<int>, expectedFlags);
+    QFETCH(QList<bool>, expectedRequired);
+    QFETCH(QString, error);
+
+    ClientDataSet ds;
+    fillFlagFixture(ds);
+    QString message;
+    try {
+        TCF_Global_Form7::SetFlagField(ds, names, ProviderFlags::fromInt(flags));
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    if (error.isEmpty())
+        QCOMPARE(message, QString());
+    else
+        QVERIFY2(message.contains(error), qPrintable(message));
+    QCOMPARE(flagsOf(ds), expectedFlags);
+    QCOMPARE(requiredOf(ds), expectedRequired);
+}
+
+void TstForms::setFlagKey_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QList<int>>("expectedFlags");
+
+    QTest::newRow("two keys") << QStringList{"A", "C"}
+                              << QList<int>{kU | kW | kK, kH, kU | kW | kK, kU};
+    QTest::newRow("no key matches: all lose in-where") << QStringList{"X"}
+                                                       << QList<int>{kU, kH, kH, kU};
+    // Names compare exactly: the data set's names are upper case.
+    QTest::newRow("case-sensitive names") << QStringList{"a"} << QList<int>{kU, kH, kH, kU};
+}
+
+void TstForms::setFlagKey()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QList<int>, expectedFlags);
+
+    ClientDataSet ds;
+    fillFlagFixture(ds);
+    TCF_Global_Form7::SetFlagKey(ds, keys);
+    QCOMPARE(flagsOf(ds), expectedFlags);
+    QCOMPARE(requiredOf(ds), (QList<bool>{true, true, true, true}));
 }
 
 // ------------------------------------------------------------ printable form
