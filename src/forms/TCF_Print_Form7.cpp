@@ -182,7 +182,7 @@ void TCF_Print_Form7::B_ConfiguraClick(QObject *)
     r20::runGuarded([&] { PrintDialog1()->exec(); }, this);
 }
 
-void TCF_Print_Form7::Preview(QObject *, QObject *)
+void TCF_Print_Form7::Preview(QObject *, r20::engine::Report *)
 {
     // TODO(preview window): create TCF_Preview7, run its Execute with the
     // report and schedule its deletion once it returns.

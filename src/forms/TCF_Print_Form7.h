@@ -15,6 +15,10 @@
 
 #include "TCF_Global_Form7.h"
 
+namespace r20::engine {
+class Report;
+}
+
 class QAction;
 class QMenu;
 class QPrintDialog;
@@ -49,7 +53,7 @@ public:
 
     // Shows `Report` in a new preview window, modally.
     // Not available yet: throws a clear error until the preview window exists.
-    void Preview(QObject *Sender, QObject *Report);
+    void Preview(QObject *Sender, r20::engine::Report *Report);
 
 public slots:
     void B_SairClick(QObject *Sender);

@@ -67,8 +67,10 @@ QChar typedChar(const QKeyEvent *e)
             return QChar(char16_t(key - Qt::Key_A + 1));
         return kNoKey;
     }
+    if (key == Qt::Key_Delete)
+        return kNoKey; // an editing key, like the arrows, not a character
     const QString text = e->text();
-    if (text.isEmpty() || (text.at(0).unicode() < 32 && text.at(0) != QLatin1Char(' ')))
+    if (text.isEmpty() || text.at(0).unicode() < 32 || text.at(0).unicode() == 127)
         return kNoKey;
     return text.at(0);
 }
@@ -84,6 +86,8 @@ bool isControlEnter(const QFocusEvent *e)
 TNumEdit::TNumEdit(QWidget *parent) : QLineEdit(parent)
 {
     QLineEdit::setAlignment(qtAlignment(m_alignment));
+    // Composed input would reach the text without passing the key filter.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 TNumEdit::~TNumEdit() = default;

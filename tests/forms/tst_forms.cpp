@@ -663,6 +663,8 @@ void TstForms::actionsRunThroughTheGuard_data()
     QTest::newRow("menu Imprime1") << "Imprime1" << "imprime:B_Imprime";
     QTest::newRow("Visualiza1Click") << "Visualiza1Click" << "visualiza:B_Visualiza";
     QTest::newRow("mouse on Imprime") << "mouse:B_Imprime" << "imprime:B_Imprime";
+    // The caption's mnemonic clicks the button too.
+    QTest::newRow("Alt+V") << "alt:V" << "visualiza:B_Visualiza";
 }
 
 void TstForms::actionsRunThroughTheGuard()
@@ -678,6 +680,8 @@ void TstForms::actionsRunThroughTheGuard()
 
     if (trigger == QLatin1String("Visualiza1Click"))
         form.Visualiza1Click(nullptr);
+    else if (trigger == QLatin1String("alt:V"))
+        QTest::keyClick(form.edit, Qt::Key_V, Qt::AltModifier);
     else if (trigger.startsWith(QLatin1String("mouse:")))
         QTest::mouseClick(form.findChild<QToolButton *>(trigger.mid(6)), Qt::LeftButton);
     else if (auto *a = form.findChild<QAction *>(trigger))
@@ -685,7 +689,7 @@ void TstForms::actionsRunThroughTheGuard()
     else
         form.findChild<QToolButton *>(trigger)->click();
 
-    QCOMPARE(form.calls, QStringList{call});
+    QTRY_COMPARE(form.calls, QStringList{call});
     QVERIFY(form.flagDuringAction);
     QVERIFY(!form.BotaoClicado());
     QCOMPARE(exits, 1); // the field was validated first
@@ -854,8 +858,9 @@ void TstForms::configuraOpensPrintDialog()
 void TstForms::previewIsNotAvailableYet()
 {
     TCF_Print_Form7 form;
-    QObject report;
-    QVERIFY_THROWS_EXCEPTION(std::exception, form.Preview(&form, &report));
+    r20::UiRecorder ui;
+    QVERIFY_THROWS_EXCEPTION(std::exception, form.Preview(&form, nullptr));
+    QVERIFY(ui.messages().isEmpty()); // the caller's boundary shows it
 }
 
 QTEST_MAIN(TstForms)

@@ -21,8 +21,8 @@ long double parseLong(const QByteArray &text)
     return v;
 }
 
-// Types `keys` into the focused widget: "\b" is Backspace, "\r" Enter, any
-// other character the key that types it.
+// Types `keys` into the focused widget: "\b" is Backspace, "\r" Enter,
+// "\x7f" Delete, any other character the key that types it.
 void typeKeys(QWidget *w, const QString &keys)
 {
     for (QChar c : keys) {
@@ -30,6 +30,8 @@ void typeKeys(QWidget *w, const QString &keys)
             QTest::keyClick(w, Qt::Key_Backspace);
         else if (c == QLatin1Char('\r'))
             QTest::keyClick(w, Qt::Key_Return);
+        else if (c == QChar(0x7f))
+            QTest::keyClick(w, Qt::Key_Delete);
         else
             QTest::keyClick(w, c.toLatin1());
     }
@@ -182,6 +184,8 @@ void TstNumEdit::keys_data()
     // The digit typed inside a full decimal part pushes the last one out.
     QTest::newRow("full decimals inside replace the last") << 2 << "12,34" << 4 << 0 << "5" << "12,35" << 5 << QByteArray("12.35") << 0;
     QTest::newRow("backspace is never limited") << 2 << "12,34" << 5 << 0 << "\b" << "12,3" << 4 << QByteArray("12.3") << 0;
+    // Delete and the arrows edit the text without going through the filter.
+    QTest::newRow("delete is not filtered") << 2 << "12,34" << 0 << 0 << "\x7f" << "2,34" << 0 << QByteArray("2.34") << 0;
     QTest::newRow("integer part free with full decimals") << 2 << "12,34" << 2 << 0 << "7" << "127,34" << 3 << QByteArray("127.34") << 0;
     QTest::newRow("minus toggles on, caret stays between digits") << 2 << "12,5" << 2 << 0 << "-" << "-12,5" << 3 << QByteArray("-12.5") << 0;
     QTest::newRow("minus twice toggles back") << 2 << "12,5" << 2 << 0 << "--" << "12,5" << 2 << QByteArray("12.5") << 0;
