@@ -6,13 +6,12 @@ namespace r20::engine {
 
 quint16 Resources::fontIndex(const QFont &font)
 {
-    const QString key = font.key();
-    for (size_t i = 0; i < m_fontKeys.size(); ++i) {
-        if (m_fontKeys[i] == key)
+    // A handful of fonts per report: a linear scan beats hashing font keys.
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        if (m_fonts[i] == font)
             return quint16(i);
     }
     m_fonts.push_back(font);
-    m_fontKeys.push_back(key);
     return quint16(m_fonts.size() - 1);
 }
 

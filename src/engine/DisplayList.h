@@ -45,7 +45,6 @@ public:
 
 private:
     std::vector<QFont> m_fonts;
-    std::vector<QString> m_fontKeys;
     std::vector<QImage> m_images;
 };
 

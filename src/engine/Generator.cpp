@@ -513,9 +513,11 @@ struct Generator::Private
         if (g.keepTogether)
             buffers.emplace_back();
         std::vector<Slice> headerStrips;
+        // Sub-reports in the header open groups of their own: restore.
+        std::vector<Slice> *outer = captured;
         captured = g.reprintHeader ? &headerStrips : nullptr;
         emitBand(g.header, g.newPage);
-        captured = nullptr;
+        captured = outer;
         if (g.reprintHeader) {
             // Only a header made of one strip repeats (a header holding a
             // sub-report does not print it again).

@@ -3,7 +3,6 @@
 #include "Definition.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 
 namespace r20::engine {
 
@@ -20,14 +19,14 @@ struct TextMeasurer::Private
         std::shared_ptr<QFontMetricsF> metrics;
         double mmPerPixel = 0;
     };
-    QHash<QString, Entry> byKey;
+    std::vector<std::pair<QFont, Entry>> entries;   // few fonts: scan, no hashing
 
     Entry &entry(const QFont &font)
     {
-        const QString key = font.key();
-        auto it = byKey.find(key);
-        if (it != byKey.end())
-            return *it;
+        for (auto &e : entries) {
+            if (e.first == font)
+                return e.second;
+        }
         QFont ref = font;
         const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : 8.0;
         ref.setPixelSize(qMax(1, qRound(pt * kRefPixelsPerPoint)));
@@ -36,7 +35,8 @@ struct TextMeasurer::Private
         Entry e;
         e.metrics = std::make_shared<QFontMetricsF>(ref);
         e.mmPerPixel = pt * kMmPerPoint / ref.pixelSize();
-        return *byKey.insert(key, std::move(e));
+        entries.emplace_back(font, std::move(e));
+        return entries.back().second;
     }
 };
 

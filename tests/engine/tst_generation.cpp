@@ -239,6 +239,78 @@ private slots:
         QCOMPARE(countText(*doc, QStringLiteral("b%1").arg(rowsInSecondGroup - 1)), 1);
     }
 
+    // In a sub-report, a keep-together group that does not fit the rest of
+    // the page starts on the next one with its footer.
+    void keepTogetherInsideSubReport()
+    {
+        VectorRowSource mainSrc({"OP"}, rowsOf({{7}}));
+        std::vector<QVariantList> entries;
+        for (int i = 0; i < 40; ++i)
+            entries.push_back({"DIANTEIRO", QStringLiteral("d%1").arg(i)});
+        for (int i = 0; i < 20; ++i)
+            entries.push_back({"TRASEIRO", QStringLiteral("t%1").arg(i)});
+        VectorRowSource subSrc({"DESCRICAO", "RASTREABILIDADE"}, entries);
+        auto r = simpleReport(mainSrc);
+        r->addPipeline(QStringLiteral("Entries"), &subSrc, subSrc.fields());
+        r->body.detail.height = 4;
+        ReportBody *sub = nullptr;
+        r->body.detail.addSubReport(QStringLiteral("sub"), QStringLiteral("Entries"), &sub).at(0, 0, 185, 4);
+        // 40 rows of 4.5 mm and a footer leave 66 mm; the 20-row group needs 95.
+        sub->detail.height = 4.498;
+        sub->detail.addDataText(QStringLiteral("r"), QStringLiteral("RASTREABILIDADE")).at(49, 0, 24, 3.4);
+        Group &g = sub->addGroup(QStringLiteral("ppGroup2"), QStringLiteral("DESCRICAO"));
+        g.keepTogether = true;
+        g.header.height = 0.265;
+        g.footer.height = 4.763;
+        g.footer.addLabel(QStringLiteral("f"), QStringLiteral("FIM GRUPO")).at(0, 0, 20, 4);
+        const auto doc = r->generate();
+        QCOMPARE(doc->pageCount(), 2);
+        QCOMPARE(pageOf(*doc, QStringLiteral("d39")), 1);
+        QCOMPARE(pageOf(*doc, QStringLiteral("t0")), 2);
+        QCOMPARE(doc->page(1).findAllTexts(QStringLiteral("FIM GRUPO")).size(), size_t(1));
+        QCOMPARE_MM(doc->page(1).findText(QStringLiteral("t0"))->box.top(), kTop + 10 + 0.265);
+    }
+
+    // A group marked to reprint its header repeats it at the top of each
+    // continuation page; other groups' headers print where they occur only.
+    void groupHeaderReprintsOnContinuation_data()
+    {
+        QTest::addColumn<bool>("reprint");
+        QTest::addColumn<bool>("expectOnContinuation");
+        QTest::newRow("reprinted") << true << true;
+        QTest::newRow("not-reprinted") << false << false;
+    }
+
+    void groupHeaderReprintsOnContinuation()
+    {
+        QFETCH(bool, reprint);
+        QFETCH(bool, expectOnContinuation);
+        std::vector<QVariantList> rows;
+        for (int i = 0; i < 120; ++i)
+            rows.push_back({1, i});
+        VectorRowSource src({"G", "N"}, rows);
+        auto r = simpleReport(src, QStringLiteral("N"));
+        Group &g = r->body.addGroup(QStringLiteral("g"), QStringLiteral("G"));
+        g.reprintHeader = reprint;
+        g.header.height = 6;
+        g.header.addLabel(QStringLiteral("h"), QStringLiteral("CABEÇALHO")).at(0, 1, 30, 4);
+        const auto doc = r->generate();
+        QVERIFY(doc->pageCount() >= 3);
+        QCOMPARE(doc->page(0).findAllTexts(QStringLiteral("CABEÇALHO")).size(), size_t(1));
+        for (int p = 1; p < doc->pageCount(); ++p) {
+            const auto h = doc->page(p).findText(QStringLiteral("CABEÇALHO"));
+            QCOMPARE(bool(h), expectOnContinuation);
+            if (h)
+                QCOMPARE_MM(h->box.top(), kTop + 10 + 1);
+        }
+        QStringList numbers;
+        for (const Page &p : doc->pages)
+            for (const TextRun &t : p.texts())
+                if (t.text != QStringLiteral("CABEÇALHO"))
+                    numbers << t.text;
+        QCOMPARE(numbers.size(), 120);   // rows are neither lost nor doubled
+    }
+
     // An inline sub-report of 200 rows continues row by row over pages:
     // its title prints once, every row once and in order, the summary once
     // after the last row, and the rest of the holding band follows it.

@@ -1,0 +1,177 @@
+#include "engine/DisplayList.h"
+#include "engine/EngineError.h"
+#include "engine/PagePainter.h"
+#include "engine/PdfExport.h"
+#include "engine/Report.h"
+#include "engine/VectorRowSource.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace r20::engine;
+
+namespace {
+
+constexpr double kMmPerPt = 25.4 / 72.0;
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Three pages; the page header holds the label "MARCO" at 30 mm, 40 mm from
+// the margins and a grey box; each page prints its number.
+std::unique_ptr<Report> sampleReport(VectorRowSource &src)
+{
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back({QStringLiteral("Linha %1").arg(i)});
+    src = VectorRowSource({"T"}, rows);
+    auto r = std::make_unique<Report>();
+    r->addPipeline(QStringLiteral("Main"), &src, src.fields());
+    r->pageHeader.height = 50;
+    r->pageHeader.addLabel(QStringLiteral("marco"), QStringLiteral("MARCO")).at(30, 40, 20, 5).withFont(arial(12, Bold));
+    r->pageHeader.addShape(QStringLiteral("box"), QColor(238, 238, 238)).at(100, 10, 20, 10);
+    r->pageHeader.addLine(QStringLiteral("rule")).at(0, 48, 184.6, 0.265);
+    r->pageFooter.height = 10;
+    r->pageFooter.addSystemValue(QStringLiteral("num"), SystemValueKind::PageNumber).at(170, 2, 10, 4);
+    r->body.detail.height = 200;   // one row per page
+    r->body.detail.addDataText(QStringLiteral("t"), QStringLiteral("T")).at(0, 0, 60, 5).withFont(arial(9));
+    return r;
+}
+
+} // namespace
+
+class TestDevices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pdfPlacesTextAtItsMillimetresAndEmbedsTheFont()
+    {
+        VectorRowSource src;
+        auto r = sampleReport(src);
+        const auto doc = r->generate();
+        QCOMPARE(doc->pageCount(), 3);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        QCOMPARE(writePdf(*doc, pdf), 3);
+
+        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3"))), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Report"))), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("595 x 842 pts (A4)")), qPrintable(info));
+
+        const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                               QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+        const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">MARCO</word>"));
+        const auto m = word.match(html);
+        QVERIFY2(m.hasMatch(), qPrintable(html.left(2000)));
+        const double xMin = m.captured(1).toDouble() * kMmPerPt;
+        const double yMin = m.captured(2).toDouble() * kMmPerPt;
+        const double yMax = m.captured(4).toDouble() * kMmPerPt;
+        // Label box at 12.7 + 30 mm, 12.7 + 40 mm on the paper.
+        QVERIFY2(qAbs(xMin - 42.7) <= 0.3, qPrintable(QString::number(xMin)));
+        QVERIFY2(qAbs(yMin - 52.7) <= 0.3, qPrintable(QString::number(yMin)));
+        QVERIFY2(yMax > yMin && yMax < 52.7 + 5.5, qPrintable(QString::number(yMax)));
+        QVERIFY(html.contains(QStringLiteral(">Linha</word>")));
+
+        const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
+        QVERIFY2(fonts.contains(QStringLiteral("LiberationSans")), qPrintable(fonts));
+        for (const QString &line : fonts.split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("LiberationSans")))
+                QVERIFY2(line.contains(QRegularExpression(QStringLiteral("Identity-H\\s+yes"))), qPrintable(line)); // "emb" column
+        }
+    }
+
+    void pdfWritesThePageRange()
+    {
+        VectorRowSource src;
+        auto r = sampleReport(src);
+        const auto doc = r->generate();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("range.pdf"));
+        PdfOptions o;
+        o.fromPage = 2;
+        o.toPage = 3;
+        QCOMPARE(writePdf(*doc, pdf, o), 2);
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY2(!text.contains(QStringLiteral("Linha 0")) && text.contains(QStringLiteral("Linha 1")) &&
+                     text.contains(QStringLiteral("Linha 2")),
+                 qPrintable(text));
+    }
+
+    void pdfFailuresAreClearErrors_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("fromPage");
+        QTest::newRow("missing-folder") << "/nonexistent-folder/x.pdf" << 0;
+        QTest::newRow("empty-range") << "" << 5;
+    }
+
+    void pdfFailuresAreClearErrors()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, fromPage);
+        VectorRowSource src;
+        auto r = sampleReport(src);
+        const auto doc = r->generate();
+        QTemporaryDir dir;
+        PdfOptions o;
+        o.fromPage = fromPage;
+        QVERIFY_THROWS_EXCEPTION(EngineError, writePdf(*doc, path.isEmpty() ? dir.filePath("r.pdf") : path, o));
+    }
+
+    void defaultPdfGoesToTheDocumentsFolder()
+    {
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(defaultPdfPath(), QDir(docs).filePath(QStringLiteral("Report.pdf")));
+    }
+
+    // The screen device draws the same display list at any zoom: the grey
+    // box lands on its pixels, text ink stays near its box.
+    void screenImageFollowsTheZoom_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("50%") << 0.5;
+        QTest::newRow("100%") << 1.0;
+        QTest::newRow("150%") << 1.5;
+    }
+
+    void screenImageFollowsTheZoom()
+    {
+        QFETCH(double, zoom);
+        VectorRowSource src;
+        auto r = sampleReport(src);
+        const auto doc = r->generate();
+        const QImage img = renderPageImage(doc->page(0), doc->pageSizeMm, zoom, 96);
+        const double pxPerMm = 96 / 25.4 * zoom;
+        QCOMPARE(img.width(), int(std::ceil(210 * pxPerMm)));
+        // Inside the box (paper 112.7..132.7 x 22.7..32.7 mm) and just outside.
+        QCOMPARE(QColor(img.pixel(int(122 * pxPerMm), int(27 * pxPerMm))), QColor(238, 238, 238));
+        QCOMPARE(QColor(img.pixel(int(136 * pxPerMm), int(27 * pxPerMm))), QColor(Qt::white));
+        // Ink of "MARCO" (12 pt bold, about 4.2 mm tall) within its box.
+        auto inkIn = [&](double x0, double y0, double x1, double y1) {
+            int n = 0;
+            for (int y = int(y0 * pxPerMm); y < int(y1 * pxPerMm); ++y)
+                for (int x = int(x0 * pxPerMm); x < int(x1 * pxPerMm); ++x)
+                    if (qGray(img.pixel(x, y)) < 128)
+                        ++n;
+            return n;
+        };
+        QVERIFY(inkIn(42.7, 52.7, 62.7, 57.7) > 0);
+        QCOMPARE(inkIn(42.7, 47.0, 62.7, 52.4), 0);
+    }
+};
+
+QTEST_MAIN(TestDevices)
+#include "tst_devices.moc"

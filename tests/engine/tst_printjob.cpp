@@ -1,0 +1,148 @@
+#include "engine/DisplayList.h"
+#include "engine/Report.h"
+#include "engine/VectorRowSource.h"
+#include "engine/ui/PrintJob.h"
+
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace r20::engine;
+
+namespace {
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// One page per row, each printing "Página N".
+std::shared_ptr<const Document> pages(int count)
+{
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({QStringLiteral("Página %1").arg(i)});
+    VectorRowSource src({"T"}, rows);
+    Report r;
+    r.addPipeline(QStringLiteral("Main"), &src, src.fields());
+    r.body.detail.height = r.page.printableHeight();
+    r.body.detail.addDataText(QStringLiteral("t"), QStringLiteral("T")).at(0, 0, 60, 5);
+    return r.generate();
+}
+
+} // namespace
+
+class TestPrintJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sendsRangeAndCopies_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("all") << 0 << 0 << 1 << true << QStringList{"Página 1", "Página 2", "Página 3"};
+        QTest::newRow("range") << 2 << 3 << 1 << true << QStringList{"Página 2", "Página 3"};
+        QTest::newRow("collated-copies") << 2 << 3 << 2 << true
+                                         << QStringList{"Página 2", "Página 3", "Página 2", "Página 3"};
+        QTest::newRow("uncollated-copies") << 2 << 3 << 2 << false
+                                           << QStringList{"Página 2", "Página 2", "Página 3", "Página 3"};
+        // A range past the end is cut to the last page.
+        QTest::newRow("range-past-end") << 3 << 9 << 1 << true << QStringList{"Página 3"};
+    }
+
+    void sendsRangeAndCopies()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QStringList, expected);
+        const auto doc = pages(3);
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("print.pdf")));
+        PrintJob::preparePrinter(printer, *doc);
+        if (from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+        printer.setCopyCount(copies);
+        printer.setCollateCopies(collate);
+        PrintJob job;
+        QVERIFY(job.send(*doc, printer));
+        QStringList printed;
+        for (const QString &page : pdfText(printer.outputFileName()).split(QLatin1Char('\f'), Qt::SkipEmptyParts))
+            if (!page.trimmed().isEmpty())
+                printed << page.trimmed();
+        QCOMPARE(printed, expected);
+    }
+
+    void cancelStopsSending()
+    {
+        const auto doc = pages(40);
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("cancel.pdf")));
+        PrintJob::preparePrinter(printer, *doc);
+        PrintJob job;
+        bool sawDialog = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<QProgressDialog *>(job.progressDialog());
+            sawDialog = dlg && dlg->objectName() == QLatin1String("PrintProgress");
+            if (dlg)
+                dlg->cancel();
+        });
+        QVERIFY(!job.send(*doc, printer));
+        QVERIFY(sawDialog);
+    }
+
+    void printDialogOffersRangeCopiesAndFile()
+    {
+        const auto doc = pages(5);
+        QPrinter printer(QPrinter::HighResolution);
+        PrintJob::preparePrinter(printer, *doc);
+        QCOMPARE(printer.docName(), QStringLiteral("Report"));
+        PrintJob job;
+        // The dialog lives only inside exec(): look at it from a timer.
+        bool seen = false;
+        QString name;
+        bool toFile = false, range = false;
+        int maxPage = 0;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *d = qobject_cast<QPrintDialog *>(w); d && d->isVisible()) {
+                    seen = true;
+                    name = d->objectName();
+                    toFile = d->testOption(QAbstractPrintDialog::PrintToFile);
+                    range = d->testOption(QAbstractPrintDialog::PrintPageRange);
+                    maxPage = d->maxPage();
+                    d->reject();
+                }
+            }
+        });
+        QVERIFY(!job.execPrintDialog(printer, doc->pageCount()));
+        QVERIFY(seen);
+        QCOMPARE(name, QStringLiteral("PrintDialog"));
+        QVERIFY(toFile);
+        QVERIFY(range);
+        QCOMPARE(maxPage, 5);
+    }
+};
+
+QTEST_MAIN(TestPrintJob)
+#include "tst_printjob.moc"
