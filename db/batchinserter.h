@@ -14,8 +14,7 @@
 
 namespace r20db::detail {
 
-class BatchInserter
-{
+class BatchInserter {
 public:
     BatchInserter(QSqlDatabase db, const TableDef &table);
     ~BatchInserter() = default;

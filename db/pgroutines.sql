@@ -113,6 +113,12 @@ CREATE VIEW valto.empresas_permitidas AS
                   WHERE lower(u.usuario) = lower(session_user::text)
                     AND u.codigo_empresa = e.codigo_empresa)
 --;
+-- Oracle's TRUNC(date): midnight of the day, so statements keep it unchanged.
+-- An overload beside the numeric trunc of pg_catalog, chosen for timestamps.
+CREATE FUNCTION public.trunc(p_data timestamp) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE AS $$
+  SELECT date_trunc('day', p_data)::timestamp(0)
+$$
+--;
 CREATE TABLE public.dual (dummy varchar(1))
 --;
 INSERT INTO public.dual VALUES ('X')

@@ -13,20 +13,18 @@ enum class ColumnType {
     Integer, // small integer flag or count
     Number,  // weight or quantity: NUMERIC
     Text,
-    Date,    // PostgreSQL timestamp(0); SQLite 'YYYY-MM-DD HH:MM:SS' text
+    Date, // PostgreSQL timestamp(0); SQLite 'YYYY-MM-DD HH:MM:SS' text
     Blob
 };
 
-struct ColumnDef
-{
+struct ColumnDef {
     QString name;
     ColumnType type;
 };
 
-struct TableDef
-{
-    QString schema;             // upper case, e.g. VALTO_PCP
-    QString name;               // upper case, e.g. LOTE_ENTRADA
+struct TableDef {
+    QString schema; // upper case, e.g. VALTO_PCP
+    QString name;   // upper case, e.g. LOTE_ENTRADA
     QList<ColumnDef> columns;
     QStringList primaryKey;
     QList<QStringList> indexes; // plain indexes

@@ -4,22 +4,19 @@
 
 namespace r20db {
 
-QString sqliteDateText(const QDateTime &value)
-{
+QString sqliteDateText(const QDateTime &value) {
     if (!value.isValid())
         return QString();
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString sqliteDateText(const QDate &value)
-{
+QString sqliteDateText(const QDate &value) {
     if (!value.isValid())
         return QString();
     return value.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
-QDateTime parseSqliteDate(const QString &textIn)
-{
+QDateTime parseSqliteDate(const QString &textIn) {
     static const QRegularExpression re(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?$)"));
     const auto m = re.match(textIn.trimmed());
@@ -32,8 +29,7 @@ QDateTime parseSqliteDate(const QString &textIn)
     return QDateTime(date, time);
 }
 
-QVariant bindableValue(const QVariant &value, bool sqlite)
-{
+QVariant bindableValue(const QVariant &value, bool sqlite) {
     if (!sqlite || value.isNull())
         return value;
     switch (value.metaType().id()) {

@@ -1,8 +1,8 @@
 #include "plantschema.h"
 
+#include "pgroutines.h"
 #include "plantcatalog.h"
 #include "planterror.h"
-#include "pgroutines.h"
 #include "sqlutil.h"
 
 #include <QDateTime>
@@ -19,20 +19,19 @@ namespace {
 const char kMarkerKey[] = "criado_por";
 const char kMarkerValue[] = "r20-plant";
 
-QString markerTable(bool sqlite)
-{
+QString markerTable(bool sqlite) {
     return sqlite ? QStringLiteral("R20_PLANT_INFO") : QStringLiteral("valto.r20_plant_info");
 }
 
 // Splits the routine script at its "--;" separator lines.
-QStringList pgScript()
-{
+QStringList pgScript() {
     QStringList out;
     const QString text = QString::fromUtf8(kPgRoutines);
     for (const QString &part : text.split(QStringLiteral("\n--;\n"))) {
         // Drop leading comment lines so that every statement starts with SQL.
         QStringList lines = part.split(QLatin1Char('\n'));
-        while (!lines.isEmpty() && (lines.first().trimmed().isEmpty() || lines.first().startsWith(QLatin1String("--"))))
+        while (!lines.isEmpty() &&
+               (lines.first().trimmed().isEmpty() || lines.first().startsWith(QLatin1String("--"))))
             lines.removeFirst();
         const QString statement = lines.join(QLatin1Char('\n')).trimmed();
         if (!statement.isEmpty())
@@ -41,14 +40,12 @@ QStringList pgScript()
     return out;
 }
 
-QString quoteIdentifier(QSqlDatabase &db, const QString &name)
-{
+QString quoteIdentifier(QSqlDatabase &db, const QString &name) {
     return db.driver()->escapeIdentifier(name, QSqlDriver::TableName);
 }
 
 // E'' literal: backslash and quote escaped, whatever standard_conforming_strings says.
-QString pgLiteral(const QString &text)
-{
+QString pgLiteral(const QString &text) {
     QString out = text;
     out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     out.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -57,22 +54,19 @@ QString pgLiteral(const QString &text)
 
 } // namespace
 
-QStringList plantSchemas()
-{
-    return {QStringLiteral("VALTO"), QStringLiteral("VALTO_PCP"), QStringLiteral("VALTO_PEC"),
+QStringList plantSchemas() {
+    return {QStringLiteral("VALTO"),     QStringLiteral("VALTO_PCP"), QStringLiteral("VALTO_PEC"),
             QStringLiteral("VALTO_VEN"), QStringLiteral("VALTO_MAT"), QStringLiteral("VALTO_FIS")};
 }
 
-QStringList plantTables()
-{
+QStringList plantTables() {
     QStringList out;
     for (const auto &t : plantCatalog())
         out << t.qualifiedName();
     return out;
 }
 
-void createPlantSchema(QSqlDatabase &db)
-{
+void createPlantSchema(QSqlDatabase &db) {
     const bool sqlite = isSqlite(db);
     begin(db);
     try {
@@ -90,12 +84,17 @@ void createPlantSchema(QSqlDatabase &db)
             for (const QString &statement : pgScript())
                 exec(db, statement);
         }
-        exec(db, QStringLiteral("CREATE TABLE %1 (CHAVE VARCHAR(40) NOT NULL PRIMARY KEY, VALOR VARCHAR(400))")
+        exec(db, QStringLiteral(
+                     "CREATE TABLE %1 (CHAVE VARCHAR(40) NOT NULL PRIMARY KEY, VALOR VARCHAR(400))")
                      .arg(markerTable(sqlite)));
-        execQuery(db, QStringLiteral("INSERT INTO %1 (CHAVE, VALOR) VALUES (?, ?)").arg(markerTable(sqlite)),
-                  {QString::fromLatin1(kMarkerKey), QString::fromLatin1(kMarkerValue)});
-        execQuery(db, QStringLiteral("INSERT INTO %1 (CHAVE, VALOR) VALUES (?, ?)").arg(markerTable(sqlite)),
-                  {QStringLiteral("criado_em"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+        execQuery(
+            db,
+            QStringLiteral("INSERT INTO %1 (CHAVE, VALOR) VALUES (?, ?)").arg(markerTable(sqlite)),
+            {QString::fromLatin1(kMarkerKey), QString::fromLatin1(kMarkerValue)});
+        execQuery(
+            db,
+            QStringLiteral("INSERT INTO %1 (CHAVE, VALOR) VALUES (?, ?)").arg(markerTable(sqlite)),
+            {QStringLiteral("criado_em"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
         commit(db);
     } catch (...) {
         rollbackQuietly(db);
@@ -103,13 +102,13 @@ void createPlantSchema(QSqlDatabase &db)
     }
 }
 
-PlantState inspectPlant(QSqlDatabase &db)
-{
+PlantState inspectPlant(QSqlDatabase &db) {
     const bool sqlite = isSqlite(db);
     if (sqlite) {
         QSqlQuery q(db);
         // A file that is not a database fails here: treat it as someone else's.
-        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')")))
+        if (!q.exec(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')")))
             return PlantState::Foreign;
         QStringList names;
         while (q.next())
@@ -119,42 +118,52 @@ PlantState inspectPlant(QSqlDatabase &db)
         if (!names.contains(markerTable(true), Qt::CaseInsensitive))
             return PlantState::Foreign;
     } else {
-        const QVariant marker = scalar(db, QStringLiteral("SELECT to_regclass('valto.r20_plant_info') IS NOT NULL"));
+        const QVariant marker =
+            scalar(db, QStringLiteral("SELECT to_regclass('valto.r20_plant_info') IS NOT NULL"));
         if (!marker.toBool()) {
             const qint64 userObjects =
-                scalar(db, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class c "
-                                          "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                          "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast') "
-                                          "AND n.nspname NOT LIKE 'pg_temp%' AND n.nspname NOT LIKE 'pg_toast_temp%'"))
+                scalar(
+                    db,
+                    QStringLiteral(
+                        "SELECT count(*) FROM pg_catalog.pg_class c "
+                        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                        "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast') "
+                        "AND n.nspname NOT LIKE 'pg_temp%' AND n.nspname NOT LIKE "
+                        "'pg_toast_temp%'"))
                     .toLongLong();
             const qint64 ourSchemas =
-                scalar(db, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_namespace WHERE nspname IN "
-                                          "('valto', 'valto_pcp', 'valto_pec', 'valto_ven', 'valto_mat', 'valto_fis')"))
+                scalar(db, QStringLiteral(
+                               "SELECT count(*) FROM pg_catalog.pg_namespace WHERE nspname IN "
+                               "('valto', 'valto_pcp', 'valto_pec', 'valto_ven', 'valto_mat', "
+                               "'valto_fis')"))
                     .toLongLong();
             return userObjects == 0 && ourSchemas == 0 ? PlantState::Empty : PlantState::Foreign;
         }
     }
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT VALOR FROM %1 WHERE CHAVE = '%2'").arg(markerTable(sqlite), QLatin1String(kMarkerKey))))
+    if (!q.exec(QStringLiteral("SELECT VALOR FROM %1 WHERE CHAVE = '%2'")
+                    .arg(markerTable(sqlite), QLatin1String(kMarkerKey))))
         return PlantState::Foreign;
-    return q.next() && q.value(0).toString() == QLatin1String(kMarkerValue) ? PlantState::OwnPlant : PlantState::Foreign;
+    return q.next() && q.value(0).toString() == QLatin1String(kMarkerValue) ? PlantState::OwnPlant
+                                                                            : PlantState::Foreign;
 }
 
-void clearPlant(QSqlDatabase &db, bool force)
-{
+void clearPlant(QSqlDatabase &db, bool force) {
     const PlantState state = inspectPlant(db);
     if (state == PlantState::Empty)
         return;
     if (state == PlantState::Foreign && !force)
-        throw PlantError(QStringLiteral("O banco de dados já contém dados que não foram criados pelo r20-plant; "
-                                        "use --force para substituí-los."));
+        throw PlantError(
+            QStringLiteral("O banco de dados já contém dados que não foram criados pelo r20-plant; "
+                           "use --force para substituí-los."));
     const bool sqlite = isSqlite(db);
     begin(db);
     try {
         if (sqlite) {
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view') "
-                                       "AND name NOT LIKE 'sqlite_%'")))
+            if (!q.exec(QStringLiteral(
+                    "SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view') "
+                    "AND name NOT LIKE 'sqlite_%'")))
                 throw PlantError(QStringLiteral("O arquivo não é um banco de dados SQLite."));
             QList<QPair<QString, QString>> objects;
             while (q.next())
@@ -162,12 +171,17 @@ void clearPlant(QSqlDatabase &db, bool force)
             q.finish();
             for (const auto &o : objects)
                 exec(db, QStringLiteral("DROP %1 IF EXISTS %2")
-                             .arg(o.first == QLatin1String("view") ? QStringLiteral("VIEW") : QStringLiteral("TABLE"),
+                             .arg(o.first == QLatin1String("view") ? QStringLiteral("VIEW")
+                                                                   : QStringLiteral("TABLE"),
                                   quoteIdentifier(db, o.second)));
         } else {
-            exec(db, QStringLiteral("DROP SCHEMA IF EXISTS valto, valto_pcp, valto_pec, valto_ven, valto_mat, "
-                                    "valto_fis CASCADE"));
+            // The cascade lists every object it drops: keep that off the terminal.
+            exec(db, QStringLiteral("SET LOCAL client_min_messages = warning"));
+            exec(db, QStringLiteral(
+                         "DROP SCHEMA IF EXISTS valto, valto_pcp, valto_pec, valto_ven, valto_mat, "
+                         "valto_fis CASCADE"));
             exec(db, QStringLiteral("DROP TABLE IF EXISTS public.dual"));
+            exec(db, QStringLiteral("DROP FUNCTION IF EXISTS public.trunc(timestamp)"));
         }
         commit(db);
     } catch (...) {
@@ -176,8 +190,7 @@ void clearPlant(QSqlDatabase &db, bool force)
     }
 }
 
-void createLoginUser(QSqlDatabase &adminDb, const QString &name, const QString &password)
-{
+void createLoginUser(QSqlDatabase &adminDb, const QString &name, const QString &password) {
     if (isSqlite(adminDb))
         return;
     if (name.trimmed().isEmpty())
@@ -185,8 +198,10 @@ void createLoginUser(QSqlDatabase &adminDb, const QString &name, const QString &
     if (password.isEmpty())
         throw PlantError(QStringLiteral("Senha vazia para o usuário %1.").arg(name));
     const QString role = quoteIdentifier(adminDb, name);
-    const bool exists = scalar(adminDb, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = ?"),
-                               {name}).toInt() > 0;
+    const bool exists =
+        scalar(adminDb,
+               QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = ?"), {name})
+            .toInt() > 0;
     begin(adminDb);
     try {
         // Keep the statement carrying the password out of the server log
@@ -202,7 +217,8 @@ void createLoginUser(QSqlDatabase &adminDb, const QString &name, const QString &
         exec(adminDb,
              QStringLiteral("%1 ROLE %2 LOGIN NOINHERIT PASSWORD %3")
                  .arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), role, secret),
-             QStringLiteral("%1 ROLE %2").arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), name));
+             QStringLiteral("%1 ROLE %2")
+                 .arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), name));
         exec(adminDb, QStringLiteral("GRANT valto_user TO %1").arg(role));
         commit(adminDb);
     } catch (...) {
@@ -211,10 +227,11 @@ void createLoginUser(QSqlDatabase &adminDb, const QString &name, const QString &
     }
 }
 
-void grantCompany(QSqlDatabase &db, const QString &user, int codigoEmpresa)
-{
+void grantCompany(QSqlDatabase &db, const QString &user, int codigoEmpresa) {
     const TableDef *t = findTable(QStringLiteral("VALTO_FIS.EMPRESA_USUARIO"));
-    execQuery(db, QStringLiteral("INSERT INTO %1 (USUARIO, CODIGO_EMPRESA) VALUES (?, ?)").arg(physicalName(*t, isSqlite(db))),
+    execQuery(db,
+              QStringLiteral("INSERT INTO %1 (USUARIO, CODIGO_EMPRESA) VALUES (?, ?)")
+                  .arg(physicalName(*t, isSqlite(db))),
               {user, codigoEmpresa});
 }
 

@@ -23,9 +23,9 @@ QStringList plantTables();
 void createPlantSchema(QSqlDatabase &db);
 
 enum class PlantState {
-    Empty,      // nothing in it (new file, empty database)
-    OwnPlant,   // a plant that r20-plant created (marker present)
-    Foreign     // anything else: never replaced without force
+    Empty,    // nothing in it (new file, empty database)
+    OwnPlant, // a plant that r20-plant created (marker present)
+    Foreign   // anything else: never replaced without force
 };
 
 PlantState inspectPlant(QSqlDatabase &db);

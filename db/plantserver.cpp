@@ -12,25 +12,23 @@ namespace r20db {
 
 namespace {
 
-bool hasPostgresScheme(const QString &spec)
-{
-    return spec.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-        || spec.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+bool hasPostgresScheme(const QString &spec) {
+    return spec.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           spec.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
-int parsePort(const QString &text, const QString &spec)
-{
+int parsePort(const QString &text, const QString &spec) {
     bool ok = false;
     const int port = text.toInt(&ok);
     if (!ok || port <= 0 || port > 65535)
-        throw PlantError(QStringLiteral("Endereço do servidor inválido (porta \"%1\"): %2").arg(text, spec));
+        throw PlantError(
+            QStringLiteral("Endereço do servidor inválido (porta \"%1\"): %2").arg(text, spec));
     return port;
 }
 
 } // namespace
 
-PlantServer PlantServer::parse(const QString &specIn)
-{
+PlantServer PlantServer::parse(const QString &specIn) {
     const QString spec = specIn.trimmed();
     if (spec.isEmpty())
         throw PlantError(QStringLiteral("Servidor do banco de dados não informado."));
@@ -38,7 +36,8 @@ PlantServer PlantServer::parse(const QString &specIn)
     PlantServer s;
     if (!hasPostgresScheme(spec)) {
         s.backend = Backend::Sqlite;
-        s.sqlitePath = spec.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? spec.mid(7) : spec;
+        s.sqlitePath =
+            spec.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? spec.mid(7) : spec;
         if (s.sqlitePath.isEmpty())
             throw PlantError(QStringLiteral("Caminho do arquivo SQLite vazio."));
         return s;
@@ -49,7 +48,8 @@ PlantServer PlantServer::parse(const QString &specIn)
     const QUrl url(spec, QUrl::StrictMode);
     if (!url.isValid())
         // Only the part after the credentials goes into the message.
-        throw PlantError(QStringLiteral("Endereço do servidor inválido: %1").arg(spec.section(QLatin1Char('@'), -1)));
+        throw PlantError(QStringLiteral("Endereço do servidor inválido: %1")
+                             .arg(spec.section(QLatin1Char('@'), -1)));
     s.backend = Backend::Postgresql;
     s.user = url.userName(QUrl::FullyDecoded);
     s.password = url.password(QUrl::FullyDecoded);
@@ -73,12 +73,12 @@ PlantServer PlantServer::parse(const QString &specIn)
             s.password = item.second;
     }
     if (s.database.isEmpty())
-        throw PlantError(QStringLiteral("Endereço do servidor sem nome de banco de dados: %1").arg(s.displayText()));
+        throw PlantError(QStringLiteral("Endereço do servidor sem nome de banco de dados: %1")
+                             .arg(s.displayText()));
     return s;
 }
 
-static QString buildUrl(const PlantServer &s, bool withPassword)
-{
+static QString buildUrl(const PlantServer &s, bool withPassword) {
     if (s.isSqlite())
         return s.sqlitePath;
     QString text = QStringLiteral("postgresql://");
@@ -96,32 +96,36 @@ static QString buildUrl(const PlantServer &s, bool withPassword)
     }
     text += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(s.database));
     if (socket) {
-        text += QStringLiteral("?host=") + QString::fromLatin1(QUrl::toPercentEncoding(s.host, "/"));
+        text +=
+            QStringLiteral("?host=") + QString::fromLatin1(QUrl::toPercentEncoding(s.host, "/"));
         if (s.port != -1)
             text += QStringLiteral("&port=") + QString::number(s.port);
     }
     return text;
 }
 
-QString PlantServer::displayText() const { return buildUrl(*this, false); }
-QString PlantServer::toUrl() const { return buildUrl(*this, true); }
+QString PlantServer::displayText() const {
+    return buildUrl(*this, false);
+}
+QString PlantServer::toUrl() const {
+    return buildUrl(*this, true);
+}
 
-PlantServer PlantServer::withDatabase(const QString &name) const
-{
+PlantServer PlantServer::withDatabase(const QString &name) const {
     PlantServer s = *this;
     s.database = name;
     return s;
 }
 
-static QSqlDatabase openImpl(const PlantServer &s, const QString &connectionName, const QString &user,
-                             const QString &password, bool create)
-{
+static QSqlDatabase openImpl(const PlantServer &s, const QString &connectionName,
+                             const QString &user, const QString &password, bool create) {
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
     QSqlDatabase db;
     if (s.isSqlite()) {
         if (!create && !QFileInfo(s.sqlitePath).isFile())
-            throw PlantError(QStringLiteral("Arquivo do banco de dados não encontrado: %1").arg(s.sqlitePath));
+            throw PlantError(
+                QStringLiteral("Arquivo do banco de dados não encontrado: %1").arg(s.sqlitePath));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(s.sqlitePath);
         // Several report runs may read while r20-plant or another tool
@@ -143,18 +147,18 @@ static QSqlDatabase openImpl(const PlantServer &s, const QString &connectionName
         const QString error = db.lastError().text().simplified();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw PlantError(QStringLiteral("Não foi possível conectar a %1: %2").arg(s.displayText(), error));
+        throw PlantError(
+            QStringLiteral("Não foi possível conectar a %1: %2").arg(s.displayText(), error));
     }
     return db;
 }
 
-QSqlDatabase PlantServer::open(const QString &connectionName, const QString &user, const QString &password) const
-{
+QSqlDatabase PlantServer::open(const QString &connectionName, const QString &user,
+                               const QString &password) const {
     return openImpl(*this, connectionName, user, password, false);
 }
 
-QSqlDatabase PlantServer::openForWriting(const QString &connectionName) const
-{
+QSqlDatabase PlantServer::openForWriting(const QString &connectionName) const {
     return openImpl(*this, connectionName, QString(), QString(), true);
 }
 

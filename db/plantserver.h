@@ -14,17 +14,16 @@ class QSqlDatabase;
 
 namespace r20db {
 
-struct PlantServer
-{
+struct PlantServer {
     enum class Backend { Sqlite, Postgresql };
 
     Backend backend = Backend::Sqlite;
-    QString sqlitePath;   // SQLite: the file
-    QString host;         // PostgreSQL: host name or unix-socket folder; empty = libpq default
-    int port = -1;        // PostgreSQL: -1 = default
-    QString database;     // PostgreSQL: database name
-    QString user;         // PostgreSQL: user in the URL (may be empty)
-    QString password;     // PostgreSQL: password in the URL (may be empty)
+    QString sqlitePath; // SQLite: the file
+    QString host;       // PostgreSQL: host name or unix-socket folder; empty = libpq default
+    int port = -1;      // PostgreSQL: -1 = default
+    QString database;   // PostgreSQL: database name
+    QString user;       // PostgreSQL: user in the URL (may be empty)
+    QString password;   // PostgreSQL: password in the URL (may be empty)
 
     bool isSqlite() const { return backend == Backend::Sqlite; }
     bool isPostgresql() const { return backend == Backend::Postgresql; }

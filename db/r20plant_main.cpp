@@ -62,8 +62,7 @@ On success a summary (rows per table, seconds) goes to standard output. On
 failure one line goes to standard error and the exit status is not zero.
 )";
 
-struct Options
-{
+struct Options {
     QString command;
     QString sqlite;
     QString postgresql;
@@ -73,15 +72,13 @@ struct Options
     QString loginPasswordEnv;
 };
 
-[[noreturn]] void fail(const QString &message, int code = 1)
-{
+[[noreturn]] void fail(const QString &message, int code = 1) {
     // One line, whatever the message holds.
     std::fprintf(stderr, "r20-plant: %s\n", qPrintable(message.simplified()));
     std::exit(code);
 }
 
-Options parse(const QStringList &args)
-{
+Options parse(const QStringList &args) {
     Options o;
     if (args.size() < 2)
         fail(QStringLiteral("no command given (try --help)"), 2);
@@ -106,13 +103,17 @@ Options parse(const QStringList &args)
             const QString v = value(i);
             o.demo.scale = v.toInt(&ok);
             if (!ok || o.demo.scale < 1 || o.demo.scale > 10000)
-                fail(QStringLiteral("--scale must be a whole number from 1 to 10000, not \"%1\"").arg(v), 2);
+                fail(QStringLiteral("--scale must be a whole number from 1 to 10000, not \"%1\"")
+                         .arg(v),
+                     2);
         } else if (a == QLatin1String("--seed")) {
             bool ok = false;
             const QString v = value(i);
             o.demo.seed = v.toULongLong(&ok);
             if (!ok)
-                fail(QStringLiteral("--seed must be a non-negative whole number, not \"%1\"").arg(v), 2);
+                fail(
+                    QStringLiteral("--seed must be a non-negative whole number, not \"%1\"").arg(v),
+                    2);
         } else if (a == QLatin1String("--today")) {
             const QString v = value(i);
             o.demo.today = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
@@ -141,21 +142,27 @@ Options parse(const QStringList &args)
     return o;
 }
 
-void printSummary(const Options &o, const QString &where, const DemoSummary &s, double totalSeconds)
-{
+void printSummary(const Options &o, const QString &where, const DemoSummary &s,
+                  double totalSeconds) {
     QTextStream out(stdout);
-    out << (o.command == QLatin1String("demo") ? "Demo plant" : "Empty plant") << " written to " << where << '\n';
+    out << (o.command == QLatin1String("demo") ? "Demo plant" : "Empty plant") << " written to "
+        << where << '\n';
     if (o.command == QLatin1String("demo"))
         out << "  scale " << o.demo.scale << ", seed " << o.demo.seed << ", period ending "
-            << (o.demo.today.isValid() ? o.demo.today : QDate::currentDate()).toString(Qt::ISODate) << '\n';
+            << (o.demo.today.isValid() ? o.demo.today : QDate::currentDate()).toString(Qt::ISODate)
+            << '\n';
     for (const auto &c : s.rowCounts)
-        out << "  " << qSetFieldWidth(44) << Qt::left << c.first << qSetFieldWidth(0) << c.second << '\n';
-    out << "  " << qSetFieldWidth(44) << Qt::left << "total rows" << qSetFieldWidth(0) << s.totalRows() << '\n';
-    out << QStringLiteral("  %1 s generating, %2 s in all").arg(s.seconds, 0, 'f', 2).arg(totalSeconds, 0, 'f', 2) << '\n';
+        out << "  " << qSetFieldWidth(44) << Qt::left << c.first << qSetFieldWidth(0) << c.second
+            << '\n';
+    out << "  " << qSetFieldWidth(44) << Qt::left << "total rows" << qSetFieldWidth(0)
+        << s.totalRows() << '\n';
+    out << QStringLiteral("  %1 s generating, %2 s in all")
+               .arg(s.seconds, 0, 'f', 2)
+               .arg(totalSeconds, 0, 'f', 2)
+        << '\n';
 }
 
-DemoSummary fill(QSqlDatabase &db, const Options &o)
-{
+DemoSummary fill(QSqlDatabase &db, const Options &o) {
     createPlantSchema(db);
     if (o.command == QLatin1String("demo"))
         return generateDemoPlant(db, o.demo);
@@ -164,16 +171,16 @@ DemoSummary fill(QSqlDatabase &db, const Options &o)
     return s;
 }
 
-QString loginPassword(const Options &o)
-{
+QString loginPassword(const Options &o) {
     const QByteArray v = qgetenv(qPrintable(o.loginPasswordEnv));
     if (v.isEmpty())
-        fail(QStringLiteral("the environment variable %1 is empty or not set").arg(o.loginPasswordEnv), 2);
+        fail(QStringLiteral("the environment variable %1 is empty or not set")
+                 .arg(o.loginPasswordEnv),
+             2);
     return QString::fromLocal8Bit(v);
 }
 
-void runSqlite(const Options &o, QElapsedTimer &timer)
-{
+void runSqlite(const Options &o, QElapsedTimer &timer) {
     const QFileInfo target(o.sqlite);
     if (target.exists() && !target.isFile())
         fail(QStringLiteral("%1 is not a file").arg(o.sqlite));
@@ -182,16 +189,20 @@ void runSqlite(const Options &o, QElapsedTimer &timer)
     if (target.exists() && target.size() > 0) {
         PlantState state = PlantState::Foreign;
         {
-            QSqlDatabase db = PlantServer::parse(o.sqlite).open(QStringLiteral("r20-plant-inspect"));
+            QSqlDatabase db =
+                PlantServer::parse(o.sqlite).open(QStringLiteral("r20-plant-inspect"));
             state = inspectPlant(db);
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("r20-plant-inspect"));
         if (state == PlantState::Foreign && !o.force)
-            fail(QStringLiteral("%1 holds data that r20-plant did not create; use --force to replace it").arg(o.sqlite));
+            fail(QStringLiteral(
+                     "%1 holds data that r20-plant did not create; use --force to replace it")
+                     .arg(o.sqlite));
     }
     // Build beside the target and move into place only when complete.
-    const QString temp = QStringLiteral("%1.r20-plant-%2.tmp").arg(target.absoluteFilePath()).arg(::getpid());
+    const QString temp =
+        QStringLiteral("%1.r20-plant-%2.tmp").arg(target.absoluteFilePath()).arg(::getpid());
     QFile::remove(temp);
     {
         QFile probe(temp);
@@ -221,7 +232,8 @@ void runSqlite(const Options &o, QElapsedTimer &timer)
         fail(e.message());
     }
     QSqlDatabase::removeDatabase(QStringLiteral("r20-plant"));
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    if (std::rename(QFile::encodeName(temp).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         QFile::remove(temp);
         fail(QStringLiteral("cannot replace %1").arg(o.sqlite));
     }
@@ -231,22 +243,24 @@ void runSqlite(const Options &o, QElapsedTimer &timer)
 }
 
 // Opens the database named by the URL, creating it when it does not exist.
-QSqlDatabase openOrCreate(const PlantServer &server)
-{
+QSqlDatabase openOrCreate(const PlantServer &server) {
     try {
         return server.openForWriting(QStringLiteral("r20-plant"));
     } catch (const PlantError &firstError) {
         bool exists = true;
         try {
-            QSqlDatabase admin = server.withDatabase(QStringLiteral("postgres")).openForWriting(QStringLiteral("r20-plant-admin"));
+            QSqlDatabase admin = server.withDatabase(QStringLiteral("postgres"))
+                                     .openForWriting(QStringLiteral("r20-plant-admin"));
             QSqlQuery q(admin);
             q.prepare(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"));
             q.addBindValue(server.database);
             exists = q.exec() && q.next() && q.value(0).toInt() > 0;
             if (!exists) {
-                const QString name = admin.driver()->escapeIdentifier(server.database, QSqlDriver::TableName);
+                const QString name =
+                    admin.driver()->escapeIdentifier(server.database, QSqlDriver::TableName);
                 if (!q.exec(QStringLiteral("CREATE DATABASE %1").arg(name)))
-                    throw PlantError(QStringLiteral("CREATE DATABASE %1: %2").arg(server.database, q.lastError().text()));
+                    throw PlantError(QStringLiteral("CREATE DATABASE %1: %2")
+                                         .arg(server.database, q.lastError().text()));
             }
         } catch (const PlantError &) {
             QSqlDatabase::removeDatabase(QStringLiteral("r20-plant-admin"));
@@ -259,8 +273,7 @@ QSqlDatabase openOrCreate(const PlantServer &server)
     }
 }
 
-void runPostgres(const Options &o, QElapsedTimer &timer)
-{
+void runPostgres(const Options &o, QElapsedTimer &timer) {
     DemoSummary summary;
     PlantServer server;
     try {
@@ -287,8 +300,7 @@ void runPostgres(const Options &o, QElapsedTimer &timer)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QElapsedTimer timer;
     timer.start();

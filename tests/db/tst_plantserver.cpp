@@ -1,0 +1,192 @@
+// The "SERVER NAME" text: which backend it selects and what it connects to.
+#include "plantdates.h"
+#include "planterror.h"
+#include "plantserver.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QTest>
+
+using r20db::PlantServer;
+
+class TestPlantServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parsesSpecifications_data();
+    void parsesSpecifications();
+    void rejectsMalformedSpecifications_data();
+    void rejectsMalformedSpecifications();
+    void displayTextNeverShowsThePassword();
+    void urlRoundTrips();
+    void missingSqliteFileIsAnErrorNotANewFile();
+    void sqliteDateForms_data();
+    void sqliteDateForms();
+};
+
+void TestPlantServer::parsesSpecifications_data() {
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<bool>("postgres");
+    QTest::addColumn<QString>("path"); // SQLite file
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("plain path") << "/var/lib/r20/plant.db" << false << "/var/lib/r20/plant.db"
+                                << "" << -1 << ""
+                                << ""
+                                << "";
+    QTest::newRow("relative path") << "plant.db" << false << "plant.db"
+                                   << "" << -1 << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("sqlite prefix stripped") << "sqlite:/tmp/x.db" << false << "/tmp/x.db"
+                                            << "" << -1 << ""
+                                            << ""
+                                            << "";
+    // A Windows-looking path is still a file name, not a URL.
+    QTest::newRow("drive letter") << "C:/plantas/valto.db" << false << "C:/plantas/valto.db"
+                                  << "" << -1 << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("surrounding blanks") << "  /tmp/a b.db  " << false << "/tmp/a b.db"
+                                        << "" << -1 << ""
+                                        << ""
+                                        << "";
+    QTest::newRow("tcp full") << "postgresql://ana:s3cr@db.planta.local:5433/valto" << true << ""
+                              << "db.planta.local" << 5433 << "valto"
+                              << "ana"
+                              << "s3cr";
+    QTest::newRow("no credentials") << "postgresql://db/valto" << true << ""
+                                    << "db" << -1 << "valto"
+                                    << ""
+                                    << "";
+    QTest::newRow("socket folder in query")
+        << "postgresql://postgres@/postgres?host=/tmp/r20-pg&port=55432" << true << ""
+        << "/tmp/r20-pg" << 55432 << "postgres"
+        << "postgres"
+        << "";
+    // Percent-encoding: '@' and ':' inside the password, a space in the user.
+    QTest::newRow("percent-encoded")
+        << "postgresql://jo%C3%A3o%20s:p%40ss%3Aw@h/plant%C3%A1" << true << ""
+        << "h" << -1 << QString::fromUtf8("plantá") << QString::fromUtf8("joão s") << "p@ss:w";
+    QTest::newRow("short scheme") << "postgres://h:6000/d" << true << ""
+                                  << "h" << 6000 << "d"
+                                  << ""
+                                  << "";
+    QTest::newRow("scheme case") << "PostgreSQL://h/d" << true << ""
+                                 << "h" << -1 << "d"
+                                 << ""
+                                 << "";
+}
+
+void TestPlantServer::parsesSpecifications() {
+    QFETCH(QString, spec);
+    QFETCH(bool, postgres);
+    const PlantServer s = PlantServer::parse(spec);
+    QCOMPARE(s.isPostgresql(), postgres);
+    QTEST(s.sqlitePath, "path");
+    QTEST(s.host, "host");
+    QTEST(s.port, "port");
+    QTEST(s.database, "database");
+    QTEST(s.user, "user");
+    QTEST(s.password, "password");
+}
+
+void TestPlantServer::rejectsMalformedSpecifications_data() {
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("messagePart");
+    QTest::newRow("empty") << ""
+                           << "não informado";
+    QTest::newRow("blank") << "   "
+                           << "não informado";
+    QTest::newRow("prefix only") << "sqlite:"
+                                 << "vazio";
+    QTest::newRow("no database") << "postgresql://h/"
+                                 << "sem nome de banco";
+    QTest::newRow("no database, socket") << "postgresql:///?host=/tmp"
+                                         << "sem nome de banco";
+    QTest::newRow("bad query port") << "postgresql://h/d?port=abc"
+                                    << "porta";
+    QTest::newRow("port out of range") << "postgresql://h/d?port=70000"
+                                       << "porta";
+}
+
+void TestPlantServer::rejectsMalformedSpecifications() {
+    QFETCH(QString, spec);
+    QFETCH(QString, messagePart);
+    try {
+        PlantServer::parse(spec);
+        QFAIL("no error");
+    } catch (const r20db::PlantError &e) {
+        QVERIFY2(e.message().contains(messagePart), qPrintable(e.message()));
+    }
+}
+
+void TestPlantServer::displayTextNeverShowsThePassword() {
+    const PlantServer s =
+        PlantServer::parse(QStringLiteral("postgresql://ana:Sup3rS3creto@h:5433/valto"));
+    QVERIFY(!s.displayText().contains(QLatin1String("Sup3rS3creto")));
+    QCOMPARE(s.displayText(), QStringLiteral("postgresql://ana@h:5433/valto"));
+    // Errors quote the address the same way.
+    try {
+        PlantServer::parse(QStringLiteral("postgresql://ana:Sup3rS3creto@h/d?port=x"));
+        QFAIL("no error");
+    } catch (const r20db::PlantError &e) {
+        QVERIFY2(!e.message().contains(QLatin1String("Sup3rS3creto")), qPrintable(e.message()));
+    }
+}
+
+void TestPlantServer::urlRoundTrips() {
+    const QString spec =
+        QStringLiteral("postgresql://jo%C3%A3o:p%40ss@/plant?host=/tmp/sock&port=55432");
+    const PlantServer s = PlantServer::parse(spec);
+    const PlantServer again = PlantServer::parse(s.toUrl());
+    QCOMPARE(again.user, s.user);
+    QCOMPARE(again.password, s.password);
+    QCOMPARE(again.host, s.host);
+    QCOMPARE(again.port, s.port);
+    QCOMPARE(again.database, s.database);
+    QCOMPARE(PlantServer::parse(s.withDatabase(QStringLiteral("outra")).toUrl()).database,
+             QStringLiteral("outra"));
+}
+
+void TestPlantServer::missingSqliteFileIsAnErrorNotANewFile() {
+    const QString path = QStringLiteral("/tmp/r20-no-such-folder-%1/plant.db")
+                             .arg(QCoreApplication::applicationPid());
+    try {
+        PlantServer::parse(path).open(QStringLiteral("missing"));
+        QFAIL("no error");
+    } catch (const r20db::PlantError &e) {
+        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+    }
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("missing")));
+}
+
+void TestPlantServer::sqliteDateForms_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected");
+    QTest::newRow("stored form") << "2026-12-15 13:45:09"
+                                 << QDateTime(QDate(2026, 12, 15), QTime(13, 45, 9));
+    QTest::newRow("date only") << "2026-12-15" << QDateTime(QDate(2026, 12, 15), QTime(0, 0));
+    // Qt's own ISO form, fractions dropped.
+    QTest::newRow("iso with T") << "2026-12-15T07:08:09.250"
+                                << QDateTime(QDate(2026, 12, 15), QTime(7, 8, 9));
+    QTest::newRow("no such day") << "2026-02-30 00:00:00" << QDateTime();
+    QTest::newRow("day first") << "15/12/2026" << QDateTime();
+    QTest::newRow("garbage") << "ontem" << QDateTime();
+}
+
+void TestPlantServer::sqliteDateForms() {
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    QCOMPARE(r20db::parseSqliteDate(text), expected);
+    if (expected.isValid())
+        QCOMPARE(r20db::sqliteDateText(expected).size(), 19);
+}
+
+QTEST_GUILESS_MAIN(TestPlantServer)
+#include "tst_plantserver.moc"

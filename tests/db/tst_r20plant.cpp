@@ -1,0 +1,263 @@
+// r20-plant as a user runs it: exit codes, one-line errors, the replace guard.
+#include "backends.h"
+#include "demoplantfixture.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run runPlant(const QStringList &args,
+             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("R20_BINARY_DIR") + QStringLiteral("/bin/r20-plant"), args);
+    if (!p.waitForFinished(120000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray fileContent(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A SQLite database that some other program made.
+void makeForeignSqlite(const QString &path) {
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(
+            q.exec(QStringLiteral("CREATE TABLE clientes (id INTEGER PRIMARY KEY, nome TEXT)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO clientes VALUES (1, 'Açougue Central')")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+}
+
+} // namespace
+
+class TestR20Plant : public QObject {
+    Q_OBJECT
+
+private slots:
+    void badArgumentsExitWithOneLine_data();
+    void badArgumentsExitWithOneLine();
+    void helpDocumentsEveryOption();
+    void sqliteReplaceGuard();
+    void unwritablePlacesFailCleanly_data();
+    void unwritablePlacesFailCleanly();
+    void unreachableServerIsOneLine();
+    void postgresReplaceGuardAndLoginUser();
+};
+
+void TestR20Plant::badArgumentsExitWithOneLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("messagePart");
+    QTest::newRow("nothing") << QStringList{} << "no command";
+    QTest::newRow("unknown command")
+        << QStringList{"grow", "--sqlite", "x.db"} << "unknown command";
+    QTest::newRow("unknown option")
+        << QStringList{"demo", "--sqlite", "x.db", "--fast"} << "unknown option";
+    QTest::newRow("no target") << QStringList{"demo"} << "exactly one of";
+    QTest::newRow("two targets") << QStringList{"demo", "--sqlite", "x.db", "--postgresql",
+                                                "postgresql://h/d"}
+                                 << "exactly one of";
+    QTest::newRow("value missing") << QStringList{"demo", "--sqlite"} << "needs a value";
+    QTest::newRow("scale zero") << QStringList{"demo", "--sqlite", "x.db", "--scale", "0"}
+                                << "--scale";
+    QTest::newRow("scale text") << QStringList{"demo", "--sqlite", "x.db", "--scale", "muito"}
+                                << "--scale";
+    QTest::newRow("seed negative")
+        << QStringList{"demo", "--sqlite", "x.db", "--seed", "-3"} << "--seed";
+    QTest::newRow("today day-first")
+        << QStringList{"demo", "--sqlite", "x.db", "--today", "15/12/2026"} << "--today";
+    QTest::newRow("today impossible")
+        << QStringList{"demo", "--sqlite", "x.db", "--today", "2026-02-30"} << "--today";
+    QTest::newRow("schema with scale")
+        << QStringList{"schema", "--sqlite", "x.db", "--scale", "5"} << "demo command";
+    QTest::newRow("login user alone")
+        << QStringList{"schema", "--sqlite", "x.db", "--login-user", "ana"} << "go together";
+    QTest::newRow("password variable unset")
+        << QStringList{"schema", "--postgresql",         "postgresql://h/d",         "--login-user",
+                       "ana",    "--login-password-env", "R20_SURELY_UNSET_VARIABLE"}
+        << "R20_SURELY_UNSET_VARIABLE";
+    QTest::newRow("sqlite url for postgresql")
+        << QStringList{"schema", "--postgresql", "/tmp/x.db"} << "postgresql://";
+}
+
+void TestR20Plant::badArgumentsExitWithOneLine() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, messagePart);
+    const Run r = runPlant(args);
+    QVERIFY2(r.exitCode > 0, qPrintable(QString::number(r.exitCode)));
+    QVERIFY2(r.err.startsWith(QLatin1String("r20-plant: ")), qPrintable(r.err));
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(r.err.contains(messagePart), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(!QFile::exists(QStringLiteral("x.db")));
+}
+
+void TestR20Plant::helpDocumentsEveryOption() {
+    const Run r = runPlant({QStringLiteral("--help")});
+    QCOMPARE(r.exitCode, 0);
+    for (const char *option : {"demo", "schema", "--sqlite", "--postgresql", "--scale", "--seed",
+                               "--today", "--force", "--login-user", "--login-password-env"})
+        QVERIFY2(r.out.contains(QLatin1String(option)), option);
+}
+
+void TestR20Plant::sqliteReplaceGuard() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("planta.db"));
+
+    // Given a database someone else made, r20-plant refuses it and leaves it as it was.
+    makeForeignSqlite(path);
+    const QByteArray before = fileContent(path);
+    Run r = runPlant({QStringLiteral("schema"), QStringLiteral("--sqlite"), path});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("--force")), qPrintable(r.err));
+    QCOMPARE(fileContent(path), before);
+
+    // With --force it is replaced.
+    r = runPlant(
+        {QStringLiteral("schema"), QStringLiteral("--sqlite"), path, QStringLiteral("--force")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QLatin1String("VALTO_PCP.LOTE_ENTRADA")));
+
+    // Its own plant is replaced without --force; the summary counts the rows.
+    r = runPlant({QStringLiteral("demo"), QStringLiteral("--sqlite"), path,
+                  QStringLiteral("--today"), QStringLiteral("2026-12-15")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QLatin1String("total rows")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QLatin1String("period ending 2026-12-15")), qPrintable(r.out));
+
+    // A file that is not a database at all is someone else's too.
+    const QString text = dir.filePath(QStringLiteral("notas.txt"));
+    {
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("estas notas não são um banco de dados\n");
+    }
+    r = runPlant({QStringLiteral("demo"), QStringLiteral("--sqlite"), text});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(fileContent(text), QByteArray("estas notas não são um banco de dados\n"));
+    // No leftovers of the refused or finished runs beside the files.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
+}
+
+void TestR20Plant::unwritablePlacesFailCleanly_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing folder") << "/tmp/r20-no-such-folder/sub/planta.db";
+    QTest::newRow("a folder") << "/tmp";
+    QTest::newRow("read-only filesystem") << "/proc/r20-planta.db";
+}
+
+void TestR20Plant::unwritablePlacesFailCleanly() {
+    QFETCH(QString, path);
+    const Run r = runPlant({QStringLiteral("demo"), QStringLiteral("--sqlite"), path});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(r.err.startsWith(QLatin1String("r20-plant: ")), qPrintable(r.err));
+}
+
+void TestR20Plant::unreachableServerIsOneLine() {
+    QTemporaryDir dir;
+    const QString url =
+        QStringLiteral("postgresql://ana:Segredo123@/planta?host=%1&port=1").arg(dir.path());
+    const Run r = runPlant({QStringLiteral("demo"), QStringLiteral("--postgresql"), url});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Não foi possível conectar")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QLatin1String("Segredo123")), qPrintable(r.err));
+}
+
+void TestR20Plant::postgresReplaceGuardAndLoginUser() {
+    R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
+    const r20db::PlantServer admin = r20db::PlantServer::parse(qEnvironmentVariable("R20_PG_URL"));
+    const QString tag = QStringLiteral("%1_%2")
+                            .arg(QCoreApplication::applicationPid())
+                            .arg(QDateTime::currentMSecsSinceEpoch() % 100000);
+    const QString dbName = QStringLiteral("r20t_cli_") + tag;
+    const QString user = QStringLiteral("r20u_cli_") + tag;
+    const QString url = admin.withDatabase(dbName).toUrl();
+
+    // A database that does not exist yet is created.
+    Run r = runPlant({QStringLiteral("schema"), QStringLiteral("--postgresql"), url});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    {
+        // Someone else's table in it does not matter once the plant is ours...
+        QSqlDatabase db = admin.withDatabase(dbName).open(QStringLiteral("cli_admin"));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE public.clientes (id integer)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cli_admin"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("R20_TEST_LOGIN_PW"), QStringLiteral("s3nha 'com' \\aspas"));
+    r = runPlant({QStringLiteral("demo"), QStringLiteral("--postgresql"), url,
+                  QStringLiteral("--login-user"), user, QStringLiteral("--login-password-env"),
+                  QStringLiteral("R20_TEST_LOGIN_PW")},
+                 env);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(!r.out.contains(QLatin1String("s3nha")));
+
+    // The login user logs in with that password (quotes and backslash included).
+    try {
+        QSqlDatabase login = admin.withDatabase(dbName).open(QStringLiteral("cli_login"), user,
+                                                             QStringLiteral("s3nha 'com' \\aspas"));
+        login.close();
+    } catch (const r20db::PlantError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cli_login"));
+
+    {
+        // ...but a database without our marker is refused, and kept.
+        QSqlDatabase db = admin.withDatabase(dbName).open(QStringLiteral("cli_admin2"));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE valto.r20_plant_info")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cli_admin2"));
+    r = runPlant({QStringLiteral("schema"), QStringLiteral("--postgresql"), url});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("--force")), qPrintable(r.err));
+    r = runPlant(
+        {QStringLiteral("schema"), QStringLiteral("--postgresql"), url, QStringLiteral("--force")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    {
+        // --force replaced the plant and left the other table where it was.
+        QSqlDatabase db = admin.withDatabase(dbName).open(QStringLiteral("cli_admin3"));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM public.clientes")));
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM valto_pcp.lote_entrada")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cli_admin3"));
+
+    {
+        QSqlDatabase maint = admin.open(QStringLiteral("cli_drop"));
+        QSqlQuery q(maint);
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName));
+        q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
+        maint.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cli_drop"));
+}
+
+QTEST_GUILESS_MAIN(TestR20Plant)
+#include "tst_r20plant.moc"
