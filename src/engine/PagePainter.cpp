@@ -1,6 +1,11 @@
 #include "PagePainter.h"
 
 #include "DisplayList.h"
+#include "TextMeasurer.h"
+
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
 
 #include <QImage>
 #include <QPaintDevice>
@@ -22,10 +27,99 @@ Qt::Alignment flagsFor(quint8 align)
     default: return Qt::AlignLeft | Qt::AlignTop;
     }
 }
+constexpr int kMaxCachedTexts = 50000;
 } // namespace
 
-void paintPage(const Page &page, QPainter &painter, const PageTransform &t)
+struct PaintCache::Private
 {
+    struct Shaped
+    {
+        QGlyphRun run;      // positions relative to the baseline origin
+        double width = -1;  // pixels; -1: draw with QPainter::drawText
+    };
+    struct FontEntry
+    {
+        QRawFont raw;
+        double ascent = 0;
+        QHash<QString, Shaped> texts;
+    };
+
+    const Resources *resources = nullptr;
+    double pixelsPerMm = 0;
+    std::vector<std::unique_ptr<FontEntry>> fonts;
+    int cachedTexts = 0;
+
+    void reset(const Resources *res, double scale)
+    {
+        resources = res;
+        pixelsPerMm = scale;
+        fonts.clear();
+        cachedTexts = 0;
+    }
+
+    FontEntry &font(quint16 index)
+    {
+        if (fonts.size() <= index)
+            fonts.resize(size_t(index) + 1);
+        auto &slot = fonts[index];
+        if (!slot) {
+            slot = std::make_unique<FontEntry>();
+            QFont f = resources->font(index);
+            const double pixels = f.pointSizeF() * kMmPerPoint * pixelsPerMm;
+            f.setPixelSize(qMax(1, qRound(pixels)));
+            f.setHintingPreference(QFont::PreferNoHinting);
+            slot->raw = QRawFont::fromFont(f);
+            if (slot->raw.isValid()) {
+                slot->raw.setPixelSize(pixels);
+                slot->ascent = slot->raw.ascent();
+            }
+        }
+        return *slot;
+    }
+
+    const Shaped &shape(FontEntry &fe, const QString &text)
+    {
+        auto it = fe.texts.constFind(text);
+        if (it != fe.texts.cend())
+            return *it;
+        if (cachedTexts >= kMaxCachedTexts) {
+            for (auto &f : fonts)
+                if (f) f->texts.clear();
+            cachedTexts = 0;
+        }
+        Shaped shaped;
+        QList<quint32> glyphs;
+        QList<QPointF> advances;
+        const double width = textAdvance(fe.raw, text, &glyphs, &advances);
+        if (width >= 0) {
+            QList<QPointF> positions;
+            positions.reserve(glyphs.size());
+            double x = 0;
+            for (const QPointF &a : advances) {
+                positions.append(QPointF(x, 0));
+                x += a.x();
+            }
+            shaped.run.setRawFont(fe.raw);
+            shaped.run.setGlyphIndexes(glyphs);
+            shaped.run.setPositions(positions);
+            shaped.width = width;
+        }
+        ++cachedTexts;
+        return *fe.texts.insert(text, shaped);
+    }
+};
+
+PaintCache::PaintCache() : d(std::make_unique<Private>()) {}
+PaintCache::~PaintCache() = default;
+
+void paintPage(const Page &page, QPainter &painter, const PageTransform &t, PaintCache *cache)
+{
+    PaintCache local;
+    if (!cache)
+        cache = &local;
+    if (cache->d->resources != &page.resources() || cache->d->pixelsPerMm != t.pixelsPerMm)
+        cache->d->reset(&page.resources(), t.pixelsPerMm);
+
     const Resources &res = page.resources();
     const double s = t.pixelsPerMm;
     const double ox = t.originPx.x();
@@ -51,6 +145,24 @@ void paintPage(const Page &page, QPainter &painter, const PageTransform &t)
     for (const DisplayItem &it : page.items()) {
         switch (it.kind) {
         case DisplayItem::Kind::Text: {
+            PaintCache::Private::FontEntry &fe = cache->d->font(it.resource);
+            const PaintCache::Private::Shaped &shaped = cache->d->shape(fe, it.text);
+            if (!penSet || currentPen != it.color) {
+                painter.setPen(QColor::fromRgba(it.color));
+                currentPen = it.color;
+                penSet = true;
+            }
+            const QRectF box = rectPx(it);
+            if (shaped.width >= 0) {
+                // Glyphs placed from the same advances the layout measured.
+                double x = box.left();
+                if (it.align == 1)
+                    x += (box.width() - shaped.width) / 2;
+                else if (it.align == 2)
+                    x = box.right() - shaped.width;
+                painter.drawGlyphRun(QPointF(x, box.top() + fe.ascent), shaped.run);
+                break;
+            }
             if (currentFont != it.resource) {
                 if (!fontReady[it.resource]) {
                     QFont f = res.font(it.resource);
@@ -61,14 +173,9 @@ void paintPage(const Page &page, QPainter &painter, const PageTransform &t)
                 painter.setFont(fonts[it.resource]);
                 currentFont = it.resource;
             }
-            if (!penSet || currentPen != it.color) {
-                painter.setPen(QColor::fromRgba(it.color));
-                currentPen = it.color;
-                penSet = true;
-            }
             // Boxes hold text measured unhinted; let it run past the box
             // edge by a hair rather than wrap or vanish.
-            painter.drawText(rectPx(it), int(flagsFor(it.align)) | Qt::TextDontClip | Qt::TextSingleLine, it.text);
+            painter.drawText(box, int(flagsFor(it.align)) | Qt::TextDontClip | Qt::TextSingleLine, it.text);
             break;
         }
         case DisplayItem::Kind::Line: {

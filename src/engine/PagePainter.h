@@ -3,6 +3,8 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <memory>
+
 class QImage;
 class QPainter;
 
@@ -21,9 +23,25 @@ struct PageTransform
     static PageTransform forResolution(double dpi, QPointF origin = {}) { return {dpi / 25.4, origin}; }
 };
 
+// Glyph runs laid out once per distinct text and font, reused while pages
+// of one document are painted at one scale (a PDF or print job, a preview
+// at one zoom). Bounded: it starts afresh past a fixed number of texts.
+class PaintCache
+{
+public:
+    PaintCache();
+    ~PaintCache();
+    PaintCache(const PaintCache &) = delete;
+    PaintCache &operator=(const PaintCache &) = delete;
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 // The one replay entry point every device uses: screen, printer, PDF.
 // Draws the page's items; does not fill the paper (the caller decides).
-void paintPage(const Page &page, QPainter &painter, const PageTransform &transform);
+// `cache` may be null (texts are then laid out for this page only).
+void paintPage(const Page &page, QPainter &painter, const PageTransform &transform, PaintCache *cache = nullptr);
 
 // Screen device: the page at `zoom` (1.0 = actual size at `dpi`) on white.
 QImage renderPageImage(const Page &page, QSizeF paperMm, double zoom, double dpi = 96.0);

@@ -44,11 +44,12 @@ int writePdf(const Document &document, const QString &path, const PdfOptions &op
     if (!painter.begin(&writer))
         throw EngineError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(path)));
     const PageTransform transform = PageTransform::forResolution(options.resolution);
+    PaintCache cache;
     int written = 0;
     for (int n = from; n <= to; ++n) {
         if (n > from)
             writer.newPage();
-        paintPage(document.page(n - 1), painter, transform);
+        paintPage(document.page(n - 1), painter, transform, &cache);
         ++written;
         if (options.progress && !options.progress(written, to - from + 1))
             break;

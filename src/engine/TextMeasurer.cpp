@@ -3,6 +3,7 @@
 #include "Definition.h"
 
 #include <QFontMetricsF>
+#include <QRawFont>
 
 namespace r20::engine {
 
@@ -12,11 +13,36 @@ constexpr double kRefPixelsPerPoint = 50.0;
 constexpr double kMmPerPoint = 25.4 / 72.0;
 } // namespace
 
+double textAdvance(const QRawFont &raw, const QString &text, QList<quint32> *glyphsOut, QList<QPointF> *advancesOut)
+{
+    if (!raw.isValid())
+        return -1;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size())
+        return -1;
+    for (int i = 0; i < glyphs.size(); ++i) {
+        // A missing glyph, a surrogate or a combining mark needs real shaping.
+        if (glyphs[i] == 0 || text.at(i).isSurrogate() || text.at(i).isMark())
+            return -1;
+    }
+    const QList<QPointF> advances =
+        raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics | QRawFont::KernedAdvances);
+    double sum = 0;
+    for (const QPointF &a : advances)
+        sum += a.x();
+    if (glyphsOut)
+        *glyphsOut = glyphs;
+    if (advancesOut)
+        *advancesOut = advances;
+    return sum;
+}
+
 struct TextMeasurer::Private
 {
     struct Entry
     {
-        std::shared_ptr<QFontMetricsF> metrics;
+        std::shared_ptr<QFontMetricsF> metrics;   // fallback for glyphs the font lacks
+        QRawFont raw;
         double mmPerPixel = 0;
     };
     std::vector<std::pair<QFont, Entry>> entries;   // few fonts: scan, no hashing
@@ -34,6 +60,7 @@ struct TextMeasurer::Private
         ref.setKerning(true);
         Entry e;
         e.metrics = std::make_shared<QFontMetricsF>(ref);
+        e.raw = QRawFont::fromFont(ref);
         e.mmPerPixel = pt * kMmPerPoint / ref.pixelSize();
         entries.emplace_back(font, std::move(e));
         return entries.back().second;
@@ -48,6 +75,11 @@ double TextMeasurer::width(const QFont &font, const QString &text)
     if (text.isEmpty())
         return 0;
     Private::Entry &e = d->entry(font);
+    // Glyph advances straight from the font (design metrics, kerned): no
+    // shaping pass, and the same numbers the painter positions glyphs with.
+    const double advance = textAdvance(e.raw, text);
+    if (advance >= 0)
+        return advance * e.mmPerPixel;
     return e.metrics->horizontalAdvance(text) * e.mmPerPixel;
 }
 

@@ -1,14 +1,24 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class QRawFont;
+
 namespace r20::engine {
 
 enum class HAlign;
+
+// Width in pixels of `text` in `raw` from glyph advances (design metrics,
+// kerned), optionally with the glyphs and advances; -1 when the text needs
+// real shaping (a glyph the font lacks, combining marks, surrogates).
+double textAdvance(const QRawFont &raw, const QString &text, QList<quint32> *glyphs = nullptr,
+                   QList<QPointF> *advances = nullptr);
 
 // Device-independent text metrics in millimetres. Fonts are measured
 // unhinted at a large reference size and scaled, so a width does not

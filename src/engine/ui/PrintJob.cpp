@@ -89,6 +89,7 @@ bool PrintJob::send(const Document &document, QPrinter &printer)
     d->progress = &progress;
 
     const PageTransform transform = PageTransform::forResolution(printer.resolution());
+    PaintCache cache;
     bool cancelled = false;
     for (size_t i = 0; i < sequence.size(); ++i) {
         progress.setValue(int(i));
@@ -100,7 +101,7 @@ bool PrintJob::send(const Document &document, QPrinter &printer)
         }
         if (i > 0)
             printer.newPage();
-        paintPage(document.page(sequence[i] - 1), painter, transform);
+        paintPage(document.page(sequence[i] - 1), painter, transform, &cache);
     }
     d->progress = nullptr;
     if (cancelled) {
