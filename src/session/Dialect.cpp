@@ -72,6 +72,21 @@ QVariant Dialect::toDriverValue(const QVariant &value) const
         return r20db::sqliteDateText(value.toDate());
     case QMetaType::QDateTime:
         return r20db::sqliteDateText(value.toDateTime());
+    // The drivers bind the 8-bit types as characters and know no 16-bit or
+    // float types: hand them over as the wider type of the same value.
+    case QMetaType::SChar:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QVariant(value.toInt());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::Long:
+        return QVariant(value.toLongLong());
+    case QMetaType::Float:
+        // Through its shortest text, so 0.1f binds as 0.1, not 0.100000001.
+        return QVariant(QString::number(value.toFloat(), 'g', 7).toDouble());
     default:
         return value;
     }

@@ -1,0 +1,100 @@
+// Library start-up, the work behind the exports and LibExit, in process.
+// The library starts once per process, so CTest runs each backend's cycle
+// in a process of its own ("cycle:sqlite", "cycle:postgresql").
+#include "../session/TestPlant.h"
+
+#include "ClientDataSet.h"
+#include "Connection.h"
+#include "DatabaseHelpers.h"
+#include "DeferredInit.h"
+#include "Errors.h"
+#include "Global_Library.h"
+#include "LibraryRuntime.h"
+#include "Query.h"
+#include "UMapeamentoDadosParaJSON.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace r20;
+
+class TstRuntime : public QObject
+{
+    Q_OBJECT
+
+    static QString scalar(const QString &sql)
+    {
+        Query q(*Global_Library->DBXConnection);
+        q.setSql(sql);
+        q.exec();
+        return q.next() ? q.value(0).toString() : QString();
+    }
+
+private slots:
+    void cycle_data() { r20test::addBackendRows(); }
+    void cycle()
+    {
+        QFETCH(QString, backend);
+        R20_REQUIRE_BACKEND(backend);
+        R20_MAKE_PLANT(plant, backend);
+
+        QStringList trace;
+        deferred::add([&] { trace << "init A"; }, [&] { trace << "final A"; });
+        deferred::add([&] { trace << "init B"; }, [&] { trace << "final B"; });
+
+        runtime::moduleInitialisation();
+        QVERIFY(MapeamentoEscalaAbate);
+        QCOMPARE(runtime::state(), runtime::State::Loaded);
+        // SetEmpresa before DBSyncXE: the session is not open, and says so.
+        QVERIFY_THROWS_EXCEPTION(GeneralError, runtime::setEmpresa(2));
+        QCOMPARE(runtime::state(), runtime::State::Started);
+        QCOMPARE(trace, (QStringList{"init A", "init B"}));
+        QCOMPARE(deferred::pendingInits(), 0);
+        QVERIFY(Global_Library);
+        QCOMPARE(shortDateFormat(), QStringLiteral("dd/MM/yyyy"));
+        // The test's own QApplication is reused, never replaced.
+        QCOMPARE(QCoreApplication::instance(), qApp);
+
+        // Lower-case names, a password holding '=' and company 2.
+        const QByteArray text = "server name=" + plant->serverName().toUtf8()
+                                + "\nuser name=" + r20test::TestPlant::User
+                                + "\r\npassword=" + r20test::TestPlant::Password
+                                + "\rdefault company=2\r\n";
+        runtime::dbSyncXE(text.constData());
+        QVERIFY(Global_Library->DBXConnection->connected());
+        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(2));
+        runtime::setEmpresa(1);
+        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(1));
+        QCOMPARE(Global_Library->DBXConnection->param(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("2"));
+        QCOMPARE(scalar(QStringLiteral("select USER from dual")), QLatin1String(r20test::TestPlant::User));
+        if (!plant->isSqlite())
+            QCOMPARE(scalar(QStringLiteral("select current_user")), QStringLiteral("valto_user"));
+        QVERIFY(qAbs(DataHoraServidor().secsTo(QDateTime::currentDateTime())) < 60);
+
+        try {
+            runtime::openReport(true);
+            QFAIL("the report is not built yet");
+        } catch (const GeneralError &e) {
+            QVERIFY(e.message().contains(QLatin1String("not available yet")));
+        }
+
+        runtime::libExit();
+        QCOMPARE(runtime::state(), runtime::State::ShutDown);
+        QVERIFY(!Global_Library);
+        QCOMPARE(trace, (QStringList{"init A", "init B", "final B", "final A"}));
+        runtime::libExit(); // twice: nothing happens
+        QCOMPARE(trace.size(), 4);
+        try {
+            runtime::dbSyncXE(text.constData());
+            QFAIL("no export may run after LibExit");
+        } catch (const GeneralError &e) {
+            QVERIFY(e.message().contains(QLatin1String("LibExit")));
+        }
+        QVERIFY(qApp); // the host's application object survives
+        runtime::moduleFinalisation();
+        QVERIFY(!MapeamentoEscalaAbate);
+    }
+};
+
+QTEST_MAIN(TstRuntime)
+#include "tst_runtime.moc"

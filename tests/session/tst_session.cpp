@@ -1,0 +1,373 @@
+// The session data module and the helper routines on a real demo plant,
+// once per backend.
+#include "TestPlant.h"
+
+#include "ClientDataSet.h"
+#include "Connection.h"
+#include "DatabaseHelpers.h"
+#include "Dialect.h"
+#include "Errors.h"
+#include "Global_Library.h"
+#include "Query.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+
+using namespace r20;
+using r20test::TestPlant;
+
+class TstSession : public QObject
+{
+    Q_OBJECT
+
+    // A session data module connected to the plant as DBSyncXE connects it.
+    static std::unique_ptr<TGlobal_Library> connect(const TestPlant &plant,
+                                                    const QString &company = QStringLiteral("1"),
+                                                    const QString &password = QLatin1String(TestPlant::Password))
+    {
+        auto lib = std::make_unique<TGlobal_Library>();
+        Connection &c = *lib->DBXConnection;
+        c.setDatabase(plant.serverName());
+        c.setUserName(QLatin1String(TestPlant::User));
+        c.setPassword(password);
+        c.setParam(QStringLiteral("DEFAULT COMPANY"), company);
+        c.open();
+        return lib;
+    }
+
+    // The session's value of one expression, through the binding helper.
+    static QVariant scalar(const QString &sql)
+    {
+        Query q(*Global_Library->DBXConnection);
+        q.setSql(sql);
+        q.exec();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+private slots:
+    void cleanup()
+    {
+        Global_Library = nullptr;
+    }
+
+    void companyText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("company");
+        QTest::newRow("plain") << "pt_BR" << "15" << 15.0;
+        QTest::newRow("blanks around") << "pt_BR" << " 2 " << 2.0;
+        QTest::newRow("missing") << "pt_BR" << QString() << 0.0;
+        QTest::newRow("empty") << "pt_BR" << "" << 0.0;
+        QTest::newRow("not a number") << "pt_BR" << "abc" << 0.0;
+        // The process's decimal separator decides.
+        QTest::newRow("comma in pt_BR") << "pt_BR" << "1,5" << 1.5;
+        QTest::newRow("comma in C") << "C" << "1,5" << 0.0;
+        QTest::newRow("point in C") << "C" << "1.5" << 1.5;
+        // A group separator is no part of a company code.
+        QTest::newRow("grouping refused") << "pt_BR" << "1.000" << 0.0;
+    }
+    void companyText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(double, company);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale));
+        const double got = TGlobal_Library::companyFromText(text);
+        QLocale::setDefault(saved);
+        QCOMPARE(got, company);
+    }
+
+    // Connecting sets the role, the language settings and the company;
+    // SetEmpresa switches the company and leaves "DEFAULT COMPANY" alone.
+    void sessionSetUp_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("defaultCompany");
+        QTest::addColumn<int>("expected");
+        for (const char *be : {"sqlite", "postgresql"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 company 2").arg(be))) << be << "2" << 2;
+            QTest::newRow(qPrintable(QStringLiteral("%1 no company").arg(be))) << be << QString() << 0;
+            QTest::newRow(qPrintable(QStringLiteral("%1 company 15").arg(be))) << be << "15" << 15;
+        }
+    }
+    void sessionSetUp()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, defaultCompany);
+        QFETCH(int, expected);
+        R20_REQUIRE_BACKEND(backend);
+        R20_MAKE_PLANT(plant, backend);
+        auto lib = connect(*plant, defaultCompany);
+        Global_Library = lib.get();
+        QCOMPARE(lib->DBXConnection->hasParam(QStringLiteral("DEFAULT COMPANY")), !defaultCompany.isEmpty());
+        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(expected));
+
+        lib->SetEmpresa(1);
+        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(1));
+        QCOMPARE(lib->DBXConnection->param(QStringLiteral("default company")), defaultCompany);
+
+        // The session user is the login user, whatever role is active.
+        QCOMPARE(scalar(QStringLiteral("select USER from dual")).toString(),
+                 QLatin1String(TestPlant::User));
+        if (!plant->isSqlite()) {
+            QCOMPARE(scalar(QStringLiteral("select current_user")).toString(), QStringLiteral("valto_user"));
+            // The language settings read day-first date texts.
+            QCOMPARE(scalar(QStringLiteral("select cast('25/12/2024' as date)")).toDate(), QDate(2024, 12, 25));
+        }
+        // The server clock reads in the client's zone, to the second.
+        const QDateTime server = DataHoraServidor();
+        QCOMPARE(server.time().msec(), 0);
+        QVERIFY2(qAbs(server.secsTo(QDateTime::currentDateTime())) < 60,
+                 qPrintable(server.toString(Qt::ISODate)));
+    }
+
+    void failuresReachTheCaller_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("sqlite missing file") << "sqlite" << "server" << "não encontrado";
+        QTest::newRow("postgresql wrong password") << "postgresql" << "password" << "password authentication failed";
+        QTest::newRow("postgresql unreachable server") << "postgresql" << "server" << "No such file";
+        // The login works but SET ROLE is refused: the set-up stops there.
+        QTest::newRow("postgresql role refused") << "postgresql" << "role" << "permission denied to set role";
+    }
+    void failuresReachTheCaller()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        R20_REQUIRE_BACKEND(backend);
+        R20_MAKE_PLANT(plant, backend);
+        TGlobal_Library lib;
+        Connection &c = *lib.DBXConnection;
+        c.setDatabase(plant->serverName());
+        c.setUserName(QLatin1String(TestPlant::User));
+        c.setPassword(QLatin1String(TestPlant::Password));
+        if (failure == QLatin1String("server")) {
+            c.setDatabase(plant->isSqlite() ? plant->serverName() + QStringLiteral(".nao")
+                                            : QStringLiteral("postgresql:///x?host=/nonexistent&port=1"));
+        } else if (failure == QLatin1String("password")) {
+            c.setPassword(QStringLiteral("errada"));
+        } else if (failure == QLatin1String("role")) {
+            plant->exec(QStringLiteral("DROP ROLE IF EXISTS r20_sem_papel"));
+            plant->exec(QStringLiteral("CREATE ROLE r20_sem_papel LOGIN PASSWORD 'outra'"));
+            c.setUserName(QStringLiteral("r20_sem_papel"));
+            c.setPassword(QStringLiteral("outra"));
+        }
+        try {
+            c.open();
+            QFAIL("the connection must fail");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(QLatin1String(TestPlant::Password)));
+        }
+        QVERIFY(!c.connected());
+        QVERIFY_THROWS_EXCEPTION(GeneralError, Query q(c));
+        if (failure == QLatin1String("role"))
+            plant->exec(QStringLiteral("DROP ROLE IF EXISTS r20_sem_papel"));
+    }
+
+    // The second connection copies the session's parameters before it
+    // connects, with EnableBCD off.
+    void secondConnectionCopiesParameters()
+    {
+        R20_MAKE_PLANT(plant, QStringLiteral("sqlite"));
+        auto lib = connect(*plant, QStringLiteral("2"));
+        QVERIFY(!lib->SQLconectionThreads->connected());
+        lib->SQLconectionThreads->setParam(QStringLiteral("Old"), QStringLiteral("gone"));
+        lib->SQLconectionThreads->open();
+        QVERIFY(lib->SQLconectionThreads->connected());
+        Connection::Params expected = lib->DBXConnection->params();
+        expected.append({QStringLiteral("EnableBCD"), QStringLiteral("False")});
+        QCOMPARE(lib->SQLconectionThreads->params(), expected);
+    }
+
+    void buscaValorCampo_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<TaggedValue>("key");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<TaggedValue>("expected");
+        for (const char *be : {"sqlite", "postgresql"}) {
+            auto row = [&](const char *name) {
+                return &(QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(be, name))) << QString::fromLatin1(be));
+            };
+            *row("found, 32-bit key") << TaggedValue::fromInt32(777001) << QString()
+                                      << TaggedValue::fromString(QStringLiteral("Produto de teste"));
+            *row("found, double key") << TaggedValue::fromDouble(777001) << QString()
+                                      << TaggedValue::fromString(QStringLiteral("Produto de teste"));
+            *row("no row") << TaggedValue::fromInt32(123) << QString() << TaggedValue::null();
+            // A null column is empty text, not null.
+            *row("null column") << TaggedValue::fromInt32(777002) << QString()
+                                << TaggedValue::fromString(QString(""));
+            *row("condition kept") << TaggedValue::fromInt32(777001) << "ATIVO = 1"
+                                   << TaggedValue::fromString(QStringLiteral("Produto de teste"));
+            *row("condition excludes") << TaggedValue::fromInt32(777001) << "ATIVO = 0"
+                                       << TaggedValue::null();
+        }
+    }
+    void buscaValorCampo()
+    {
+        QFETCH(QString, backend);
+        QFETCH(TaggedValue, key);
+        QFETCH(QString, condition);
+        QFETCH(TaggedValue, expected);
+        R20_REQUIRE_BACKEND(backend);
+        R20_MAKE_PLANT(plant, backend);
+        const QString produto = plant->table(QStringLiteral("VALTO_VEN.PRODUTO"));
+        const QString copy = QStringLiteral(
+            "INSERT INTO %1 (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, ID_TIPO_CONSERVACAO, "
+            "ID_GRUPO, CODIGO_MATERIAL, ATIVO) SELECT ?, ?, ?, ID_TIPO_CONSERVACAO, ID_GRUPO, "
+            "CODIGO_MATERIAL, 1 FROM %1 WHERE CODIGO_PRODUTO = 9001").arg(produto);
+        plant->exec(copy, {990001, 777001, QStringLiteral("Produto de teste")});
+        plant->exec(copy, {990002, 777002, QVariant(QMetaType(QMetaType::QString))});
+        auto lib = connect(*plant);
+        Global_Library = lib.get();
+        const TaggedValue got = BuscaValorCampo(QStringLiteral("VALTO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
+                                                QStringLiteral("CODIGO_PRODUTO"), condition, key);
+        QCOMPARE(got.type(), expected.type());
+        QCOMPARE(got.toString(), expected.toString());
+        QCOMPARE(got.payload().isNull(), expected.payload().isNull());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 BuscaValorCampo(QStringLiteral("VALTO_VEN.PRODUTO"), QStringLiteral("NAO_EXISTE"),
+                                                 QStringLiteral("CODIGO_PRODUTO"), QString(), key));
+    }
+
+    // Each accepted type lands in its column; rejected types insert nothing.
+    void insereClausulaIn_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<TaggedValue>("value");
+        QTest::addColumn<QString>("column"); // empty: rejected
+        QTest::addColumn<QString>("stored");
+        for (const char *be : {"sqlite", "postgresql"}) {
+            auto row = [&](const char *name) {
+                return &(QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(be, name))) << QString::fromLatin1(be));
+            };
+            *row("int16") << TaggedValue::fromInt16(-3) << "NUMERO" << "-3";
+            *row("int32") << TaggedValue::fromInt32(123456) << "NUMERO" << "123456";
+            *row("single") << TaggedValue::fromSingle(1.5f) << "NUMERO" << "1.5";
+            *row("double") << TaggedValue::fromDouble(2.25) << "NUMERO" << "2.25";
+            *row("currency") << TaggedValue::fromCurrency(10.5) << "NUMERO" << "10.5";
+            // A piece type arrives as an unsigned byte.
+            *row("unsigned byte") << TaggedValue::fromByte(2) << "NUMERO" << "2";
+            *row("date") << TaggedValue::fromDateTime(QDateTime(QDate(2024, 9, 12), QTime(0, 0)))
+                         << "DATA" << "2024-09-12";
+            *row("UTF-16 string, blanks kept") << TaggedValue::fromString(QStringLiteral(" MI ")) << "CARACTER" << " MI ";
+            *row("single-byte string") << TaggedValue::fromAnsiString(QStringLiteral("UE")) << "CARACTER" << "UE";
+            *row("signed byte") << TaggedValue::fromInt8(2) << "" << "";
+            *row("boolean") << TaggedValue::fromBool(true) << "" << "";
+            *row("word") << TaggedValue::fromWord(2) << "" << "";
+            *row("long word") << TaggedValue::fromLongWord(2) << "" << "";
+            *row("int64") << TaggedValue::fromInt64(2) << "" << "";
+            *row("null") << TaggedValue::null() << "" << "";
+            *row("empty") << TaggedValue() << "" << "";
+            *row("ole string") << TaggedValue(TaggedValue::OleStr, QStringLiteral("x")) << "" << "";
+            *row("array") << TaggedValue(TaggedValue::Array | TaggedValue::Integer, QVariant()) << "" << "";
+        }
+    }
+    void insereClausulaIn()
+    {
+        QFETCH(QString, backend);
+        QFETCH(TaggedValue, value);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        R20_REQUIRE_BACKEND(backend);
+        R20_MAKE_PLANT(plant, backend);
+        auto lib = connect(*plant);
+        Global_Library = lib.get();
+        LimpaClausulaIn(7); // no rows yet: nothing to delete, no error
+        InsereClausulaIn(8, TaggedValue::fromInt32(1)); // another key stays untouched
+        if (column.isEmpty()) {
+            try {
+                InsereClausulaIn(7, value);
+                QFAIL("the type must be refused");
+            } catch (const GeneralError &e) {
+                QCOMPARE(e.message(), QStringLiteral("Tipo de dado inválido!"));
+            }
+            QCOMPARE(scalar(QStringLiteral("select count(*) from VALTO.CLAUSULA_IN where chave = 7")).toInt(), 0);
+            return;
+        }
+        InsereClausulaIn(7, value);
+        Query q(*lib->DBXConnection);
+        q.setSql(QStringLiteral("select NUMERO, CARACTER, DATA from VALTO.CLAUSULA_IN where CHAVE = :chave"));
+        q.bindInt32(QStringLiteral("CHAVE"), 7);
+        ClientDataSet ds;
+        ds.open(q, {{"NUMERO", FieldType::Double}, {"DATA", FieldType::Date}, {"CARACTER", FieldType::String}});
+        QCOMPARE(ds.recordCount(), 1);
+        for (const QString &c : {QStringLiteral("NUMERO"), QStringLiteral("CARACTER"), QStringLiteral("DATA")}) {
+            const DataSetField &f = ds.fieldByName(c);
+            if (c != column) {
+                QVERIFY2(f.isNull(), qPrintable(c));
+                continue;
+            }
+            const QString text = c == QLatin1String("DATA") ? f.asDate().toString(Qt::ISODate)
+                                 : c == QLatin1String("NUMERO") ? QString::number(f.asFloat())
+                                                                : f.asString();
+            QCOMPARE(text, stored);
+        }
+        // Staged rows are what the report's sub-queries read.
+        QCOMPARE(scalar(QStringLiteral("select count(*) from VALTO.CLAUSULA_IN where chave = 8")).toInt(), 1);
+        LimpaClausulaIn(7);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from VALTO.CLAUSULA_IN where chave = 7")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from VALTO.CLAUSULA_IN where chave = 8")).toInt(), 1);
+    }
+
+    void logo_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("company");
+        QTest::addColumn<bool>("image");
+        for (const char *be : {"sqlite", "postgresql"}) {
+            auto row = [&](const char *name) {
+                return &(QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(be, name))) << QString::fromLatin1(be));
+            };
+            *row("company with a logo") << 1 << true;
+            *row("company without a row") << 99 << false;
+            *row("null logo") << 97 << false;
+            *row("unreadable bytes") << 98 << false;
+        }
+    }
+    void logo()
+    {
+        QFETCH(QString, backend);
+        QFETCH(int, company);
+        QFETCH(bool, image);
+        R20_REQUIRE_BACKEND(backend);
+        R20_MAKE_PLANT(plant, backend);
+        const QString empresa = plant->table(QStringLiteral("VALTO_FIS.EMPRESA"));
+        const QString copy = QStringLiteral(
+            "INSERT INTO %1 (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, SIF, CIDADE, UF, LOGOTIPO) "
+            "SELECT ?, RAZAO_SOCIAL, NOME_FANTASIA, ?, CIDADE, UF, ? FROM %1 WHERE CODIGO_EMPRESA = 1")
+                                 .arg(empresa);
+        plant->exec(copy, {97, QStringLiteral("9997"), QVariant(QMetaType(QMetaType::QByteArray))});
+        plant->exec(copy, {98, QStringLiteral("9998"), QByteArray("isto nao e uma imagem")});
+        auto lib = connect(*plant, QString::number(company));
+        Global_Library = lib.get();
+        const QImage logo = CarregaLogotipoEmpresa();
+        QCOMPARE(!logo.isNull(), image);
+        if (image)
+            QVERIFY(logo.width() > 0 && logo.height() > 0);
+    }
+
+    // Without an open session the routines raise a clear error (the logo,
+    // which never raises, gives nothing).
+    void helpersWithoutSession()
+    {
+        TGlobal_Library lib;
+        Global_Library = &lib;
+        QVERIFY(CarregaLogotipoEmpresa().isNull());
+        QVERIFY_THROWS_EXCEPTION(GeneralError, EmpresaAtual());
+        QVERIFY_THROWS_EXCEPTION(GeneralError, LimpaClausulaIn(1));
+        QVERIFY_THROWS_EXCEPTION(GeneralError, lib.SetEmpresa(1));
+        Global_Library = nullptr;
+        QVERIFY_THROWS_EXCEPTION(GeneralError, DataHoraServidor());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSession)
+#include "tst_session.moc"
