@@ -128,6 +128,7 @@ private slots:
     void exitHandlerRunsOnlyWhenLeavingForTheSameWindow();
     void exitHandlerErrorIsShownOnce();
     void focusBouncedBackIsNoVisit();
+    void realErrorBoxInsideAFocusChange();
 
     // Base form
     void baseFormFrameAndToolBar();
@@ -353,6 +354,37 @@ void TstForms::focusBouncedBackIsNoVisit()
     QTest::keyClick(field, Qt::Key_Tab);
     QVERIFY(last->hasFocus());
     QCOMPARE(fieldExits, 1);
+}
+
+void TstForms::realErrorBoxInsideAFocusChange()
+{
+    // The real message box (no recorder) opens in the middle of Qt's focus
+    // change; once answered, the focus ends where the user sent it and the
+    // box did not re-run the handler.
+    QDialog window;
+    auto *field = new QLineEdit(&window);
+    auto *next = new QLineEdit(&window);
+    next->move(0, 30);
+    int runs = 0;
+    r20::setExitHandler(field, [&](QObject *) {
+        ++runs;
+        throw std::runtime_error("Valor inválido.");
+    });
+    QVERIFY(activate(&window));
+    field->setFocus();
+    QString shown;
+    QTimer::singleShot(0, &window, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    QTest::keyClick(field, Qt::Key_Tab);
+    QCOMPARE(shown, QStringLiteral("Valor inválido."));
+    QCOMPARE(runs, 1);
+    QVERIFY(activate(&window));
+    QVERIFY(next->hasFocus());
+    QCOMPARE(runs, 1);
 }
 
 // ------------------------------------------------------------ base form
