@@ -17,10 +17,19 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace r20::engine;
 
 namespace {
+
+// CPU time of this process: steadier than wall time when others share the cores.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
 
 long peakRssKb()
 {
@@ -143,8 +152,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    // About 41 rows fit a page with this layout.
-    const int rowCount = pages * 41;
+    // About 35 rows fit a page with this layout (descriptions sometimes wrap).
+    const int rowCount = pages * 35;
     VectorRowSource src({"OP", "DESTINO", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO", "CODIGO_RASTREABILIDADE",
                          "QUANTIDADE", "VOLUME", "PESO", "CONSERVACAO"},
                         makeRows(rowCount));
@@ -152,10 +161,13 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
+    double cpu = cpuSeconds();
     const auto doc = report->generate();
     const double layoutSeconds = timer.nsecsElapsed() / 1e9;
+    const double layoutCpu = cpuSeconds() - cpu;
 
     timer.restart();
+    cpu = cpuSeconds();
     try {
         writePdf(*doc, out);
     } catch (const std::exception &e) {
@@ -163,6 +175,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const double pdfSeconds = timer.nsecsElapsed() / 1e9;
+    const double pdfCpu = cpuSeconds() - cpu;
 
     size_t bytes = 0;
     size_t items = 0;
@@ -179,6 +192,10 @@ int main(int argc, char **argv)
       << "seconds_pdf=" << pdfSeconds << '\n'
       << "layout_to_pdf_ratio=" << layoutSeconds / pdfSeconds << '\n'
       << "pages_per_second=" << n / (layoutSeconds + pdfSeconds) << '\n'
+      << "cpu_seconds_layout=" << layoutCpu << '\n'
+      << "cpu_seconds_pdf=" << pdfCpu << '\n'
+      << "cpu_layout_to_pdf_ratio=" << layoutCpu / pdfCpu << '\n'
+      << "cpu_pages_per_second=" << n / (layoutCpu + pdfCpu) << '\n'
       << "bytes_per_page=" << bytes / size_t(n) << '\n'
       << "pdf_bytes=" << QFileInfo(out).size() << '\n'
       << "peak_rss_kb=" << peakRssKb() << '\n';

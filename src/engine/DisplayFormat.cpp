@@ -55,8 +55,13 @@ Picture parseSection(const QString &section)
 // 15 significant digits (2.675 is stored as 2.67499999...).
 double roundDecimal(double value, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = QString::number(value * scale, 'g', 15).toDouble();
+    static const double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scale = decimals < 10 ? powers[decimals] : std::pow(10.0, decimals);
+    double scaled = value * scale;
+    // Only a value that sits (nearly) on a half needs the decimal view.
+    const double frac = std::fabs(scaled - std::trunc(scaled));
+    if (std::fabs(frac - 0.5) < 1e-6)
+        scaled = QString::number(scaled, 'g', 15).toDouble();
     return std::round(scaled) / scale;
 }
 

@@ -42,6 +42,7 @@ struct BodyRun
     Pipeline *pipeline;
     double xOffset;
     std::vector<ReportObject *> sums;
+    int row = -1;
 };
 
 } // namespace
@@ -59,6 +60,9 @@ struct Generator::Private
 
     std::unordered_map<const ReportObject *, double> sums;
     QHash<QString, int> currentRow;          // pipeline -> row being printed
+    // Last pipeline looked up by name: most objects use their body's.
+    const QString *lastPipelineName = nullptr;
+    Pipeline *lastPipeline = nullptr;
     std::vector<BodyRun> bodies;             // innermost last
     std::vector<std::vector<Entry>> buffers; // open keep-together groups
 
@@ -77,8 +81,13 @@ struct Generator::Private
 
     Pipeline *pipelineFor(const ReportObject &o)
     {
-        if (!o.pipeline.isEmpty())
-            return report.pipeline(o.pipeline);
+        if (!o.pipeline.isEmpty()) {
+            if (lastPipelineName != &o.pipeline) {
+                lastPipeline = report.pipeline(o.pipeline);
+                lastPipelineName = &o.pipeline;
+            }
+            return lastPipeline;
+        }
         if (!bodies.empty())
             return bodies.back().pipeline;
         return report.pipeline(report.body.pipeline);
@@ -89,10 +98,25 @@ struct Generator::Private
         Pipeline *p = pipelineFor(o);
         if (!p)
             return {};
-        const int row = currentRow.value(p->name, -1);
-        if (row < 0 || row >= p->source->rowCount())
+        const int row = rowOf(p);
+        if (row < 0)
             return {};
         return p->source->value(row, o.field);
+    }
+
+    // Row being printed of `p`; the innermost body's row is kept at hand.
+    int rowOf(const Pipeline *p) const
+    {
+        if (!bodies.empty() && bodies.back().pipeline == p)
+            return bodies.back().row;
+        return currentRow.value(p->name, -1);
+    }
+
+    void setRow(BodyRun &run, int row)
+    {
+        run.row = row;
+        currentRow[run.pipeline->name] = row;
+        run.pipeline->source->setCurrentRow(row);
     }
 
     // ---- validation --------------------------------------------------------
@@ -468,8 +492,7 @@ struct Generator::Private
         const int savedRow = currentRow.value(p->name, -1);
         bodies.push_back(run);
 
-        currentRow[p->name] = 0;
-        src.setCurrentRow(0);
+        setRow(bodies.back(), 0);
         emitBand(body.title);
 
         const int groupCount = int(body.groups.size());
@@ -487,8 +510,7 @@ struct Generator::Private
                 }
                 closeGroups(body, level, groupRows);
             }
-            currentRow[p->name] = row;
-            src.setCurrentRow(row);
+            setRow(bodies.back(), row);
             for (int g = level; g < groupCount; ++g)
                 openGroup(*body.groups[size_t(g)], groupRows[size_t(g)]);
             for (int &n : groupRows)
@@ -558,7 +580,12 @@ struct Generator::Private
         emitStrip(std::move(marker));
     }
 
-    int currentMainRow() const { return currentRow.value(report.body.pipeline, -1); }
+    int currentMainRow() const
+    {
+        if (!bodies.empty() && bodies.front().body == &report.body)
+            return bodies.front().row;
+        return -1;
+    }
 
     void emitStrip(Slice s)
     {
@@ -681,24 +708,25 @@ struct Generator::Private
         }
     }
 
+    // Page header and footer print the main row current when the page
+    // starts, whatever body (a sub-report) is running at that moment.
     Slice layoutPageBand(Band &band, int mainRow)
     {
-        const QString mainPipe = report.body.pipeline;
-        const int saved = currentRow.value(mainPipe, -1);
-        currentRow[mainPipe] = mainRow;
         Slice s;
-        if (!band.isEmpty()) {
-            raise(band);
-            if (band.visible) {
-                std::vector<ReportObject *> objs;
-                for (auto &o : band.objects) {
-                    if (o->visible && o->kind != ObjectKind::SubReport)
-                        objs.push_back(o.get());
-                }
-                s = layoutStatic(band, objs, 0, band.height, 0);
+        if (band.isEmpty())
+            return s;
+        BodyRun pageRun{&report.body, report.pipeline(report.body.pipeline), 0, {}, mainRow};
+        bodies.push_back(pageRun);
+        struct Pop { std::vector<BodyRun> &b; ~Pop() { b.pop_back(); } } pop{bodies};
+        raise(band);
+        if (band.visible) {
+            std::vector<ReportObject *> objs;
+            for (auto &o : band.objects) {
+                if (o->visible && o->kind != ObjectKind::SubReport)
+                    objs.push_back(o.get());
             }
+            s = layoutStatic(band, objs, 0, band.height, 0);
         }
-        currentRow[mainPipe] = saved;
         return s;
     }
 

@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QRawFont>
 
+#include <cmath>
+
 namespace r20::engine {
 
 namespace {
@@ -25,8 +27,9 @@ double textAdvance(const QRawFont &raw, const QString &text, QList<quint32> *gly
         if (glyphs[i] == 0 || text.at(i).isSurrogate() || text.at(i).isMark())
             return -1;
     }
-    const QList<QPointF> advances =
-        raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics | QRawFont::KernedAdvances);
+    // No kerning: glyphs sit at their plain advances, as the plant's
+    // original printouts set them.
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
     double sum = 0;
     for (const QPointF &a : advances)
         sum += a.x();
@@ -44,6 +47,9 @@ struct TextMeasurer::Private
         std::shared_ptr<QFontMetricsF> metrics;   // fallback for glyphs the font lacks
         QRawFont raw;
         double mmPerPixel = 0;
+        // Advances in mm of the first 0x250 code points (Latin), filled on
+        // first use; < 0 = not yet known, NaN = needs shaping.
+        std::vector<double> latin = std::vector<double>(0x250, -1.0);
     };
     std::vector<std::pair<QFont, Entry>> entries;   // few fonts: scan, no hashing
 
@@ -57,7 +63,7 @@ struct TextMeasurer::Private
         const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : 8.0;
         ref.setPixelSize(qMax(1, qRound(pt * kRefPixelsPerPoint)));
         ref.setHintingPreference(QFont::PreferNoHinting);
-        ref.setKerning(true);
+        ref.setKerning(false);
         Entry e;
         e.metrics = std::make_shared<QFontMetricsF>(ref);
         e.raw = QRawFont::fromFont(ref);
@@ -75,8 +81,29 @@ double TextMeasurer::width(const QFont &font, const QString &text)
     if (text.isEmpty())
         return 0;
     Private::Entry &e = d->entry(font);
-    // Glyph advances straight from the font (design metrics, kerned): no
-    // shaping pass, and the same numbers the painter positions glyphs with.
+    // Glyph advances straight from the font (design metrics): no shaping
+    // pass, and the same numbers the painter positions glyphs with.
+    double sum = 0;
+    bool table = true;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= e.latin.size()) {
+            table = false;
+            break;
+        }
+        double &adv = e.latin[u];
+        if (adv < 0) {
+            const double a = textAdvance(e.raw, QString(c));
+            adv = a < 0 ? std::nan("") : a * e.mmPerPixel;
+        }
+        if (std::isnan(adv)) {
+            table = false;
+            break;
+        }
+        sum += adv;
+    }
+    if (table)
+        return sum;
     const double advance = textAdvance(e.raw, text);
     if (advance >= 0)
         return advance * e.mmPerPixel;

@@ -9,7 +9,11 @@ VectorRowSource::VectorRowSource(const QStringList &fields, std::vector<QVariant
 {
 }
 
-void VectorRowSource::setFields(const QStringList &fields) { m_fields = fields; }
+void VectorRowSource::setFields(const QStringList &fields)
+{
+    m_fields = fields;
+    m_index.clear();
+}
 
 void VectorRowSource::setRows(std::vector<QVariantList> rows)
 {
@@ -23,9 +27,14 @@ int VectorRowSource::rowCount() const { return int(m_rows.size()); }
 
 int VectorRowSource::fieldIndex(const QString &field) const
 {
+    const auto known = m_index.constFind(field);
+    if (known != m_index.cend())
+        return *known;
     for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+        if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0) {
+            m_index.insert(field, i);
             return i;
+        }
     }
     throw EngineError(QStringLiteral("Campo '%1' não encontrado.").arg(field));
 }

@@ -324,6 +324,8 @@ private slots:
 
         auto r = simpleReport(mainSrc, QStringLiteral("OP"));
         r->addPipeline(QStringLiteral("Entries"), &subSrc, subSrc.fields(), QStringLiteral("Main"));
+        // Pages that start inside the sub-report still show the main row.
+        r->pageHeader.addDataText(QStringLiteral("hdrOp"), QStringLiteral("OP")).at(150, 0, 20, 5);
         Group &g = r->body.addGroup(QStringLiteral("g"), QStringLiteral("OP"));
         g.header.height = 16;
         g.header.addRegion(QStringLiteral("rgnSub"), QRectF(0, 0.5, 185, 5.5)).stretch = true;
@@ -350,8 +352,10 @@ private slots:
         QCOMPARE(order.size(), 200);
         for (int i = 0; i < 200; ++i)
             QCOMPARE(order.at(i), entries[size_t(i)].at(0).toString());
+        for (const Page &p : doc->pages)
+            QVERIFY2(p.texts().front().text == QLatin1String("7"), qPrintable(p.flatText().left(80)));
         // Rows on a continuation page start right under the page header.
-        const auto firstOnPage2 = doc->page(1).texts().front();
+        const auto firstOnPage2 = doc->page(1).texts().at(1);
         QCOMPARE_MM(firstOnPage2.box.top(), kTop + 10 + 0.265);
         // The heading follows the summary, keeping its place in the band.
         const int headingPage = pageOf(*doc, QStringLiteral("Produto"));
