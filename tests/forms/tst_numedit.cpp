@@ -83,6 +83,7 @@ private slots:
     void paintedTextFollowsAlignment_data();
     void paintedTextFollowsAlignment();
     void firstClickSelectsAll();
+    void enterRunsOncePerVisit();
 
     void rangeCheckOnLeaving_data();
     void rangeCheckOnLeaving();
@@ -367,6 +368,54 @@ void TstNumEdit::firstClickSelectsAll()
     // A click in a focused edit just places the caret.
     QTest::mouseClick(w.num, Qt::LeftButton, {}, QPoint(w.num->width() - 8, 12));
     QVERIFY(!w.num->hasSelectedText());
+}
+
+void TstNumEdit::enterRunsOncePerVisit()
+{
+    // The first control of a window that opens is entered (a page box
+    // generates its report there); switching windows is no new visit;
+    // showing the window again is.
+    QDialog dialog;
+    auto *num = new TNumEdit(&dialog);
+    auto *other = new QLineEdit(&dialog);
+    other->move(0, 30);
+    int enters = 0;
+    num->setOnEnter([&](QObject *sender) {
+        QCOMPARE(sender, num);
+        ++enters;
+    });
+    num->setValue(3);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(num->hasFocus());
+    QCOMPARE(enters, 1);
+    QCOMPARE(num->selectedText(), QStringLiteral("3,00"));
+
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(num->hasFocus());
+    QCOMPARE(enters, 1);
+
+    other->setFocus();
+    num->setFocus();
+    QCOMPARE(enters, 2);
+
+    dialog.hide();
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_COMPARE(enters, 3);
+
+    // Writing Value while focused selects the new text.
+    num->setValue(42);
+    QCOMPARE(num->selectedText(), QStringLiteral("42,00"));
 }
 
 void TstNumEdit::rangeCheckOnLeaving_data()
