@@ -75,7 +75,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("stderrHas");
-        const QString pw = QLatin1String(r20test::TestPlant::Password);
+        const QString pw; // null: the plant's own password
         // {server} and {user} are filled in from the plant.
         const QStringList base{"--server", "{server}", "--user", "{user}", "--company", "1"};
         for (const char *be : {"sqlite", "postgresql"}) {
@@ -114,7 +114,7 @@ private slots:
         R20_MAKE_PLANT(plant, backend);
         for (QString &a : args) {
             a.replace(QLatin1String("{server}"), plant->serverName());
-            a.replace(QLatin1String("{user}"), QLatin1String(r20test::TestPlant::User));
+            a.replace(QLatin1String("{user}"), plant->user());
         }
         QTemporaryDir runtimeDir;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -124,6 +124,10 @@ private slots:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+        if (password.isNull())
+            password = plant->password();
+        if (password.isEmpty()) // SQLite checks none; still it must not show
+            password = QStringLiteral("Senha=Forte;1");
         env.insert(QStringLiteral("R20_PASSWORD"), password);
         QProcess p;
         p.setProcessEnvironment(env);

@@ -55,10 +55,15 @@ private slots:
         // The test's own QApplication is reused, never replaced.
         QCOMPARE(QCoreApplication::instance(), qApp);
 
-        // Lower-case names, a password holding '=' and company 2.
+        // Lower-case names, a password holding '=' (PostgreSQL checks it) and company 2.
+        QString password = plant->password();
+        if (!plant->isSqlite()) {
+            password = QStringLiteral("Senha=Forte;1");
+            plant->exec(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(plant->user(), password));
+        }
         const QByteArray text = "server name=" + plant->serverName().toUtf8()
-                                + "\nuser name=" + r20test::TestPlant::User
-                                + "\r\npassword=" + r20test::TestPlant::Password
+                                + "\nuser name=" + plant->user().toUtf8()
+                                + "\r\npassword=" + password.toUtf8()
                                 + "\rdefault company=2\r\n";
         runtime::dbSyncXE(text.constData());
         QVERIFY(Global_Library->DBXConnection->connected());
@@ -66,7 +71,7 @@ private slots:
         runtime::setEmpresa(1);
         QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(1));
         QCOMPARE(Global_Library->DBXConnection->param(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("2"));
-        QCOMPARE(scalar(QStringLiteral("select USER from dual")), QLatin1String(r20test::TestPlant::User));
+        QCOMPARE(scalar(QStringLiteral("select USER from dual")), plant->user());
         if (!plant->isSqlite())
             QCOMPARE(scalar(QStringLiteral("select current_user")), QStringLiteral("valto_user"));
         QVERIFY(qAbs(DataHoraServidor().secsTo(QDateTime::currentDateTime())) < 60);

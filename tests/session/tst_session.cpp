@@ -24,13 +24,13 @@ class TstSession : public QObject
     // A session data module connected to the plant as DBSyncXE connects it.
     static std::unique_ptr<TGlobal_Library> connect(const TestPlant &plant,
                                                     const QString &company = QStringLiteral("1"),
-                                                    const QString &password = QLatin1String(TestPlant::Password))
+                                                    const QString &password = QString())
     {
         auto lib = std::make_unique<TGlobal_Library>();
         Connection &c = *lib->DBXConnection;
         c.setDatabase(plant.serverName());
-        c.setUserName(QLatin1String(TestPlant::User));
-        c.setPassword(password);
+        c.setUserName(plant.user());
+        c.setPassword(password.isNull() ? plant.password() : password);
         c.setParam(QStringLiteral("DEFAULT COMPANY"), company);
         c.open();
         return lib;
@@ -111,7 +111,7 @@ private slots:
 
         // The session user is the login user, whatever role is active.
         QCOMPARE(scalar(QStringLiteral("select USER from dual")).toString(),
-                 QLatin1String(TestPlant::User));
+                 plant->user());
         if (!plant->isSqlite()) {
             QCOMPARE(scalar(QStringLiteral("select current_user")).toString(), QStringLiteral("valto_user"));
             // The language settings read day-first date texts.
@@ -145,8 +145,8 @@ private slots:
         TGlobal_Library lib;
         Connection &c = *lib.DBXConnection;
         c.setDatabase(plant->serverName());
-        c.setUserName(QLatin1String(TestPlant::User));
-        c.setPassword(QLatin1String(TestPlant::Password));
+        c.setUserName(plant->user());
+        c.setPassword(plant->password());
         if (failure == QLatin1String("server")) {
             c.setDatabase(plant->isSqlite() ? plant->serverName() + QStringLiteral(".nao")
                                             : QStringLiteral("postgresql:///x?host=/nonexistent&port=1"));
@@ -163,7 +163,8 @@ private slots:
             QFAIL("the connection must fail");
         } catch (const DatabaseError &e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
-            QVERIFY(!e.message().contains(QLatin1String(TestPlant::Password)));
+            if (!plant->password().isEmpty())
+                QVERIFY(!e.message().contains(plant->password()));
         }
         QVERIFY(!c.connected());
         QVERIFY_THROWS_EXCEPTION(GeneralError, Query q(c));
