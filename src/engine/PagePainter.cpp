@@ -201,7 +201,7 @@ void paintPage(const Page &page, QPainter &painter, const PageTransform &t, Pain
     painter.restore();
 }
 
-QImage renderPageImage(const Page &page, QSizeF paperMm, double zoom, double dpi)
+QImage renderPageImage(const Page &page, QSizeF paperMm, double zoom, double dpi, PaintCache *cache)
 {
     const double pxPerMm = dpi / 25.4 * zoom;
     QImage image(qMax(1, int(std::ceil(paperMm.width() * pxPerMm))), qMax(1, int(std::ceil(paperMm.height() * pxPerMm))),
@@ -210,7 +210,7 @@ QImage renderPageImage(const Page &page, QSizeF paperMm, double zoom, double dpi
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
     image.fill(Qt::white);
     QPainter painter(&image);
-    paintPage(page, painter, PageTransform{pxPerMm, {}});
+    paintPage(page, painter, PageTransform{pxPerMm, {}}, cache);
     return image;
 }
 

@@ -44,6 +44,6 @@ public:
 void paintPage(const Page &page, QPainter &painter, const PageTransform &transform, PaintCache *cache = nullptr);
 
 // Screen device: the page at `zoom` (1.0 = actual size at `dpi`) on white.
-QImage renderPageImage(const Page &page, QSizeF paperMm, double zoom, double dpi = 96.0);
+QImage renderPageImage(const Page &page, QSizeF paperMm, double zoom, double dpi = 96.0, PaintCache *cache = nullptr);
 
 } // namespace r20::engine

@@ -3,6 +3,7 @@
 #include "engine/PagePainter.h"
 #include "engine/PdfExport.h"
 #include "engine/Report.h"
+#include "engine/ScreenDevice.h"
 #include "engine/VectorRowSource.h"
 
 #include <QImage>
@@ -135,6 +136,51 @@ private slots:
     {
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QCOMPARE(defaultPdfPath(), QDir(docs).filePath(QStringLiteral("Report.pdf")));
+    }
+
+    // The preview generates once, then pages come from the cache at any zoom.
+    void screenDeviceGeneratesOnceAndReportsStatus()
+    {
+        VectorRowSource src;
+        auto r = sampleReport(src);
+        int runs = 0;
+        r->beforePrint = [&](Report &) { ++runs; };
+        ScreenDevice screen(r.get());
+        QCOMPARE(screen.pageSizeMm(), QSizeF(210, 297));
+        QStringList statuses;
+        screen.onStatusChange = [&](const QString &s) { statuses << s; };
+        QVERIFY(screen.generate());
+        QCOMPARE(runs, 1);
+        QCOMPARE(screen.pageCount(), 3);
+        QCOMPARE(statuses, (QStringList{"Gerando página 1...", "Gerando página 2...", "Gerando página 3...",
+                                        "Gerando página 4...", ""}));
+        for (double zoom : {0.5, 1.0, 0.5}) {
+            for (int page = 0; page < 3; ++page)
+                QVERIFY(!screen.renderPage(page, zoom).isNull());
+        }
+        QCOMPARE(runs, 1);
+        QVERIFY(screen.renderPage(3, 1.0).isNull());   // past the end: nothing, no crash
+    }
+
+    void screenDeviceCancelsAndSurvivesErrors()
+    {
+        VectorRowSource src;
+        auto r = sampleReport(src);
+        ScreenDevice screen(r.get());
+        screen.onProgress = [&](int pages) {
+            if (pages == 1)
+                screen.cancel();
+        };
+        QVERIFY(!screen.generate());
+        QCOMPARE(screen.pageCount(), 1);
+
+        screen.onProgress = nullptr;
+        QVERIFY(screen.generate());
+        QCOMPARE(screen.pageCount(), 3);
+        r->beforePrint = [](Report &) { throw std::runtime_error("ORA-03113"); };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, screen.generate());
+        QCOMPARE(screen.pageCount(), 3);          // the pages shown before stay
+        QCOMPARE(screen.statusText(), QString());
     }
 
     // The screen device draws the same display list at any zoom: the grey

@@ -1,0 +1,84 @@
+#include "ScreenDevice.h"
+
+#include "DisplayList.h"
+#include "PagePainter.h"
+#include "Report.h"
+
+
+namespace r20::engine {
+
+struct ScreenDevice::Private
+{
+    Report *report = nullptr;
+    std::shared_ptr<const Document> document;
+    bool cancelRequested = false;
+    QString status;
+    mutable PaintCache cache;   // valid for one zoom; resets itself on another
+};
+
+ScreenDevice::ScreenDevice(Report *report) : d(std::make_unique<Private>()) { d->report = report; }
+ScreenDevice::~ScreenDevice() = default;
+
+void ScreenDevice::setReport(Report *report)
+{
+    d->report = report;
+    d->document.reset();
+}
+
+Report *ScreenDevice::report() const { return d->report; }
+
+bool ScreenDevice::generate()
+{
+    if (!d->report)
+        return false;
+    d->cancelRequested = false;
+    auto setStatus = [this](const QString &text) {
+        d->status = text;
+        if (onStatusChange)
+            onStatusChange(text);
+    };
+    GenerateOptions options;
+    options.progress = [&](int pages) {
+        setStatus(QStringLiteral("Gerando página %1...").arg(pages + 1));
+        if (onProgress)
+            onProgress(pages);
+    };
+    options.cancelRequested = [this] { return d->cancelRequested; };
+    setStatus(QStringLiteral("Gerando página 1..."));
+    std::shared_ptr<const Document> doc;
+    try {
+        doc = d->report->generate(options);
+    } catch (...) {
+        setStatus(QString());
+        throw;
+    }
+    d->document = doc;
+    setStatus(QString());
+    return !doc->cancelled;
+}
+
+void ScreenDevice::cancel() { d->cancelRequested = true; }
+
+bool ScreenDevice::isGenerated() const { return d->document != nullptr; }
+
+int ScreenDevice::pageCount() const { return d->document ? d->document->pageCount() : 0; }
+
+QSizeF ScreenDevice::pageSizeMm() const
+{
+    if (d->document)
+        return d->document->pageSizeMm;
+    return d->report ? d->report->page.paperMm : QSizeF(210, 297);
+}
+
+std::shared_ptr<const Document> ScreenDevice::document() const { return d->document; }
+
+QImage ScreenDevice::renderPage(int index, double zoom, double dpi) const
+{
+    if (!d->document || index < 0 || index >= d->document->pageCount() || zoom <= 0)
+        return {};
+    return renderPageImage(d->document->page(index), d->document->pageSizeMm, zoom, dpi, &d->cache);
+}
+
+QString ScreenDevice::statusText() const { return d->status; }
+
+} // namespace r20::engine
