@@ -15,13 +15,15 @@ namespace {
 const QDate kToday(2026, 12, 15);
 
 // Routine and built-in names differ by backend; the rest of the text does not.
-QString forBackend(QString sql, bool sqlite)
-{
-    sql.replace(QStringLiteral("{FORMATA}"), sqlite ? QStringLiteral("pkg_parametros_formata_cod_rastreabilidade")
-                                                    : QStringLiteral("valto_pcp.pkg_parametros_formata_cod_rastreabilidade"));
-    sql.replace(QStringLiteral("{REFORMATA}"), sqlite ? QStringLiteral("pkg_parametros_reformata_cod_rastreabilidade")
-                                                      : QStringLiteral("valto_pcp.pkg_parametros_reformata_cod_rastreabilidade"));
-    sql.replace(QStringLiteral("{USER}"), sqlite ? QStringLiteral("session_user()") : QStringLiteral("session_user"));
+QString forBackend(QString sql, bool sqlite) {
+    sql.replace(QStringLiteral("{FORMATA}"),
+                sqlite ? QStringLiteral("pkg_parametros_formata_cod_rastreabilidade")
+                       : QStringLiteral("valto_pcp.pkg_parametros_formata_cod_rastreabilidade"));
+    sql.replace(QStringLiteral("{REFORMATA}"),
+                sqlite ? QStringLiteral("pkg_parametros_reformata_cod_rastreabilidade")
+                       : QStringLiteral("valto_pcp.pkg_parametros_reformata_cod_rastreabilidade"));
+    sql.replace(QStringLiteral("{USER}"),
+                sqlite ? QStringLiteral("session_user()") : QStringLiteral("session_user"));
     return sql;
 }
 
@@ -174,24 +176,22 @@ SELECT X.DESCRICAO, X.RASTREABILIDADE, X.DATA_ABATE, X.DATA_PRODUCAO, X.CERTIFIC
  ORDER BY X.DESCRICAO, X.RASTREABILIDADE, X.CERTIFICADO_SANITARIO, X.SIGLA, X.DATA_ABATE DESC, X.DATA_PRODUCAO, X.SIF
 )SQL";
 
-QVariant dateValue(const QDate &d, bool sqlite)
-{
+QVariant dateValue(const QDate &d, bool sqlite) {
     return r20db::bindableValue(QVariant(d), sqlite);
 }
 
 } // namespace
 
-class TestPlantQueries : public QObject
-{
+class TestPlantQueries : public QObject {
     Q_OBJECT
 
     std::map<QString, std::unique_ptr<r20test::DemoPlantFixture>> m_plants;
 
-    QSqlDatabase session(const QString &backend)
-    {
+    QSqlDatabase session(const QString &backend) {
         auto &p = m_plants[backend];
         if (!p)
-            p = std::make_unique<r20test::DemoPlantFixture>(backend, r20db::DemoOptions{1, 20, kToday});
+            p = std::make_unique<r20test::DemoPlantFixture>(backend,
+                                                            r20db::DemoOptions{1, 20, kToday});
         if (!p->ok())
             throw r20db::PlantError(p->error());
         const QString name = QStringLiteral("queries_") + backend;
@@ -206,8 +206,7 @@ private slots:
     void groupedEntriesResolveTheirEnablement();
 };
 
-void TestPlantQueries::mainReportCoversBothBranches()
-{
+void TestPlantQueries::mainReportCoversBothBranches() {
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     QSqlDatabase db = session(backend);
@@ -231,17 +230,20 @@ void TestPlantQueries::mainReportCoversBothBranches()
     QVERIFY(withoutOutputs.size() >= 2);
 
     QSqlQuery ins(db);
-    QVERIFY(ins.prepare(QStringLiteral("INSERT INTO VALTO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (?, ?)")));
+    QVERIFY(
+        ins.prepare(QStringLiteral("INSERT INTO VALTO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (?, ?)")));
     for (double op : withoutOutputs) {
         ins.bindValue(0, 4);
         ins.bindValue(1, op);
         QVERIFY2(ins.exec(), qPrintable(ins.lastError().text()));
     }
     // Every order with outputs under key 1.
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO VALTO.CLAUSULA_IN (CHAVE, NUMERO) SELECT DISTINCT 1, ID_TABELA_PCP "
-                                  "FROM VALTO_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP IS NOT NULL")));
+    QVERIFY(q.exec(QStringLiteral(
+        "INSERT INTO VALTO.CLAUSULA_IN (CHAVE, NUMERO) SELECT DISTINCT 1, ID_TABELA_PCP "
+        "FROM VALTO_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP IS NOT NULL")));
 
-    QVERIFY2(q.prepare(forBackend(QString::fromUtf8(kRelatorio), sqlite)), qPrintable(q.lastError().text()));
+    QVERIFY2(q.prepare(forBackend(QString::fromUtf8(kRelatorio), sqlite)),
+             qPrintable(q.lastError().text()));
     q.bindValue(QStringLiteral(":CODIGO_PRODUTO"), 0.0);
     q.bindValue(QStringLiteral(":ID_LINHA_PRODUCAO"), 0.0);
     q.bindValue(QStringLiteral(":FILTRAR_DATA_PRODUCAO"), 1);
@@ -269,31 +271,33 @@ void TestPlantQueries::mainReportCoversBothBranches()
         QCOMPARE(r.value(QStringLiteral("Nome_Usuario")).toString(), m_plants[backend]->user());
     }
     QVERIFY2(rows > 50, qPrintable(QString::number(rows)));
-    QVERIFY(zeroRows > 0);  // the orders without outputs, listed with zeros
-    QVERIFY(overflow > 0);  // the whole-piece product
+    QVERIFY(zeroRows > 0); // the orders without outputs, listed with zeros
+    QVERIFY(overflow > 0); // the whole-piece product
     QVERIFY(traced > rows / 2);
     QVERIFY(mi > 0);
 }
 
-void TestPlantQueries::groupedEntriesResolveTheirEnablement()
-{
+void TestPlantQueries::groupedEntriesResolveTheirEnablement() {
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     QSqlDatabase db = session(backend);
     const bool sqlite = backend == QLatin1String("sqlite");
     QSqlQuery orders(db);
     // The weighed orders with outputs.
-    QVERIFY(orders.exec(QStringLiteral(
-        "SELECT DISTINCT op.ID_TABELA_PCP FROM VALTO_PEC.PESAGEM_DESOSSA pd JOIN VALTO_PCP.ORDEM_PRODUCAO op "
-        "ON op.ID_ORDEM_PRODUCAO = pd.ID_ORDEM_PRODUCAO WHERE EXISTS (SELECT 1 FROM VALTO_PCP.LOTE_ENTRADA l "
-        "WHERE l.ID_TABELA_PCP = op.ID_TABELA_PCP) ORDER BY 1")));
+    QVERIFY(
+        orders.exec(QStringLiteral("SELECT DISTINCT op.ID_TABELA_PCP FROM "
+                                   "VALTO_PEC.PESAGEM_DESOSSA pd JOIN VALTO_PCP.ORDEM_PRODUCAO op "
+                                   "ON op.ID_ORDEM_PRODUCAO = pd.ID_ORDEM_PRODUCAO WHERE EXISTS "
+                                   "(SELECT 1 FROM VALTO_PCP.LOTE_ENTRADA l "
+                                   "WHERE l.ID_TABELA_PCP = op.ID_TABELA_PCP) ORDER BY 1")));
     QList<int> ids;
     while (orders.next())
         ids << orders.value(0).toInt();
     QVERIFY(ids.size() > 10);
     QSqlQuery q(db);
     QVERIFY(q.exec(QStringLiteral("DELETE FROM VALTO.CLAUSULA_IN WHERE CHAVE = 4")));
-    QVERIFY2(q.prepare(forBackend(QString::fromUtf8(kEntradasPorHabilitacao), sqlite)), qPrintable(q.lastError().text()));
+    QVERIFY2(q.prepare(forBackend(QString::fromUtf8(kEntradasPorHabilitacao), sqlite)),
+             qPrintable(q.lastError().text()));
     QSet<QString> enablements, descriptions;
     for (int id : ids) {
         q.bindValue(QStringLiteral(":ID_TABELA_PCP"), double(id));
@@ -306,9 +310,12 @@ void TestPlantQueries::groupedEntriesResolveTheirEnablement()
         }
     }
     // Final classes of carcass sides and received quarters' own enablements appear.
-    QVERIFY2(enablements.contains(QStringLiteral("DES")), qPrintable(QStringList(enablements.values()).join(',')));
-    QVERIFY2(enablements.contains(QStringLiteral("LIS")), qPrintable(QStringList(enablements.values()).join(',')));
-    QVERIFY2(descriptions.contains(QStringLiteral("TRASEIRO MATURADO")), qPrintable(QStringList(descriptions.values()).join(',')));
+    QVERIFY2(enablements.contains(QStringLiteral("DES")),
+             qPrintable(QStringList(enablements.values()).join(',')));
+    QVERIFY2(enablements.contains(QStringLiteral("LIS")),
+             qPrintable(QStringList(enablements.values()).join(',')));
+    QVERIFY2(descriptions.contains(QStringLiteral("TRASEIRO MATURADO")),
+             qPrintable(QStringList(descriptions.values()).join(',')));
     QVERIFY(descriptions.contains(QStringLiteral("DIANTEIRO")));
 }
 

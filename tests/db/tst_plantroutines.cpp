@@ -281,6 +281,10 @@ void TestPlantRoutines::truncDropsTheTime() {
              -7.0);
     if (sqlite) {
         QSqlQuery q(db);
+        // Only the one format the report uses; anything else is a clear error, not a guess.
+        QVERIFY(!q.exec(QStringLiteral("SELECT to_char(1.5, '999')")));
+        QVERIFY2(q.lastError().text().contains(QStringLiteral("formato não suportado")),
+                 qPrintable(q.lastError().text()));
         QVERIFY(!q.exec(QStringLiteral("SELECT trunc('15/12/2026')")));
         QVERIFY2(q.lastError().text().contains(QStringLiteral("data inválida")),
                  qPrintable(q.lastError().text()));

@@ -73,6 +73,17 @@ void TestPlantStaging::concurrentSessionsSeeOnlyTheirOwnRows() {
     QVERIFY(q.exec(QStringLiteral("UPDATE VALTO.CLAUSULA_IN SET NUMERO = 0")));
     QCOMPARE(q.numRowsAffected(), 0);
     QCOMPARE(staged(b, 1), QStringLiteral("2001"));
+
+    // Preparing a session again keeps its staged rows and its routines working.
+    r20db::prepareSession(b, plant.user());
+    QCOMPARE(staged(b, 1), QStringLiteral("2001"));
+    QSqlQuery qb(b);
+    QVERIFY2(qb.exec(QStringLiteral("SELECT count(*) FROM VALTO.empresas_permitidas")) && qb.next(),
+             qPrintable(qb.lastError().text()));
+    QCOMPARE(qb.value(0).toInt(), 0); // empty plant: no companies
+    QVERIFY2(qb.exec(QStringLiteral("SELECT upper('ação') FROM DUAL")) && qb.next(),
+             qPrintable(qb.lastError().text()));
+    QCOMPARE(qb.value(0).toString(), QStringLiteral("AÇÃO"));
 }
 
 void TestPlantStaging::staleRowsOfAReusedSessionAreCleared() {
