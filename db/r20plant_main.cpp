@@ -156,6 +156,8 @@ void printSummary(const Options &o, const QString &where, const DemoSummary &s,
             << '\n';
     out << "  " << qSetFieldWidth(44) << Qt::left << "total rows" << qSetFieldWidth(0)
         << s.totalRows() << '\n';
+    if (!o.loginUser.isEmpty() && o.sqlite.isEmpty())
+        out << "  login user " << o.loginUser << " (NOINHERIT member of valto_user)\n";
     out << QStringLiteral("  %1 s generating, %2 s in all")
                .arg(s.seconds, 0, 'f', 2)
                .arg(totalSeconds, 0, 'f', 2)
