@@ -7,8 +7,6 @@
 
 #include "plantdates.h"
 
-#include <QLocale>
-
 #include <cmath>
 
 namespace {
@@ -23,21 +21,7 @@ r20::Connection &session()
 // A column value as the run time turns it into text.
 QString asText(const QVariant &v)
 {
-    if (v.isNull())
-        return QString();
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        QLocale locale;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        return locale.toString(v.toDouble(), 'g', 15);
-    }
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return TaggedValue::fromVariant(v).toString();
-    default:
-        return v.toString();
-    }
+    return v.isNull() ? QString() : TaggedValue::fromVariant(v).toString();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "TaggedValue.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 TaggedValue TaggedValue::fromVariant(const QVariant &v)
@@ -59,10 +61,14 @@ QString TaggedValue::toString() const
         return dt.toString(shortDateFormat() + QStringLiteral(" hh:mm:ss"));
     }
     case Single:
-        return QString::number(m_payload.toFloat(), 'g', 7);
     case Double:
-    case Currency:
-        return QString::number(m_payload.toDouble(), 'g', 15);
+    case Currency: {
+        // The process's decimal separator, no grouping, as the run time does.
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return m_type == Single ? locale.toString(m_payload.toFloat(), 'g', 7)
+                                : locale.toString(m_payload.toDouble(), 'g', 15);
+    }
     case Boolean:
         return m_payload.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case SmallInt:

@@ -70,8 +70,10 @@ public:
     const QVariant &payload() const { return m_payload; }
     bool isNull() const { return m_type == Null || m_type == Empty; }
 
-    // The payload as text, as the run time converts variants to strings
-    // (dates with the short date format); empty text for Null/Empty.
+    // The payload as text, as the run time converts variants to strings:
+    // numbers with the locale's decimal separator and no grouping, dates
+    // with the short date format (plus " hh:mm:ss" when the time is not
+    // midnight), Boolean as True/False; empty text for Null/Empty.
     QString toString() const;
 
     // The payload in the form the binding helper binds (QDateTime for dates,
