@@ -20,6 +20,8 @@ std::string usageText()
            "  --no-report         do not open the report\n"
            "  --modeless          open the report without waiting (modal flag false)\n"
            "  --library PATH      the library to load (default: libr20.so next to r20-host)\n"
+           "  --locale NAME       the locale the library works in (e.g. pt_BR), whatever the\n"
+           "                      machine's; decimal separator of \"DEFAULT COMPANY\" included\n"
            "  --help              this text\n"
            "\n"
            "The password is read from the environment variable R20_PASSWORD, or else\n"
@@ -78,6 +80,9 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
                 return false;
             }
             out.setCompany = d;
+        } else if (arg == "--locale") {
+            if (!needValue(out.locale))
+                return false;
         } else if (arg == "--no-report") {
             out.report = false;
         } else if (arg == "--modeless") {

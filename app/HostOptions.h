@@ -22,6 +22,7 @@ struct Options {
     std::optional<double> setCompany;     // SetEmpresa after connecting
     bool report = true;                   // call Ex_F_RRastreabilidadeSinteseDesossaV6
     bool modal = true;                    // its modal flag
+    std::string locale;                   // e.g. pt_BR: numbers and dates as there
 };
 
 bool parseOptions(int argc, char **argv, Options &out, std::string &error);

@@ -94,6 +94,15 @@ bool guarded(const char *what, Call call)
 
 int run(const Options &options, const char *argv0)
 {
+    if (!options.locale.empty()) {
+        // Read by the library's run time when it starts; it must be set
+        // before the library is loaded.
+        const std::string name = options.locale.find('.') == std::string::npos
+                                     ? options.locale + ".UTF-8"
+                                     : options.locale;
+        setenv("LC_ALL", name.c_str(), 1);
+        setenv("LANG", name.c_str(), 1);
+    }
     const std::string path = options.library.empty() ? defaultLibraryPath(argv0) : options.library;
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
