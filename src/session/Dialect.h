@@ -63,6 +63,17 @@ public:
     // the plant's upper-case name.
     virtual const sqltext::RoutineTable &routines() const = 0;
 
+    // Search conditions over a caller's statement (the lookup dialogs).
+    // The expression's value as text, so that any column type (number,
+    // date, text) can meet a text parameter, upper() or a pattern.
+    virtual QString textExpression(const QString &expression) const = 0;
+    // A case-sensitive pattern match of a text expression against the
+    // bound parameter `placeholder` (":NAME"), with '%' and '_' as the only
+    // wildcards and no escape character. Bind likePattern(pattern) to it.
+    virtual QString likeCondition(const QString &expression, const QString &placeholder) const = 0;
+    // The value to bind for a LIKE pattern in likeCondition().
+    virtual QString likePattern(const QString &pattern) const { return pattern; }
+
 protected:
     virtual QSqlDatabase openConnection(const QString &connectionName, const QString &serverName,
                                         const QString &user, const QString &password) const;

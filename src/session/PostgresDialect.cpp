@@ -47,4 +47,14 @@ const sqltext::RoutineTable &PostgresDialect::routines() const
     return table;
 }
 
+QString PostgresDialect::textExpression(const QString &expression) const
+{
+    return QStringLiteral("CAST(%1 AS text)").arg(expression);
+}
+
+QString PostgresDialect::likeCondition(const QString &expression, const QString &placeholder) const
+{
+    return QStringLiteral("%1 LIKE %2 ESCAPE ''").arg(expression, placeholder);
+}
+
 } // namespace r20

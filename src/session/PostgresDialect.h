@@ -15,6 +15,10 @@ public:
     void enableRole(QSqlDatabase &db, const QString &role, const QString &password) const override;
     QString dateLiteral(const QDate &date) const override;
     const sqltext::RoutineTable &routines() const override;
+    QString textExpression(const QString &expression) const override;
+    // LIKE with ESCAPE '': a backslash typed by the user is an ordinary
+    // character, as in the plant's original database.
+    QString likeCondition(const QString &expression, const QString &placeholder) const override;
 };
 
 } // namespace r20

@@ -29,4 +29,42 @@ const sqltext::RoutineTable &SqliteDialect::routines() const
     return table;
 }
 
+QString SqliteDialect::textExpression(const QString &expression) const
+{
+    return QStringLiteral("CAST(%1 AS TEXT)").arg(expression);
+}
+
+QString SqliteDialect::likeCondition(const QString &expression, const QString &placeholder) const
+{
+    return QStringLiteral("%1 GLOB %2").arg(expression, placeholder);
+}
+
+QString SqliteDialect::likePattern(const QString &pattern) const
+{
+    QString out;
+    out.reserve(pattern.size() + 8);
+    for (const QChar c : pattern) {
+        switch (c.unicode()) {
+        case '%':
+            out += QLatin1Char('*');
+            break;
+        case '_':
+            out += QLatin1Char('?');
+            break;
+        case '*':
+            out += QLatin1String("[*]");
+            break;
+        case '?':
+            out += QLatin1String("[?]");
+            break;
+        case '[':
+            out += QLatin1String("[[]");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace r20
