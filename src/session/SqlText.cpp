@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <functional>
 
 namespace r20::sqltext {
 namespace {

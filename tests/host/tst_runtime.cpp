@@ -76,6 +76,14 @@ private slots:
             QCOMPARE(scalar(QStringLiteral("select current_user")), QStringLiteral("valto_user"));
         QVERIFY(qAbs(DataHoraServidor().secsTo(QDateTime::currentDateTime())) < 60);
 
+        // A second DBSyncXE on the open session changes the parameters only:
+        // the session is not reconnected and keeps its company.
+        QByteArray again = text;
+        again.replace("default company=2", "default company=7");
+        runtime::dbSyncXE(again.constData());
+        QCOMPARE(Global_Library->DBXConnection->param(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("7"));
+        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(1));
+
         try {
             runtime::openReport(true);
             QFAIL("the report is not built yet");
