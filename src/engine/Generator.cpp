@@ -523,6 +523,10 @@ struct Generator::Private
 
         bodies.pop_back();
         currentRow[p->name] = savedRow;
+        // A sub-report over the same source as an outer body hands the
+        // cursor back where the outer body left it.
+        if (savedRow >= 0)
+            src.setCurrentRow(savedRow);
     }
 
     void openGroup(Group &g, int &rowsInGroup)

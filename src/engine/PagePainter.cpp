@@ -28,6 +28,14 @@ Qt::Alignment flagsFor(quint8 align)
     }
 }
 constexpr int kMaxCachedTexts = 50000;
+
+// Definitions give sizes in points; tolerate a font set up in pixels.
+double fontPoints(const QFont &f)
+{
+    if (f.pointSizeF() > 0)
+        return f.pointSizeF();
+    return f.pixelSize() > 0 ? f.pixelSize() * 0.75 : 8.0;
+}
 } // namespace
 
 struct PaintCache::Private
@@ -65,7 +73,7 @@ struct PaintCache::Private
         if (!slot) {
             slot = std::make_unique<FontEntry>();
             QFont f = resources->font(index);
-            const double pixels = f.pointSizeF() * kMmPerPoint * pixelsPerMm;
+            const double pixels = qMax(0.01, fontPoints(f) * kMmPerPoint * pixelsPerMm);
             f.setPixelSize(qMax(1, qRound(pixels)));
             f.setHintingPreference(QFont::PreferNoHinting);
             slot->raw = QRawFont::fromFont(f);
@@ -166,7 +174,7 @@ void paintPage(const Page &page, QPainter &painter, const PageTransform &t, Pain
             if (currentFont != it.resource) {
                 if (!fontReady[it.resource]) {
                     QFont f = res.font(it.resource);
-                    f.setPointSizeF(f.pointSizeF() * fontScale);
+                    f.setPointSizeF(fontPoints(f) * fontScale);
                     fonts[it.resource] = f;
                     fontReady[it.resource] = true;
                 }

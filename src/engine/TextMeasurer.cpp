@@ -60,7 +60,7 @@ struct TextMeasurer::Private
                 return e.second;
         }
         QFont ref = font;
-        const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : 8.0;
+        const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() > 0 ? font.pixelSize() * 0.75 : 8.0;
         ref.setPixelSize(qMax(1, qRound(pt * kRefPixelsPerPoint)));
         ref.setHintingPreference(QFont::PreferNoHinting);
         ref.setKerning(false);

@@ -111,6 +111,42 @@ private slots:
         QVERIFY(sawDialog);
     }
 
+    // The whole action regenerates the report (its handlers run again),
+    // then prints what the dialog accepted.
+    void printRegeneratesAndSends()
+    {
+        std::vector<QVariantList> rows;
+        for (int i = 1; i <= 2; ++i)
+            rows.push_back({QStringLiteral("Página %1").arg(i)});
+        VectorRowSource src({"T"}, rows);
+        Report r;
+        r.addPipeline(QStringLiteral("Main"), &src, src.fields());
+        r.body.detail.height = r.page.printableHeight();
+        r.body.detail.addDataText(QStringLiteral("t"), QStringLiteral("T")).at(0, 0, 60, 5);
+        int runs = 0;
+        r.beforePrint = [&](Report &) { ++runs; };
+
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("job.pdf")));
+        // Generation turns the event loop too: poll until the dialog is up.
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QPrintDialog *>(w); d && d->isVisible())
+                    d->accept();
+        });
+        answer.start();
+        PrintJob job;
+        QVERIFY(job.print(r, &printer));
+        QVERIFY(job.print(r, &printer));
+        answer.stop();
+        QCOMPARE(runs, 2);
+        QCOMPARE(pdfText(printer.outputFileName()).count(QStringLiteral("Página")), 2);
+    }
+
     void printDialogOffersRangeCopiesAndFile()
     {
         const auto doc = pages(5);

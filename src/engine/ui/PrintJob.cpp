@@ -114,7 +114,7 @@ bool PrintJob::send(const Document &document, QPrinter &printer)
     return true;
 }
 
-bool PrintJob::print(Report &report)
+bool PrintJob::print(Report &report, QPrinter *printer)
 {
     QProgressDialog generating(QStringLiteral("Gerando página 1..."), QStringLiteral("Cancelar"), 0, 0, d->parent);
     generating.setObjectName(QStringLiteral("GenerateProgress"));
@@ -131,11 +131,15 @@ bool PrintJob::print(Report &report)
     if (document->cancelled)
         return false;
 
-    QPrinter printer(QPrinter::HighResolution);
-    preparePrinter(printer, *document);
-    if (!execPrintDialog(printer, document->pageCount()))
+    std::unique_ptr<QPrinter> own;
+    if (!printer) {
+        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer = own.get();
+    }
+    preparePrinter(*printer, *document);
+    if (!execPrintDialog(*printer, document->pageCount()))
         return false;
-    return send(*document, printer);
+    return send(*document, *printer);
 }
 
 } // namespace r20::engine

@@ -38,8 +38,9 @@ public:
 
     // The whole action: generate the report afresh (handlers run again),
     // show the print dialog, send. Returns false when the user cancelled
-    // at any step.
-    bool print(Report &report);
+    // at any step. `printer`, when given, carries settings in and out
+    // (a caller may keep it between jobs); otherwise a default one is used.
+    bool print(Report &report, QPrinter *printer = nullptr);
 
     // The progress dialog while pages are sent (object name "PrintProgress"),
     // for tests that press its cancel button; null outside send().
