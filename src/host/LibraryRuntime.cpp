@@ -23,8 +23,15 @@ char *g_argv[] = {g_arg0, nullptr};
 
 void ensureApplication()
 {
-    if (QCoreApplication::instance())
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        // Forms need widgets, and Qt aborts the process when a widget is made
+        // without a QApplication: refuse such a host with a clear error.
+        if (!qobject_cast<QApplication *>(app))
+            throw GeneralError(QStringLiteral(
+                "The host's Qt application object is not a QApplication: the library "
+                "cannot show its forms in this process"));
         return;
+    }
     // Without a display the default (xcb) platform aborts the process:
     // batch runs get the offscreen platform instead.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")

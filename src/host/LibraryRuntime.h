@@ -23,7 +23,9 @@ void moduleFinalisation();
 // one; created otherwise, on the offscreen platform when there is neither a
 // display nor a chosen platform), the deferred start-up routines,
 // Global_Library, the two search dialogs, the short date format
-// "dd/mm/yyyy". Runs once; after LibExit it raises GeneralError instead.
+// "dd/mm/yyyy". Runs once; after LibExit it raises GeneralError instead, and
+// so it does for a host whose Qt application object is no QApplication
+// (nothing is started then).
 void ensureStarted();
 
 void dbSyncXE(const char *connectionText);
