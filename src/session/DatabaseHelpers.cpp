@@ -103,8 +103,7 @@ QDateTime DataHoraServidor()
 void LimpaClausulaIn(int chave)
 {
     r20::Query q(session());
-    // Both backends need FROM in a DELETE.
-    q.setSql(QStringLiteral("DELETE FROM VALTO.CLAUSULA_IN WHERE CHAVE = :Chave"));
+    q.setSql(QStringLiteral("DELETE VALTO.CLAUSULA_IN WHERE CHAVE = :Chave"));
     q.bindInt32(QStringLiteral("Chave"), chave);
     q.exec();
 }

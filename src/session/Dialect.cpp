@@ -57,7 +57,8 @@ QSqlDatabase Dialect::openConnection(const QString &connectionName, const QStrin
 
 QString Dialect::translate(const QString &sql) const
 {
-    return sqltext::translateRoutines(sqltext::unwrapAnonymousBlock(sql), routines());
+    return sqltext::translateRoutines(sqltext::completeDelete(sqltext::unwrapAnonymousBlock(sql)),
+                                      routines());
 }
 
 QVariant Dialect::toDriverValue(const QVariant &value) const

@@ -45,7 +45,7 @@ public:
                             const QString &password) const = 0;
 
     // The statement as this backend runs it: a one-call "BEGIN x(...); END;"
-    // block becomes "SELECT x(...)", and routine names and the pseudo-columns
+    // block becomes "SELECT x(...)", a DELETE without FROM gets it, and routine names and the pseudo-columns
     // SYSDATE (server clock, whole seconds) and USER (login user) are spelled
     // for the backend. Literals, comments and parameters are left as written.
     QString translate(const QString &sql) const;

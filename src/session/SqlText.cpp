@@ -177,4 +177,14 @@ QString unwrapAnonymousBlock(const QString &sql)
     return QStringLiteral("SELECT ") + m.captured(1);
 }
 
+QString completeDelete(const QString &sql)
+{
+    static const QRegularExpression bareDelete(QStringLiteral(R"(^(\s*DELETE)(\s+)(?!FROM\b))"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = bareDelete.match(sql);
+    if (!m.hasMatch())
+        return sql;
+    return m.captured(1) + QStringLiteral(" FROM") + m.captured(2) + sql.mid(m.capturedEnd(0));
+}
+
 } // namespace r20::sqltext

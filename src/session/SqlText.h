@@ -37,4 +37,9 @@ QString translateRoutines(const QString &sql, const RoutineTable &table);
 // text is returned unchanged.
 QString unwrapAnonymousBlock(const QString &sql);
 
+// "DELETE table WHERE ..." (FROM left out, as the plant's statements may
+// write it) becomes "DELETE FROM table WHERE ..."; any other text is
+// returned unchanged.
+QString completeDelete(const QString &sql);
+
 } // namespace r20::sqltext

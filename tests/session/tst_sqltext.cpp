@@ -88,6 +88,16 @@ private slots:
             << "delete from VALTO.CLAUSULA_IN where chave = :c"
             << "delete from VALTO.CLAUSULA_IN where chave = :c"
             << "delete from VALTO.CLAUSULA_IN where chave = :c";
+        QTest::newRow("delete without from")
+            << "DELETE VALTO.CLAUSULA_IN WHERE CHAVE = :Chave"
+            << "DELETE FROM VALTO.CLAUSULA_IN WHERE CHAVE = :Chave"
+            << "DELETE FROM VALTO.CLAUSULA_IN WHERE CHAVE = :Chave";
+        QTest::newRow("delete on its own line, lower case")
+            << "\n  delete\n  valto.clausula_in" << "\n  delete FROM\n  valto.clausula_in"
+            << "\n  delete FROM\n  valto.clausula_in";
+        // A table whose name begins with "from" is still a table.
+        QTest::newRow("delete of a from-table") << "delete fromage" << "delete FROM fromage"
+                                                << "delete FROM fromage";
         QTest::newRow("block with two statements is not unwrapped")
             << "BEGIN a; b; END;" << "BEGIN a; b; END;" << "BEGIN a; b; END;";
     }
