@@ -42,6 +42,9 @@ std::unique_ptr<Report> sampleReport(VectorRowSource &src)
     r->pageHeader.addLabel(QStringLiteral("marco"), QStringLiteral("MARCO")).at(30, 40, 20, 5).withFont(arial(12, Bold));
     r->pageHeader.addShape(QStringLiteral("box"), QColor(238, 238, 238)).at(100, 10, 20, 10);
     r->pageHeader.addLine(QStringLiteral("rule")).at(0, 48, 184.6, 0.265);
+    QImage logo(2, 2, QImage::Format_RGB32);   // stretched to 20 x 10 mm
+    logo.fill(QColor(200, 0, 0));
+    r->pageHeader.addImage(QStringLiteral("logo")).at(2, 2, 20, 10).image = logo;
     r->pageFooter.height = 10;
     r->pageFooter.addSystemValue(QStringLiteral("num"), SystemValueKind::PageNumber).at(170, 2, 10, 4);
     r->body.detail.height = 200;   // one row per page
@@ -205,6 +208,16 @@ private slots:
         // Inside the box (paper 112.7..132.7 x 22.7..32.7 mm) and just outside.
         QCOMPARE(QColor(img.pixel(int(122 * pxPerMm), int(27 * pxPerMm))), QColor(238, 238, 238));
         QCOMPARE(QColor(img.pixel(int(136 * pxPerMm), int(27 * pxPerMm))), QColor(Qt::white));
+        // The logo fills its box (paper 14.7..34.7 x 14.7..24.7 mm), corners included.
+        for (auto [x, y] : {std::pair{15.5, 15.5}, std::pair{34.0, 24.0}, std::pair{25.0, 20.0}})
+            QCOMPARE(QColor(img.pixel(int(x * pxPerMm), int(y * pxPerMm))), QColor(200, 0, 0));
+        QCOMPARE(QColor(img.pixel(int(36 * pxPerMm), int(20 * pxPerMm))), QColor(Qt::white));
+        // The 0.75 pt rule lies along the top of its box (paper y 60.7 mm), full width.
+        int darkest = 255;
+        for (int y = int(60.7 * pxPerMm); y <= int(61.1 * pxPerMm) + 1; ++y)
+            darkest = qMin(darkest, qGray(img.pixel(int(100 * pxPerMm), y)));
+        QVERIFY2(darkest < 200, qPrintable(QString::number(darkest)));
+        QCOMPARE(QColor(img.pixel(int(100 * pxPerMm), int(59.5 * pxPerMm))), QColor(Qt::white));
         // Ink of "MARCO" (12 pt bold, about 4.2 mm tall) within its box.
         auto inkIn = [&](double x0, double y0, double x1, double y1) {
             int n = 0;

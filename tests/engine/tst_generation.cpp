@@ -492,6 +492,30 @@ private slots:
         }
     }
 
+    // System values in body bands: the page number is that of the page the
+    // band lands on (known only at placement); the date is the print date.
+    void systemValuesInBodyBands()
+    {
+        std::vector<QVariantList> rows;
+        for (int i = 0; i < 60; ++i)
+            rows.push_back({i});
+        VectorRowSource src({"N"}, rows);
+        auto r = simpleReport(src);
+        r->body.detail.addSystemValue(QStringLiteral("pg"), SystemValueKind::PageNumber).at(0, 0, 10, 4).aligned(HAlign::Right);
+        r->body.detail.addSystemValue(QStringLiteral("dt"), SystemValueKind::PrintDate).at(50, 0, 30, 4);
+        GenerateOptions o;
+        o.printDate = QDate(2024, 3, 7);
+        const auto doc = r->generate(o);
+        QCOMPARE(doc->pageCount(), 2);
+        for (const Page &p : doc->pages) {
+            const auto runs = p.texts();
+            QCOMPARE(runs.front().text, QString::number(p.number()));
+            QCOMPARE_MM(runs.front().box.right(), kLeft + 10);
+            QCOMPARE(runs.at(1).text, QStringLiteral("07/03/2024"));
+            QCOMPARE(runs.back().text, QStringLiteral("07/03/2024"));
+        }
+    }
+
     // Bands that exactly fill the page neither leave a blank page nor loop.
     void bandsExactlyFillingThePage_data()
     {
