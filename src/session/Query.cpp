@@ -39,6 +39,7 @@ void Query::setSql(const QString &text)
     m_names.clear();
     m_values.clear();
     m_executed.clear();
+    m_prepared.clear();
     sqltext::toPositional(text, &m_names);
 }
 
@@ -108,14 +109,21 @@ void Query::exec()
     m_executed = sqltext::toPositional(m_dialect->translate(m_sql), &order);
     m_query.finish();
     if (order.isEmpty()) {
+        m_prepared.clear();
         if (!m_query.exec(m_executed))
             throw DatabaseError(driverMessage(m_query.lastError()),
                                 m_query.lastError().nativeErrorCode());
         return;
     }
-    if (!m_query.prepare(m_executed))
-        throw DatabaseError(driverMessage(m_query.lastError()),
-                            m_query.lastError().nativeErrorCode());
+    // Re-running the same text (a data set re-opened with new values)
+    // reuses the statement the server already prepared.
+    if (m_prepared != m_executed) {
+        m_prepared.clear();
+        if (!m_query.prepare(m_executed))
+            throw DatabaseError(driverMessage(m_query.lastError()),
+                                m_query.lastError().nativeErrorCode());
+        m_prepared = m_executed;
+    }
     for (int i = 0; i < order.size(); ++i) {
         const QVariant v = m_dialect->toDriverValue(m_values.value(order.at(i).toUpper()));
         m_query.bindValue(i, v);

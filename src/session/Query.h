@@ -85,6 +85,7 @@ private:
     QStringList m_names; // one per occurrence, as written
     QHash<QString, QVariant> m_values; // by upper-case name
     QString m_executed;
+    QString m_prepared; // text m_query is prepared with, empty when none
 };
 
 // The driver's message of a failed Qt SQL call, as DatabaseError carries it.
