@@ -134,6 +134,8 @@ private slots:
         QTest::newRow("postgresql unreachable server") << "postgresql" << "server" << "No such file";
         // The login works but SET ROLE is refused: the set-up stops there.
         QTest::newRow("postgresql role refused") << "postgresql" << "role" << "permission denied to set role";
+        // The company routine itself fails: the last set-up statement.
+        QTest::newRow("postgresql company refused") << "postgresql" << "company" << "permission denied for function";
     }
     void failuresReachTheCaller()
     {
@@ -157,6 +159,9 @@ private slots:
             plant->exec(QStringLiteral("CREATE ROLE r20_sem_papel LOGIN PASSWORD 'outra'"));
             c.setUserName(QStringLiteral("r20_sem_papel"));
             c.setPassword(QStringLiteral("outra"));
+        } else if (failure == QLatin1String("company")) {
+            plant->exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION valto.pkg_valto_set_empresa(numeric) "
+                                       "FROM PUBLIC"));
         }
         try {
             c.open();
