@@ -31,17 +31,21 @@ double cpuSeconds()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-long peakRssKb()
+long statusKb(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray k(key);
     for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(k))
+            return line.mid(k.size()).trimmed().split(' ').value(0).toLong();
     }
     return -1;
 }
+
+long peakRssKb() { return statusKb("VmHWM:"); }
+long rssKb() { return statusKb("VmRSS:"); }
 
 std::vector<QVariantList> makeRows(int count)
 {
@@ -160,9 +164,11 @@ int main(int argc, char **argv)
     auto report = makeReport(src);
 
     QElapsedTimer timer;
+    const long rssBefore = rssKb();
     timer.start();
     double cpu = cpuSeconds();
     const auto doc = report->generate();
+    const long rssPages = rssKb() - rssBefore;   // what the page cache costs the process
     const double layoutSeconds = timer.nsecsElapsed() / 1e9;
     const double layoutCpu = cpuSeconds() - cpu;
 
@@ -197,6 +203,7 @@ int main(int argc, char **argv)
       << "cpu_layout_to_pdf_ratio=" << layoutCpu / pdfCpu << '\n'
       << "cpu_pages_per_second=" << n / (layoutCpu + pdfCpu) << '\n'
       << "bytes_per_page=" << bytes / size_t(n) << '\n'
+      << "rss_growth_per_page_bytes=" << rssPages * 1024 / n << '\n'
       << "pdf_bytes=" << QFileInfo(out).size() << '\n'
       << "peak_rss_kb=" << peakRssKb() << '\n';
     return 0;

@@ -749,6 +749,42 @@ private slots:
         QCOMPARE(seen.last(), full->pageCount());
     }
 
+    // Data texts keep their box and drop what does not fit, on the side
+    // away from their alignment.
+    void dataTextsClipToTheirBox_data()
+    {
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("expectedEdge");   // which part of the value survives
+        QTest::newRow("left-keeps-start") << int(HAlign::Left) << "start";
+        QTest::newRow("right-keeps-end") << int(HAlign::Right) << "end";
+        QTest::newRow("center-keeps-middle") << int(HAlign::Center) << "middle";
+    }
+
+    void dataTextsClipToTheirBox()
+    {
+        QFETCH(int, align);
+        QFETCH(QString, expectedEdge);
+        const QString value = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        VectorRowSource src({"T"}, rowsOf({{value}}));
+        auto r = simpleReport(src);
+        r->body.detail.addDataText(QStringLiteral("t"), QStringLiteral("T")).at(10, 0, 15, 4).aligned(HAlign(align));
+        const auto runs = r->generate()->page(0).texts();
+        QCOMPARE(runs.size(), size_t(1));
+        const QString shown = runs[0].text;
+        QVERIFY2(shown.size() > 3 && shown.size() < value.size(), qPrintable(shown));
+        QCOMPARE_MM(runs[0].box.width(), 15);
+        if (expectedEdge == QLatin1String("start"))
+            QVERIFY2(value.startsWith(shown), qPrintable(shown));
+        if (expectedEdge == QLatin1String("end"))
+            QVERIFY2(value.endsWith(shown), qPrintable(shown));
+        if (expectedEdge == QLatin1String("middle")) {
+            const int at = value.indexOf(shown);
+            QVERIFY2(at > 0 && at + shown.size() < value.size(), qPrintable(shown));
+            // cut evenly from both sides, within one character
+            QVERIFY(qAbs(at - (value.size() - at - int(shown.size()))) <= 1);
+        }
+    }
+
     void labelsSizeFromTheirAnchoredEdge_data()
     {
         QTest::addColumn<int>("align");
