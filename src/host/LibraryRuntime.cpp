@@ -5,6 +5,7 @@
 #include "DeferredInit.h"
 #include "Errors.h"
 #include "Global_Library.h"
+#include "LibraryOwned.h"
 #include "TaggedValue.h"
 #include "UMapeamentoDadosParaJSON.h"
 
@@ -107,8 +108,10 @@ void libExit()
     Global_Library = nullptr;
     r20::deferred::runFinals();
     // What unloading did to the application object happens here, since the
-    // library stays resident after dlclose: the QApplication goes when the
-    // library made it, and the host's own is left alone.
+    // library stays resident after dlclose: the forms it still owns go (the
+    // modeless report windows), then the QApplication when the library made
+    // it; the host's own is left alone.
+    r20::owned::releaseAll();
     delete g_ownApplication;
     g_ownApplication = nullptr;
 }

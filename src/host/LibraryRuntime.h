@@ -33,8 +33,9 @@ void setEmpresa(double codigoEmpresa);
 void openReport(bool modal);
 
 // Frees the search dialogs, then Global_Library, then runs the deferred
-// shut-down routines; finally ends the QApplication when the library made
-// it. A second call does nothing.
+// shut-down routines; finally, standing in for the unload, deletes the
+// objects adopted through r20::owned (LibraryOwned.h) and ends the
+// QApplication when the library made it. A second call does nothing.
 void libExit();
 
 } // namespace r20::runtime

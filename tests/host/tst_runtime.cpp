@@ -9,11 +9,13 @@
 #include "DeferredInit.h"
 #include "Errors.h"
 #include "Global_Library.h"
+#include "LibraryOwned.h"
 #include "LibraryRuntime.h"
 #include "Query.h"
 #include "UMapeamentoDadosParaJSON.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 using namespace r20;
@@ -91,8 +93,18 @@ private slots:
             QVERIFY(e.message().contains(QLatin1String("not available yet")));
         }
 
+        // Two modeless windows owned by the library; the user closed one.
+        QPointer<QObject> open = new QObject;
+        QPointer<QObject> closed = new QObject;
+        owned::adopt(open);
+        owned::adopt(closed);
+        delete closed.data();
+        QCOMPARE(owned::aliveCount(), 1);
+
         runtime::libExit();
         QCOMPARE(runtime::state(), runtime::State::ShutDown);
+        QVERIFY(!open);
+        QCOMPARE(owned::aliveCount(), 0);
         QVERIFY(!Global_Library);
         QCOMPARE(trace, (QStringList{"init A", "init B", "final B", "final A"}));
         runtime::libExit(); // twice: nothing happens
