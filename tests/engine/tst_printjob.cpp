@@ -84,6 +84,7 @@ private slots:
         printer.setCollateCopies(collate);
         PrintJob job;
         QVERIFY(job.send(*doc, printer));
+        QCOMPARE(printer.copyCount(), copies);   // settings survive for the next job
         QStringList printed;
         for (const QString &page : pdfText(printer.outputFileName()).split(QLatin1Char('\f'), Qt::SkipEmptyParts))
             if (!page.trimmed().isEmpty())

@@ -65,6 +65,8 @@ bool PrintJob::send(const Document &document, QPrinter &printer)
     // makes them itself.
     const int copies = qMax(1, printer.copyCount());
     printer.setCopyCount(1);
+    // The caller's printer keeps its settings for the next job.
+    struct RestoreCopies { QPrinter &p; int n; ~RestoreCopies() { p.setCopyCount(n); } } restore{printer, copies};
     const bool collate = printer.collateCopies();
     std::vector<int> sequence;
     if (collate) {
