@@ -62,6 +62,9 @@ public:
 
     QString name = QStringLiteral("Report");
     PageSetup page;
+    // Printed on every page; the footer sits at the bottom of the printable
+    // area. Their data objects show the main row current when the page
+    // starts: the first row printed on it.
     Band pageHeader;
     Band pageFooter;
     ReportBody body;
