@@ -31,6 +31,7 @@ ReportObject &ReportObject::inRegion(const QString &r) { region = r; return *thi
 ReportObject &ReportObject::formatted(const QString &f) { format = f; return *this; }
 ReportObject &ReportObject::reprinted(bool on) { reprintOnOverflow = on; return *this; }
 ReportObject &ReportObject::fixedBox() { autoSize = false; return *this; }
+ReportObject &ReportObject::autoSized(bool on) { autoSize = on; return *this; }
 
 Band::Band(BandKind k, const QString &n) : kind(k), name(n) {}
 Band::~Band() = default;

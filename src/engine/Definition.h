@@ -73,6 +73,7 @@ public:
     ReportObject &formatted(const QString &displayFormat);
     ReportObject &reprinted(bool on = true);
     ReportObject &fixedBox();
+    ReportObject &autoSized(bool on = true);
 };
 
 // A rectangle of a band grouping objects. A region placed relative to
