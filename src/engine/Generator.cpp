@@ -137,6 +137,8 @@ struct Generator::Private
 
     void validateBand(Band &band, ReportBody &body)
     {
+        if (!(band.height >= 0))
+            throw EngineError(QStringLiteral("A banda '%1' tem altura inválida (%2 mm).").arg(band.name).arg(band.height));
         for (auto &o : band.objects) {
             const QString pipe = o->pipeline.isEmpty() ? body.pipeline : o->pipeline;
             switch (o->kind) {
@@ -779,6 +781,9 @@ std::shared_ptr<const Document> Generator::run()
     Report &r = d->report;
     if (!r.pipeline(r.body.pipeline))
         throw EngineError(QStringLiteral("O relatório não tem pipeline principal."));
+    if (!(r.page.printableWidth() > 0 && r.page.printableHeight() > 0))
+        throw EngineError(QStringLiteral("As margens não deixam área para imprimir no papel de %1 x %2 mm.")
+                              .arg(r.page.paperMm.width()).arg(r.page.paperMm.height()));
     d->validateBody(r.body);
     for (Band *b : {&r.pageHeader, &r.pageFooter})
         d->validateBand(*b, r.body);

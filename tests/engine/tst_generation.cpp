@@ -698,6 +698,8 @@ private slots:
         QTest::newRow("unknown-pipeline") << "pipeline" << "Fantasma";
         QTest::newRow("unknown-reset-group") << "group" << "gFantasma";
         QTest::newRow("unknown-break-field") << "break" << "QUEBRA";
+        QTest::newRow("negative-band-height") << "height" << "Detail";
+        QTest::newRow("margins-eat-the-paper") << "margins" << "margens";
     }
 
     void definitionFaultsAreClearErrors()
@@ -716,6 +718,10 @@ private slots:
             r->body.summary.addSum(QStringLiteral("x"), QStringLiteral("N"), QStringLiteral("gFantasma"));
         if (fault == QLatin1String("break"))
             r->body.addGroup(QStringLiteral("g"), QStringLiteral("QUEBRA"));
+        if (fault == QLatin1String("height"))
+            r->body.detail.height = -4;
+        if (fault == QLatin1String("margins"))
+            r->page.marginTop = r->page.marginBottom = 150;
         try {
             r->generate();
             QFAIL("expected an error");
