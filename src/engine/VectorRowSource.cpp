@@ -9,11 +9,7 @@ VectorRowSource::VectorRowSource(const QStringList &fields, std::vector<QVariant
 {
 }
 
-void VectorRowSource::setFields(const QStringList &fields)
-{
-    m_fields = fields;
-    m_index.clear();
-}
+void VectorRowSource::setFields(const QStringList &fields) { m_fields = fields; }
 
 void VectorRowSource::setRows(std::vector<QVariantList> rows)
 {
@@ -27,14 +23,15 @@ int VectorRowSource::rowCount() const { return int(m_rows.size()); }
 
 int VectorRowSource::fieldIndex(const QString &field) const
 {
-    const auto known = m_index.constFind(field);
-    if (known != m_index.cend())
-        return *known;
+    // Exact spelling first: a plain compare of a few short names is cheaper
+    // than hashing, and definitions spell fields as the source does.
     for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0) {
-            m_index.insert(field, i);
+        if (m_fields.at(i) == field)
             return i;
-        }
+    }
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
     }
     throw EngineError(QStringLiteral("Campo '%1' não encontrado.").arg(field));
 }

@@ -2,7 +2,6 @@
 
 #include "RowSource.h"
 
-#include <QHash>
 #include <QStringList>
 #include <QVariantList>
 #include <vector>
@@ -35,7 +34,6 @@ private:
     int fieldIndex(const QString &field) const;
 
     QStringList m_fields;
-    mutable QHash<QString, int> m_index;   // names as asked -> column
     std::vector<QVariantList> m_rows;
     int m_current = -1;
 };
