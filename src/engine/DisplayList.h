@@ -39,9 +39,14 @@ class Resources
 public:
     quint16 fontIndex(const QFont &font);
     quint16 imageIndex(const QImage &image);
+    // Appends without looking for an equal entry (reading an archive keeps
+    // the indexes it was written with).
+    void addFont(const QFont &font) { m_fonts.push_back(font); }
+    void addImage(const QImage &image) { m_images.push_back(image); }
     const QFont &font(quint16 index) const { return m_fonts.at(index); }
     const QImage &image(quint16 index) const { return m_images.at(index); }
     int fontCount() const { return int(m_fonts.size()); }
+    int imageCount() const { return int(m_images.size()); }
 
 private:
     std::vector<QFont> m_fonts;

@@ -1,3 +1,4 @@
+#include "engine/Archive.h"
 #include "engine/DisplayList.h"
 #include "engine/EngineError.h"
 #include "engine/PagePainter.h"
@@ -6,6 +7,7 @@
 #include "engine/ScreenDevice.h"
 #include "engine/VectorRowSource.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -139,6 +141,81 @@ private slots:
     {
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QCOMPARE(defaultPdfPath(), QDir(docs).filePath(QStringLiteral("Report.pdf")));
+    }
+
+    // An archive gives back the same pages: texts, fonts, boxes, the logo.
+    void archiveRoundTrips()
+    {
+        VectorRowSource src;
+        auto r = sampleReport(src);
+        const auto doc = r->generate();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.raf"));
+        writeArchive(*doc, path);
+        const auto back = readArchive(path);
+        QCOMPARE(back->pageCount(), doc->pageCount());
+        QCOMPARE(back->pageSizeMm, doc->pageSizeMm);
+        for (int p = 0; p < doc->pageCount(); ++p) {
+            const Page &a = doc->page(p);
+            const Page &b = back->page(p);
+            QCOMPARE(b.number(), a.number());
+            QCOMPARE(b.items().size(), a.items().size());
+            QCOMPARE(b.flatText(), a.flatText());
+            const auto ta = a.texts();
+            const auto tb = b.texts();
+            for (size_t i = 0; i < ta.size(); ++i) {
+                QCOMPARE(tb[i].box, ta[i].box);
+                QCOMPARE(tb[i].font, ta[i].font);
+            }
+        }
+        // Painted from the archive, the page is the page.
+        QCOMPARE(renderPageImage(back->page(0), back->pageSizeMm, 1.0), renderPageImage(doc->page(0), doc->pageSizeMm, 1.0));
+        QCOMPARE(QFileInfo(defaultArchivePath()).fileName(), QStringLiteral("ReportArchive.raf"));
+        QVERIFY_THROWS_EXCEPTION(EngineError, writeArchive(*doc, QStringLiteral("/nonexistent-folder/r.raf")));
+    }
+
+    void archiveRefusesOtherFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("not-an-archive") << QByteArray("%PDF-1.4 hello") << "não é um arquivo de relatório";
+        QTest::newRow("empty") << QByteArray() << "não é um arquivo de relatório";
+        QTest::newRow("truncated") << QByteArray("truncate") << "não é um arquivo de relatório";
+        QTest::newRow("other-version") << QByteArray("version") << "versão diferente";
+    }
+
+    void archiveRefusesOtherFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, mentions);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bad.raf"));
+        if (content == "truncate" || content == "version") {
+            VectorRowSource src;
+            auto r = sampleReport(src);
+            writeArchive(*r->generate(), path);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            if (content == "truncate")
+                bytes.chop(bytes.size() / 3);
+            else
+                bytes[5] = char(99);   // the version, right after the 4-byte mark
+            f.resize(0);
+            f.seek(0);
+            f.write(bytes);
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        try {
+            readArchive(path);
+            QFAIL("expected an error");
+        } catch (const EngineError &e) {
+            QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(EngineError, readArchive(dir.filePath(QStringLiteral("missing.raf"))));
     }
 
     // The preview generates once, then pages come from the cache at any zoom.
