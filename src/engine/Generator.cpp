@@ -784,6 +784,11 @@ std::shared_ptr<const Document> Generator::run()
     if (!(r.page.printableWidth() > 0 && r.page.printableHeight() > 0))
         throw EngineError(QStringLiteral("As margens não deixam área para imprimir no papel de %1 x %2 mm.")
                               .arg(r.page.paperMm.width()).arg(r.page.paperMm.height()));
+    for (const QString &name : r.pipelineNames()) {
+        const Pipeline *p = r.pipeline(name);
+        if (!p->master.isEmpty() && !r.pipeline(p->master))
+            throw EngineError(QStringLiteral("O pipeline '%1' tem como mestre '%2', que não existe.").arg(name, p->master));
+    }
     d->validateBody(r.body);
     for (Band *b : {&r.pageHeader, &r.pageFooter})
         d->validateBand(*b, r.body);

@@ -29,6 +29,14 @@ Pipeline *Report::pipeline(const QString &name)
     return it == m_pipelines.end() ? nullptr : &it->second;
 }
 
+QStringList Report::pipelineNames() const
+{
+    QStringList names;
+    for (const auto &entry : m_pipelines)
+        names << entry.first;
+    return names;
+}
+
 static ReportObject *findIn(ReportBody &b, const QString &name)
 {
     ReportObject *found = nullptr;

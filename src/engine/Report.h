@@ -75,6 +75,7 @@ public:
     Pipeline &addPipeline(const QString &name, RowSource *source, const QStringList &fields = {},
                           const QString &master = {});
     Pipeline *pipeline(const QString &name);
+    QStringList pipelineNames() const;
     void setMainPipeline(const QString &name) { body.pipeline = name; }
 
     // Finds an object anywhere in the report, sub-reports included.

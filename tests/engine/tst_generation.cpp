@@ -699,6 +699,7 @@ private slots:
         QTest::newRow("unknown-reset-group") << "group" << "gFantasma";
         QTest::newRow("unknown-break-field") << "break" << "QUEBRA";
         QTest::newRow("negative-band-height") << "height" << "Detail";
+        QTest::newRow("unknown-master") << "master" << "Mestre";
         QTest::newRow("margins-eat-the-paper") << "margins" << "margens";
     }
 
@@ -718,6 +719,8 @@ private slots:
             r->body.summary.addSum(QStringLiteral("x"), QStringLiteral("N"), QStringLiteral("gFantasma"));
         if (fault == QLatin1String("break"))
             r->body.addGroup(QStringLiteral("g"), QStringLiteral("QUEBRA"));
+        if (fault == QLatin1String("master"))
+            r->addPipeline(QStringLiteral("Detalhe"), &src, {}, QStringLiteral("Mestre"));
         if (fault == QLatin1String("height"))
             r->body.detail.height = -4;
         if (fault == QLatin1String("margins"))
