@@ -32,6 +32,7 @@ void PrintJob::preparePrinter(QPrinter &printer, const Document &document)
 {
     printer.setDocName(QStringLiteral("Report"));
     printer.setFullPage(true);
+    printer.setDuplex(QPrinter::DuplexNone);
     printer.setPageLayout(QPageLayout(QPageSize(document.pageSizeMm, QPageSize::Millimeter),
                                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     if (printer.outputFileName().isEmpty() && printer.outputFormat() == QPrinter::PdfFormat)

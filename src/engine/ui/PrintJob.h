@@ -23,7 +23,7 @@ public:
     ~PrintJob();
 
     // Sets up `printer` for the engine's pages: full-page coordinates, the
-    // job name "Report", paper from the report. The default output file,
+    // job name "Report", paper from the report, no duplex. The default output file,
     // when the user prints to a file, is Report.pdf in the documents folder.
     static void preparePrinter(QPrinter &printer, const Document &document);
 
