@@ -66,6 +66,12 @@ public:
         if (!ok)
             throw r20db::PlantError(q.lastError().text());
     }
+    // First value of a query on the writer connection.
+    QVariant scalar(const QString &sql) const
+    {
+        QSqlQuery q(m_plant.adminDb());
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    }
     QString table(const QString &qualified) const
     {
         return r20db::physicalName(*r20db::findTable(qualified), isSqlite());
