@@ -2,6 +2,7 @@
 
 #include "ExitHandler.h"
 #include "SilentAbort.h"
+#include "TCF_Preview7.h"
 #include "UiServices.h"
 
 #include <QAction>
@@ -182,9 +183,20 @@ void TCF_Print_Form7::B_ConfiguraClick(QObject *)
     r20::runGuarded([&] { PrintDialog1()->exec(); }, this);
 }
 
-void TCF_Print_Form7::Preview(QObject *, r20::engine::Report *)
+void TCF_Print_Form7::Preview(QObject *, r20::engine::Report *Report)
 {
-    // TODO(preview window): create TCF_Preview7, run its Execute with the
-    // report and schedule its deletion once it returns.
-    throw std::runtime_error("A visualização de relatórios ainda não está disponível.");
+    if (!Report)
+        throw std::invalid_argument("Nenhum relatório foi informado para a visualização.");
+    CF_Preview7 = new TCF_Preview7();
+    // Released once the current event has been handled, also when Execute
+    // fails.
+    struct Release
+    {
+        ~Release()
+        {
+            CF_Preview7->deleteLater();
+            CF_Preview7 = nullptr;
+        }
+    } release;
+    CF_Preview7->Execute(Report);
 }

@@ -51,8 +51,9 @@ public:
     // True while a preview or print action runs.
     bool BotaoClicado() const { return m_botaoClicado; }
 
-    // Shows `Report` in a new preview window, modally.
-    // Not available yet: throws a clear error until the preview window exists.
+    // Shows `Report` in a new preview window (kept in CF_Preview7 while it
+    // is open), modally; the window is released when it closes. Throws on a
+    // null report.
     void Preview(QObject *Sender, r20::engine::Report *Report);
 
 public slots:

@@ -1,0 +1,297 @@
+#include "PageViewer.h"
+
+#include "engine/DisplayList.h"
+#include "engine/Report.h"
+#include "engine/ScreenDevice.h"
+#include "engine/ui/PrintJob.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPainter>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <deque>
+
+namespace {
+
+// Scroll bar line increment in pixels; Page Up/Down in the preview move ten.
+constexpr int kLineIncrement = 24;
+// Raster pages kept at the current zoom (the shown one and a few visited).
+constexpr size_t kCachedPages = 4;
+// The scale handed to the device is zoom x this resolution.
+constexpr double kRenderDpi = 96.0;
+
+} // namespace
+
+struct PageViewer::Private
+{
+    r20::engine::ScreenDevice device;
+    int current = -1; // 0-based page shown
+    ZoomSetting zoomSetting = zsPageWidth;
+    int zoomPercentage = 100;
+    bool generating = false;
+    bool printing = false;
+    int generations = 0;
+    QString status;
+    double scale = 0; // pixels per mm in effect
+
+    // Pages painted at `imageScale`; a zoom change empties it.
+    std::deque<std::pair<int, QImage>> images;
+    double imageScale = 0;
+
+    QPrinter *printer = nullptr; // the caller's
+    std::unique_ptr<QPrinter> ownPrinter;
+};
+
+PageViewer::PageViewer(QWidget *parent) : QAbstractScrollArea(parent), d(std::make_unique<Private>())
+{
+    setObjectName(QStringLiteral("ppViewer1"));
+    setFrameShape(QFrame::NoFrame); // no bevel
+    // The user pages and scrolls from the page box; the viewer never keeps
+    // the keyboard.
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setFocusPolicy(Qt::NoFocus);
+    verticalScrollBar()->setSingleStep(kLineIncrement);
+    horizontalScrollBar()->setSingleStep(kLineIncrement);
+    d->device.onStatusChange = [this](const QString &text) { setStatus(text); };
+    // Lets the status line repaint between pages; keys and clicks wait so
+    // that nothing can start a second action in the middle of this one.
+    d->device.onProgress = [](int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+}
+
+PageViewer::~PageViewer() = default;
+
+void PageViewer::setReport(r20::engine::Report *report)
+{
+    if (isBusy()) {
+        qWarning("PageViewer: report not changed while a generation or print runs");
+        return;
+    }
+    d->device.setReport(report);
+    d->images.clear();
+    d->current = -1;
+    relayout();
+    viewport()->update();
+}
+
+r20::engine::Report *PageViewer::report() const { return d->device.report(); }
+
+bool PageViewer::generate()
+{
+    if (!report() || isBusy())
+        return false;
+    d->generating = true;
+    ++d->generations;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{d->generating};
+    const bool complete = d->device.generate(); // an error leaves the old pages shown
+    d->images.clear();
+    d->current = -1;
+    if (pageCount() > 0)
+        showPage(0);
+    else
+        relayout();
+    viewport()->update();
+    emit generated();
+    return complete;
+}
+
+void PageViewer::cancelGeneration() { d->device.cancel(); }
+bool PageViewer::isGenerating() const { return d->generating; }
+bool PageViewer::isBusy() const { return d->generating || d->printing; }
+int PageViewer::generationCount() const { return d->generations; }
+
+std::shared_ptr<const r20::engine::Document> PageViewer::document() const { return d->device.document(); }
+
+int PageViewer::pageCount() const { return d->device.pageCount(); }
+int PageViewer::absolutePageNo() const { return d->current + 1; }
+
+void PageViewer::firstPage() { gotoPage(1); }
+void PageViewer::priorPage() { gotoPage(absolutePageNo() - 1); }
+void PageViewer::nextPage() { gotoPage(absolutePageNo() + 1); }
+void PageViewer::lastPage() { gotoPage(pageCount()); }
+
+void PageViewer::gotoPage(int absolutePageNo)
+{
+    if (pageCount() == 0)
+        return;
+    const int index = qBound(1, absolutePageNo, pageCount()) - 1;
+    if (index != d->current)
+        showPage(index);
+}
+
+void PageViewer::showPage(int index, bool scrollToTop)
+{
+    d->current = index;
+    relayout();
+    if (scrollToTop)
+        verticalScrollBar()->setValue(0);
+    viewport()->update();
+    emit pageChanged();
+}
+
+QString PageViewer::status() const { return d->status; }
+
+void PageViewer::setStatus(const QString &text)
+{
+    if (text == d->status)
+        return;
+    d->status = text;
+    emit statusChanged();
+}
+
+PageViewer::ZoomSetting PageViewer::zoomSetting() const { return d->zoomSetting; }
+
+void PageViewer::setZoomSetting(ZoomSetting setting)
+{
+    d->zoomSetting = setting;
+    relayout();
+    viewport()->update();
+}
+
+int PageViewer::zoomPercentage() const { return d->zoomPercentage; }
+
+void PageViewer::setZoomPercentage(int percent)
+{
+    d->zoomPercentage = qBound(1, percent, 1000);
+    setZoomSetting(zsPercentage);
+}
+
+double PageViewer::pixelsPerMm() const { return d->scale; }
+
+int PageViewer::visibleHeight() const { return viewport()->height(); }
+
+// The scale depends on the viewer's outer size only (not on which scroll
+// bars happen to show), so laying out converges in one pass.
+double PageViewer::scaleFor(const QSize &area) const
+{
+    const QSizeF mm = d->device.pageSizeMm();
+    if (mm.isEmpty())
+        return 1.0;
+    const double actual = logicalDpiX() / 25.4;
+    const double dead = 2.0 * DeadSpace;
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    double s = actual;
+    switch (d->zoomSetting) {
+    case zsPercentage:
+        s = actual * d->zoomPercentage / 100.0;
+        break;
+    case zsWholePage:
+        s = qMin((area.width() - dead) / mm.width(), (area.height() - dead) / mm.height());
+        break;
+    case zsPageWidth:
+        s = (area.width() - dead) / mm.width();
+        if (mm.height() * s + dead > area.height()) // a vertical bar will show
+            s = (area.width() - bar - dead) / mm.width();
+        break;
+    }
+    return qMax(s, 0.01);
+}
+
+QSize PageViewer::contentSize(double pxPerMm) const
+{
+    const QSizeF mm = d->device.pageSizeMm();
+    return QSize(int(mm.width() * pxPerMm) + 2 * DeadSpace, int(mm.height() * pxPerMm) + 2 * DeadSpace);
+}
+
+void PageViewer::relayout()
+{
+    d->scale = scaleFor(size());
+    if (d->scale != d->imageScale) {
+        d->images.clear();
+        d->imageScale = d->scale;
+    }
+    const QSize content = contentSize(d->scale);
+    const QSize view = viewport()->size();
+    QScrollBar *v = verticalScrollBar();
+    QScrollBar *h = horizontalScrollBar();
+    v->setRange(0, qMax(0, content.height() - view.height()));
+    v->setPageStep(view.height());
+    h->setRange(0, qMax(0, content.width() - view.width()));
+    h->setPageStep(view.width());
+}
+
+QRect PageViewer::pageRect() const
+{
+    const QSize content = contentSize(d->scale);
+    const QSize view = viewport()->size();
+    // Centred when the page is smaller than the view, scrolled otherwise.
+    const int x = content.width() < view.width() ? (view.width() - content.width()) / 2
+                                                  : -horizontalScrollBar()->value();
+    const int y = content.height() < view.height() ? (view.height() - content.height()) / 2
+                                                    : -verticalScrollBar()->value();
+    return QRect(x + DeadSpace, y + DeadSpace, content.width() - 2 * DeadSpace, content.height() - 2 * DeadSpace);
+}
+
+void PageViewer::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), palette().color(QPalette::Dark)); // button shadow
+    if (d->current < 0 || d->current >= pageCount())
+        return;
+    const QRect target = pageRect();
+    QImage image;
+    for (const auto &[page, img] : d->images)
+        if (page == d->current)
+            image = img;
+    if (image.isNull()) {
+        // Painted now, at the zoom in effect, and kept while it lasts.
+        const double dpr = devicePixelRatioF();
+        image = d->device.renderPage(d->current, d->scale * 25.4 / kRenderDpi * dpr, kRenderDpi);
+        image.setDevicePixelRatio(dpr);
+        d->images.emplace_back(d->current, image);
+        if (d->images.size() > kCachedPages)
+            d->images.pop_front();
+    }
+    p.fillRect(target, palette().color(QPalette::Base)); // page colour
+    p.drawImage(target.topLeft(), image);
+    p.setPen(palette().color(QPalette::Shadow));
+    p.drawRect(target.adjusted(-1, -1, 0, 0));
+}
+
+void PageViewer::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void PageViewer::scrollContentsBy(int, int) { viewport()->update(); }
+
+void PageViewer::setPrinter(QPrinter *printer) { d->printer = printer; }
+
+QPrinter *PageViewer::printer()
+{
+    if (d->printer)
+        return d->printer;
+    if (!d->ownPrinter)
+        d->ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return d->ownPrinter.get();
+}
+
+bool PageViewer::print()
+{
+    if (!report() || isBusy())
+        return false;
+    d->printing = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{d->printing};
+    r20::engine::PrintJob job(this);
+    QPrinter &target = *printer();
+    const auto doc = d->device.document();
+    if (doc && !doc->cancelled && doc->pageCount() > 0) {
+        // What the user sees is what prints: no second run of the report.
+        r20::engine::PrintJob::preparePrinter(target, *doc);
+        if (!job.execPrintDialog(target, doc->pageCount()))
+            return false;
+        return job.send(*doc, target);
+    }
+    return job.print(*report(), &target);
+}

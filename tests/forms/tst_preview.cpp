@@ -1,0 +1,722 @@
+// The preview window over a real generated report: generation once per
+// showing, paging keys, the page box, zoom, thumbnails, printing, closing,
+// errors of the report and what may happen while it generates.
+#include "PageThumbnails.h"
+#include "PageViewer.h"
+#include "TCF_Preview7.h"
+#include "TCF_Print_Form7.h"
+#include "TNumEdit.h"
+#include "UiRecorder.h"
+
+#include "engine/DisplayList.h"
+#include "engine/Report.h"
+#include "engine/VectorRowSource.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <stdexcept>
+
+using namespace r20::engine;
+
+namespace {
+
+// A report of `pages` pages with `rowsPerPage` rows on each: a page header
+// with a title, rows "Item N" / "Página P" / a weight, and the page number in
+// the footer. Counts its generations; `failures` makes that many of them
+// fail the way a database error inside a report event would.
+struct SampleReport
+{
+    VectorRowSource rows;
+    Report report;
+    int runs = 0;
+    int failures = 0;
+    std::function<void()> onRun;              // after a generation starts
+    std::function<void(int row)> onRow;      // before each row is laid out
+
+    explicit SampleReport(int pages, int rowsPerPage = 1)
+    {
+        std::vector<QVariantList> data;
+        for (int p = 1; p <= pages; ++p)
+            for (int i = 0; i < rowsPerPage; ++i) {
+                const int n = (p - 1) * rowsPerPage + i + 1;
+                data.push_back({QStringLiteral("Item %1").arg(n), QStringLiteral("Página %1").arg(p), n * 12.375});
+            }
+        rows = VectorRowSource({"ITEM", "PAGINA", "PESO"}, data);
+        report.addPipeline(QStringLiteral("Main"), &rows, rows.fields());
+        report.setMainPipeline(QStringLiteral("Main"));
+        report.pageHeader.height = 20;
+        report.pageHeader.addLabel(QStringLiteral("titulo"), QStringLiteral("R20 - Relatório de teste"))
+            .at(0, 2, 120, 7)
+            .withFont(arial(14, Bold));
+        report.pageHeader.addLine(QStringLiteral("regua")).at(0, 18, 184.6, 0.265);
+        report.pageFooter.height = 10;
+        report.pageFooter.addSystemValue(QStringLiteral("pagina"), SystemValueKind::PageNumber).at(170, 2, 10, 4);
+        // Exactly rowsPerPage rows fit between header and footer.
+        const double body = report.page.printableHeight() - 30;
+        report.body.detail.height = body / rowsPerPage - 0.01;
+        report.body.detail.addDataText(QStringLiteral("item"), QStringLiteral("ITEM")).at(0, 0, 40, 4.5);
+        report.body.detail.addDataText(QStringLiteral("pag"), QStringLiteral("PAGINA")).at(50, 0, 40, 4.5);
+        report.body.detail.addDataText(QStringLiteral("peso"), QStringLiteral("PESO"))
+            .at(120, 0, 30, 4.5)
+            .aligned(HAlign::Right)
+            .formatted(QStringLiteral("#,0.000;-#,0.000"));
+        report.beforePrint = [this](Report &) {
+            ++runs;
+            if (onRun)
+                onRun();
+            if (failures > 0) {
+                --failures;
+                throw std::runtime_error("ORA-01013: o usuário solicitou o cancelamento da operação atual");
+            }
+        };
+        report.body.detail.beforeGenerate = [this, row = 0](Band &) mutable {
+            if (runs == 1 && onRow)
+                onRow(row++);
+        };
+    }
+};
+
+bool activate(QWidget *w)
+{
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    return QTest::qWaitForWindowActive(w);
+}
+
+// Shows the window as Execute does, without the modal loop; the report is
+// generated when the page box first gets the focus.
+bool showPreview(TCF_Preview7 &w, Report &report)
+{
+    w.ppViewer1->setReport(&report);
+    w.setWindowState(Qt::WindowMaximized);
+    w.show();
+    return activate(&w) && QTest::qWaitFor([&] { return !w.ppViewer1->isGenerating(); });
+}
+
+// Runs w.Execute(report); once the window is up and nothing generates,
+// `action` runs (inside the modal loop). A window still open 20 s later is
+// closed and reported through `forced`.
+void executeWith(TCF_Preview7 &w, Report &report, const std::function<void()> &action, bool *forced = nullptr)
+{
+    auto *poll = new QTimer(&w);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, &w, [&w, poll, action] {
+        if (!w.isVisible() || QApplication::activeWindow() != &w || w.ppViewer1->isGenerating())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start();
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, &w, [&] {
+        if (forced)
+            *forced = true;
+        w.reject();
+    });
+    failsafe.start(20000);
+    w.Execute(&report);
+}
+
+// Answers every print dialog that opens (accept or reject) and counts them.
+struct PrintDialogAnswer
+{
+    QTimer timer;
+    int seen = 0;
+    explicit PrintDialogAnswer(bool accept)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, accept] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QPrintDialog *>(top); d && d->isVisible()) {
+                    ++seen;
+                    accept ? d->accept() : d->reject();
+                }
+        });
+        timer.start();
+    }
+};
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TstPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void generatesOncePerShowing();
+    void pageKeysScrollAndCrossPageEdges_data();
+    void pageKeysScrollAndCrossPageEdges();
+    void arrowKeysScrollSideways();
+    void typedPageNumberGoesToAnExistingPage_data();
+    void typedPageNumberGoesToAnExistingPage();
+    void zoomItems_data();
+    void zoomItems();
+    void menuShortcutsWinOverTheEditsKeys();
+    void escClosesFromAnywhere_data();
+    void escClosesFromAnywhere();
+    void thumbnailsFollowTheViewerAndCanBeHidden();
+    void engineErrorIsShownAndTheNextFocusGeneratesAgain_data();
+    void engineErrorIsShownAndTheNextFocusGeneratesAgain();
+    void nothingStartsASecondActionWhileGenerating_data();
+    void nothingStartsASecondActionWhileGenerating();
+    void printSendsThePages_data();
+    void printSendsThePages();
+    void previewOfThePrintFormOpensAndReleasesTheWindow();
+    void screenshots();
+};
+
+void TstPreview::generatesOncePerShowing()
+{
+    SampleReport s(5);
+    TCF_Preview7 w;
+    for (int showing = 1; showing <= 2; ++showing) {
+        bool forced = false;
+        executeWith(
+            w, s.report,
+            [&] {
+                QCOMPARE(s.runs, showing);
+                QVERIFY(w.Executed());
+                QVERIFY(w.isMaximized());
+                QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+                QCOMPARE(w.ppViewer1->pageCount(), 5);
+                QCOMPARE(w.NumEdit1->text(), QStringLiteral("1"));
+                // The list shows page width and the viewer is in that mode,
+                // whatever the first showing left.
+                QCOMPARE(w.ZoomComboBox->currentIndex(), 0);
+                QCOMPARE(w.ppViewer1->zoomSetting(), PageViewer::zsPageWidth);
+                // Leaving the page box and coming back does not generate again.
+                QTest::keyClick(w.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+                QCOMPARE(QApplication::focusWidget(), w.ZoomComboBox);
+                QTest::keyClick(w.ZoomComboBox, Qt::Key_G, Qt::ControlModifier);
+                QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+                w.SpeedButton5->click();
+                QCOMPARE(s.runs, showing);
+                w.ppViewer1->setZoomPercentage(50);
+                w.B_Sair->click();
+            },
+            &forced);
+        QVERIFY(!forced);
+        QVERIFY(!w.isVisible());
+    }
+    QCOMPARE(s.runs, 2);
+}
+
+void TstPreview::pageKeysScrollAndCrossPageEdges_data()
+{
+    QTest::addColumn<int>("startPage");
+    QTest::addColumn<QString>("startAt");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("at");
+
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("page up at the top goes to the previous page's bottom")
+        << 3 << "top" << int(Qt::Key_PageUp) << none << 2 << "bottom";
+    QTest::newRow("page up inside a page scrolls ten lines")
+        << 3 << "bottom" << int(Qt::Key_PageUp) << none << 3 << "bottom - 10 lines";
+    QTest::newRow("page down at the bottom goes to the next page's top")
+        << 2 << "bottom" << int(Qt::Key_PageDown) << none << 3 << "top";
+    QTest::newRow("page down inside a page scrolls ten lines")
+        << 2 << "top" << int(Qt::Key_PageDown) << none << 2 << "10 lines";
+    // No page before the first or after the last: the key leaves the view as it is.
+    QTest::newRow("page up at the top of the first page") << 1 << "top" << int(Qt::Key_PageUp) << none << 1 << "top";
+    QTest::newRow("page down at the bottom of the last page")
+        << 5 << "bottom" << int(Qt::Key_PageDown) << none << 5 << "bottom";
+    QTest::newRow("ctrl+end goes to the last page")
+        << 2 << "top" << int(Qt::Key_End) << Qt::KeyboardModifiers(Qt::ControlModifier) << 5 << "top";
+    // Ctrl is not the only modifier: an ordinary End.
+    QTest::newRow("ctrl+shift+end scrolls to the bottom of the page")
+        << 2 << "top" << int(Qt::Key_End) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << 2
+        << "bottom";
+    QTest::newRow("end scrolls to the bottom") << 2 << "top" << int(Qt::Key_End) << none << 2 << "bottom";
+    QTest::newRow("ctrl+home goes to the first page")
+        << 4 << "bottom" << int(Qt::Key_Home) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << "top";
+    QTest::newRow("home scrolls to the top") << 4 << "bottom" << int(Qt::Key_Home) << none << 4 << "top";
+    QTest::newRow("down scrolls one line") << 2 << "top" << int(Qt::Key_Down) << none << 2 << "1 line";
+    QTest::newRow("up scrolls one line back") << 2 << "bottom" << int(Qt::Key_Up) << none << 2 << "bottom - 1 line";
+    // The scroll bar keeps positions within its range.
+    QTest::newRow("up at the top stays there") << 2 << "top" << int(Qt::Key_Up) << none << 2 << "top";
+}
+
+void TstPreview::pageKeysScrollAndCrossPageEdges()
+{
+    QFETCH(int, startPage);
+    QFETCH(QString, startAt);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, page);
+    QFETCH(QString, at);
+
+    SampleReport s(5);
+    TCF_Preview7 w;
+    QVERIFY(showPreview(w, s.report));
+    QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+    // Actual size: a page is taller than the view by more than ten lines.
+    w.ppViewer1->setZoomPercentage(100);
+    QScrollBar *v = w.ppViewer1->verticalScrollBar();
+    const int line = v->singleStep();
+    QVERIFY2(v->maximum() > 11 * line, qPrintable(QString::number(v->maximum())));
+    const auto position = [&](const QString &where) {
+        const int bottom = v->maximum();
+        if (where == QLatin1String("top"))
+            return 0;
+        if (where == QLatin1String("bottom"))
+            return bottom;
+        if (where == QLatin1String("10 lines"))
+            return 10 * line;
+        if (where == QLatin1String("bottom - 10 lines"))
+            return bottom - 10 * line;
+        if (where == QLatin1String("1 line"))
+            return line;
+        if (where == QLatin1String("bottom - 1 line"))
+            return bottom - line;
+        qFatal("unknown position %s", qPrintable(where));
+    };
+
+    w.ppViewer1->gotoPage(startPage);
+    v->setValue(position(startAt));
+    QTest::keyClick(w.NumEdit1, Qt::Key(key), modifiers);
+    QCOMPARE(w.ppViewer1->absolutePageNo(), page);
+    QCOMPARE(v->value(), position(at));
+    QCOMPARE(w.NumEdit1->text(), QString::number(page));
+    QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+}
+
+void TstPreview::arrowKeysScrollSideways()
+{
+    SampleReport s(2);
+    TCF_Preview7 w;
+    QVERIFY(showPreview(w, s.report));
+    w.ppViewer1->setZoomPercentage(150);
+    QScrollBar *h = w.ppViewer1->horizontalScrollBar();
+    QVERIFY(h->maximum() > h->singleStep());
+    QTest::keyClick(w.NumEdit1, Qt::Key_Right);
+    QCOMPARE(h->value(), h->singleStep());
+    QTest::keyClick(w.NumEdit1, Qt::Key_Left);
+    QCOMPARE(h->value(), 0);
+    QTest::keyClick(w.NumEdit1, Qt::Key_Left);
+    QCOMPARE(h->value(), 0);
+}
+
+void TstPreview::typedPageNumberGoesToAnExistingPage_data()
+{
+    QTest::addColumn<int>("startPage");
+    QTest::addColumn<QString>("typed"); // typed into the selected text
+    QTest::addColumn<QString>("pasted"); // put in the box as a paste would
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("page");
+
+    QTest::newRow("4 and enter") << 1 << "4" << "" << int(Qt::Key_Return) << 4;
+    QTest::newRow("leaving the box by tab goes too") << 1 << "3" << "" << int(Qt::Key_Tab) << 3;
+    QTest::newRow("zero goes to the first page") << 3 << "0" << "" << int(Qt::Key_Return) << 1;
+    QTest::newRow("past the last page goes to the last") << 1 << "9" << "" << int(Qt::Key_Return) << 5;
+    // Already on the last page, no page change comes to correct the box.
+    QTest::newRow("past the last page while on it") << 5 << "7" << "" << int(Qt::Key_Return) << 5;
+    QTest::newRow("absurdly large") << 2 << "" << "99999999999999999999999999" << int(Qt::Key_Return) << 5;
+    QTest::newRow("negative") << 2 << "" << "-3" << int(Qt::Key_Return) << 1;
+    QTest::newRow("fraction is cut to its whole part") << 1 << "" << "3,9" << int(Qt::Key_Return) << 3;
+}
+
+void TstPreview::typedPageNumberGoesToAnExistingPage()
+{
+    QFETCH(int, startPage);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(int, key);
+    QFETCH(int, page);
+
+    SampleReport s(5);
+    TCF_Preview7 w;
+    r20::UiRecorder ui; // the box beeps at Enter, as its key filter does
+    QVERIFY(showPreview(w, s.report));
+    w.ppViewer1->gotoPage(startPage);
+    QCOMPARE(w.NumEdit1->text(), QString::number(startPage));
+    w.NumEdit1->selectAll();
+    if (!typed.isEmpty())
+        QTest::keyClicks(w.NumEdit1, typed);
+    else
+        w.NumEdit1->setText(pasted);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(w.ppViewer1->absolutePageNo(), page);
+    QCOMPARE(w.NumEdit1->text(), QString::number(page));
+    QCOMPARE(w.NumEdit1->paintedText(), QString::number(page));
+    QVERIFY(ui.messages().isEmpty());
+}
+
+void TstPreview::zoomItems_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("percent");
+
+    QTest::newRow("page width") << "Largura da Página" << int(PageViewer::zsPageWidth) << 0;
+    QTest::newRow("whole page") << "Página Inteira" << int(PageViewer::zsWholePage) << 0;
+    // Normal size is 100 %: the same scale as the "100%" row.
+    QTest::newRow("normal size") << "Tamanho Normal" << int(PageViewer::zsPercentage) << 100;
+    for (int p : {10, 25, 50, 75, 100, 150})
+        QTest::newRow(qPrintable(QStringLiteral("%1%").arg(p))) << QStringLiteral("%1%").arg(p)
+                                                               << int(PageViewer::zsPercentage) << p;
+}
+
+void TstPreview::zoomItems()
+{
+    QFETCH(QString, item);
+    QFETCH(int, setting);
+    QFETCH(int, percent);
+
+    SampleReport s(3);
+    TCF_Preview7 w;
+    QVERIFY(showPreview(w, s.report));
+    QTest::keyClick(w.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), w.ZoomComboBox);
+    const int index = w.ZoomComboBox->findText(item);
+    QVERIFY(index >= 0);
+    w.ZoomComboBox->setCurrentIndex(index);
+    emit w.ZoomComboBox->activated(index);
+
+    PageViewer *v = w.ppViewer1;
+    QCOMPARE(int(v->zoomSetting()), setting);
+    QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+    const QRect page = v->pageRect();
+    const QSize view = v->viewport()->size();
+    const int dead = PageViewer::DeadSpace;
+    switch (setting) {
+    case PageViewer::zsPercentage:
+        QCOMPARE(v->zoomPercentage(), percent);
+        QVERIFY(qFuzzyCompare(v->pixelsPerMm(), v->logicalDpiX() / 25.4 * percent / 100.0));
+        break;
+    case PageViewer::zsPageWidth:
+        // The page and its dead space fill the width; nothing to scroll sideways.
+        QCOMPARE(page.left(), dead);
+        QVERIFY(qAbs(view.width() - (page.width() + 2 * dead)) <= 1);
+        QCOMPARE(v->horizontalScrollBar()->maximum(), 0);
+        break;
+    case PageViewer::zsWholePage:
+        QCOMPARE(v->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(v->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(page.left() >= dead && page.top() >= dead);
+        QVERIFY(page.right() < view.width() - dead + 1 && page.bottom() < view.height() - dead + 1);
+        break;
+    }
+}
+
+void TstPreview::menuShortcutsWinOverTheEditsKeys()
+{
+    SampleReport s(3);
+    TCF_Preview7 w;
+    QVERIFY(showPreview(w, s.report));
+    w.NumEdit1->setText(QStringLiteral("2"));
+    // Ctrl+Z would be the edit's undo.
+    QTest::keyClick(w.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), w.ZoomComboBox);
+    QCOMPARE(w.ppViewer1->absolutePageNo(), 2); // leaving the box went to its page
+    QTest::keyClick(w.ZoomComboBox, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+    PrintDialogAnswer answer(false);
+    QTest::keyClick(w.NumEdit1, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(answer.seen, 1);
+    QVERIFY(w.isVisible());
+}
+
+void TstPreview::escClosesFromAnywhere_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("page box") << "page box";
+    QTest::newRow("zoom list") << "zoom list";
+    QTest::newRow("after a thumbnail click") << "thumbnail";
+}
+
+void TstPreview::escClosesFromAnywhere()
+{
+    QFETCH(QString, where);
+    SampleReport s(4);
+    TCF_Preview7 w;
+    bool forced = false;
+    executeWith(
+        w, s.report,
+        [&] {
+            if (where == QLatin1String("zoom list"))
+                w.ZoomComboBox->setFocus();
+            if (where == QLatin1String("thumbnail"))
+                QTest::mouseClick(w.Thumbnails->viewport(), Qt::LeftButton, {}, w.Thumbnails->thumbnailRect(2).center());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        },
+        &forced);
+    QVERIFY(!forced);
+    QVERIFY(!w.isVisible());
+}
+
+void TstPreview::thumbnailsFollowTheViewerAndCanBeHidden()
+{
+    SampleReport s(40);
+    TCF_Preview7 w;
+    QVERIFY(showPreview(w, s.report));
+    PageThumbnails *t = w.Thumbnails;
+    QVERIFY(t->isVisible());
+    QCOMPARE(t->model()->rowCount(), 40);
+    // Painted as they come into view, not all forty.
+    QVERIFY(QTest::qWaitFor([&] { return t->paintedCount() > 0; }));
+    QVERIFY2(t->paintedCount() < 10, qPrintable(QString::number(t->paintedCount())));
+
+    // The page box stays first in tab order and keeps the focus.
+    QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+    QTest::keyClick(w.NumEdit1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.ZoomComboBox);
+    QTest::keyClick(w.ZoomComboBox, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->thumbnailRect(3).center());
+    QCOMPARE(w.ppViewer1->absolutePageNo(), 3);
+    QCOMPARE(w.NumEdit1->text(), QStringLiteral("3"));
+    QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+    w.SpeedButton6->click();
+    QCOMPARE(t->currentIndex().row(), 39);
+
+    // Hidden from the toolbar: the page gets the room.
+    const double scale = w.ppViewer1->pixelsPerMm();
+    w.B_Miniaturas->click();
+    QVERIFY(QTest::qWaitFor([&] { return w.ppViewer1->pixelsPerMm() > scale; }));
+    QVERIFY(!t->isVisible());
+    QVERIFY(!w.Miniaturas1->isChecked());
+    // Back from the menu.
+    w.Miniaturas1->trigger();
+    QVERIFY(t->isVisible());
+    QVERIFY(w.B_Miniaturas->isChecked());
+    QVERIFY(QTest::qWaitFor([&] { return qFuzzyCompare(w.ppViewer1->pixelsPerMm(), scale); }));
+    QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+}
+
+void TstPreview::engineErrorIsShownAndTheNextFocusGeneratesAgain_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("focus leaves the box and comes back") << false;
+    // The box keeps the focus after the error: no focus change would come.
+    QTest::newRow("go to page from the menu") << true;
+}
+
+void TstPreview::engineErrorIsShownAndTheNextFocusGeneratesAgain()
+{
+    QFETCH(bool, byMenu);
+    SampleReport s(5);
+    s.failures = 1;
+    TCF_Preview7 w;
+    r20::UiRecorder ui;
+    QVERIFY(showPreview(w, s.report));
+    QCOMPARE(s.runs, 1);
+    QCOMPARE(ui.texts(), QStringList{QStringLiteral("ORA-01013: o usuário solicitou o cancelamento da operação atual")});
+    QCOMPARE(ui.messages().first().icon, QMessageBox::Critical);
+    QVERIFY(!w.Executed());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.ppViewer1->pageCount(), 0);
+    QCOMPARE(w.L_Status->text(), QString()); // not left at "Gerando página 1..."
+
+    if (byMenu) {
+        QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+        QTest::keyClick(w.NumEdit1, Qt::Key_G, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(w.NumEdit1, Qt::Key_Tab);
+        QTest::keyClick(w.ZoomComboBox, Qt::Key_Tab);
+    }
+    QCOMPARE(s.runs, 2);
+    QVERIFY(w.Executed());
+    QCOMPARE(w.ppViewer1->pageCount(), 5);
+    QCOMPARE(ui.messages().size(), 1);
+    QTest::keyClick(w.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(w.NumEdit1->text(), QStringLiteral("5"));
+}
+
+void TstPreview::nothingStartsASecondActionWhileGenerating_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("the viewer asked to generate") << "generate" << true << false;
+    QTest::newRow("the page box entered again") << "enter" << true << false;
+    QTest::newRow("the print button") << "print" << true << false;
+    QTest::newRow("ctrl+p") << "ctrl+p" << true << false;
+    // Closing stops the generation and closes once it has returned.
+    QTest::newRow("the close box") << "close" << false << true;
+    QTest::newRow("esc") << "esc" << false << true;
+}
+
+void TstPreview::nothingStartsASecondActionWhileGenerating()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, complete);
+    QFETCH(bool, closes);
+
+    const int pages = 30;
+    SampleReport s(pages);
+    TCF_Preview7 w;
+    r20::UiRecorder ui;
+    PrintDialogAnswer answer(false);
+    bool refused = false;
+    QStringList statusMidway;
+    s.onRun = [&] {
+        if (s.runs > 1)
+            return;
+        // Runs from the event loop that the generation turns between pages.
+        QTimer::singleShot(0, &w, [&] {
+            QVERIFY(w.ppViewer1->isGenerating());
+            if (action == QLatin1String("generate"))
+                refused = !w.ppViewer1->generate();
+            else if (action == QLatin1String("enter"))
+                w.NumEdit1Enter(w.NumEdit1);
+            else if (action == QLatin1String("print"))
+                w.B_Imprime->click();
+            else if (action == QLatin1String("ctrl+p"))
+                QTest::keyClick(w.NumEdit1, Qt::Key_P, Qt::ControlModifier);
+            else if (action == QLatin1String("close"))
+                w.close();
+            else if (action == QLatin1String("esc"))
+                QTest::keyClick(w.NumEdit1, Qt::Key_Escape);
+        });
+    };
+    s.onRow = [&](int row) {
+        if (row == 10 || row == 20)
+            statusMidway << w.L_Status->text();
+    };
+    QVERIFY(showPreview(w, s.report));
+
+    QCOMPARE(s.runs, 1);
+    QCOMPARE(w.ppViewer1->generationCount(), 1);
+    QCOMPARE(answer.seen, 0);
+    QVERIFY(ui.messages().isEmpty());
+    if (action == QLatin1String("generate"))
+        QVERIFY(refused);
+    if (action.contains(QLatin1String("p")))
+        QCOMPARE(ui.beeps(), 1); // the print request is refused audibly
+    // The status line counts the pages as they are made.
+    if (complete) {
+        QCOMPARE(statusMidway.size(), 2);
+        const QRegularExpression progress(QStringLiteral("^Gerando página (\\d+)\\.\\.\\.$"));
+        const auto first = progress.match(statusMidway[0]);
+        const auto second = progress.match(statusMidway[1]);
+        QVERIFY2(first.hasMatch() && second.hasMatch(), qPrintable(statusMidway.join(u'|')));
+        QVERIFY(first.captured(1).toInt() >= 2);
+        QCOMPARE(second.captured(1).toInt(), first.captured(1).toInt() + 10);
+    }
+    QCOMPARE(w.ppViewer1->pageCount() == pages, complete);
+    QVERIFY(w.ppViewer1->pageCount() >= 1);
+    QCOMPARE(w.L_Status->text(), QString());
+    if (closes)
+        QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
+    else
+        QVERIFY(w.isVisible());
+}
+
+void TstPreview::printSendsThePages_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("runs");
+    // The shown pages are printed: no second run of the report.
+    QTest::newRow("after the preview") << 0 << 1;
+    // Nothing shown (the preview's run failed): the report runs for the printer.
+    QTest::newRow("after a failed generation") << 1 << 2;
+}
+
+void TstPreview::printSendsThePages()
+{
+    QFETCH(int, failures);
+    QFETCH(int, runs);
+    SampleReport s(3);
+    s.failures = failures;
+    TCF_Preview7 w;
+    r20::UiRecorder ui;
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("preview.pdf")));
+    w.ppViewer1->setPrinter(&printer);
+    QVERIFY(showPreview(w, s.report));
+    PrintDialogAnswer answer(true);
+    QTest::keyClick(w.NumEdit1, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(answer.seen, 1);
+    QCOMPARE(s.runs, runs);
+    const QString text = pdfText(printer.outputFileName());
+    for (int p = 1; p <= 3; ++p)
+        QVERIFY2(text.contains(QStringLiteral("Página %1").arg(p)), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("R20 - Relatório de teste")), 3);
+    QVERIFY(w.isVisible());
+}
+
+void TstPreview::previewOfThePrintFormOpensAndReleasesTheWindow()
+{
+    SampleReport s(3);
+    TCF_Print_Form7 form;
+    QPointer<TCF_Preview7> seen;
+    int pagesSeen = 0;
+    auto *poll = new QTimer(&form);
+    poll->setInterval(10);
+    connect(poll, &QTimer::timeout, &form, [&] {
+        TCF_Preview7 *w = CF_Preview7;
+        if (!w || !w->isVisible() || !w->Executed() || QApplication::activeWindow() != w)
+            return;
+        poll->stop();
+        seen = w;
+        pagesSeen = w->ppViewer1->pageCount();
+        QTest::keyClick(w->NumEdit1, Qt::Key_Escape);
+    });
+    poll->start();
+    form.Preview(&form, &s.report);
+    QCOMPARE(pagesSeen, 3);
+    QVERIFY(seen);
+    QCOMPARE(CF_Preview7, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!seen);
+
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, form.Preview(&form, nullptr));
+    QCOMPARE(CF_Preview7, nullptr);
+}
+
+// Not a check: pictures for people, taken under a real X server when
+// R20_SCREENSHOT_DIR names a folder.
+void TstPreview::screenshots()
+{
+    const QString dir = qEnvironmentVariable("R20_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("R20_SCREENSHOT_DIR not set");
+    SampleReport s(6, 40);
+    TCF_Preview7 w;
+    QVERIFY(showPreview(w, s.report));
+    QTest::keyClick(w.NumEdit1, Qt::Key_PageDown);
+    QTest::keyClick(w.NumEdit1, Qt::Key_End);
+    QTest::keyClick(w.NumEdit1, Qt::Key_PageDown);
+    QCOMPARE(w.ppViewer1->absolutePageNo(), 2);
+    QTest::qWait(300);
+    QVERIFY(w.grab().save(dir + QStringLiteral("/preview-page2-thumbnails.png")));
+    w.B_Miniaturas->click();
+    QTest::qWait(300);
+    QVERIFY(w.grab().save(dir + QStringLiteral("/preview-page2-no-thumbnails.png")));
+}
+
+QTEST_MAIN(TstPreview)
+#include "tst_preview.moc"
