@@ -148,6 +148,7 @@ void SearchDialogBase::buildCommon()
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(mapToGlobal(p)); });
+    Word_Search->installEventFilter(this);
     Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Word_Search, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu2->popup(Word_Search->mapToGlobal(p)); });
@@ -281,6 +282,18 @@ void SearchDialogBase::syncCursorFromGrid()
         m_data.cds.setRecNo(current.row());
 }
 
+bool SearchDialogBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Word_Search && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded([this] { Localizar1Click(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void SearchDialogBase::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -289,10 +302,8 @@ void SearchDialogBase::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (focusWidget() == Word_Search)
-            guarded([this] { Localizar1Click(); });
-        else
-            guarded([this] { OK1Click(); });
+        // Enter in the search text never gets here (see eventFilter).
+        guarded([this] { OK1Click(); });
         return;
     case Qt::Key_Escape:
         guarded([this] { Cancela1Click(); });

@@ -131,6 +131,7 @@ protected:
     virtual void afterOpen() {}
 
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QStringList m_sql;
     QVariant m_searchValue;

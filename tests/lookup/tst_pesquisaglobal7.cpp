@@ -65,10 +65,14 @@ class TstPesquisaGlobal7 : public QObject
 
     std::unique_ptr<TF_PesquisaGlobal7> dialog;
     std::unique_ptr<QAbstractItemModelTester> tester;
+    // No real message box may block a test; tests that look at the boxes
+    // install their own recorder on top of this one.
+    std::unique_ptr<UiRecorder> quietBoxes;
 
 private slots:
     void init()
     {
+        quietBoxes = std::make_unique<UiRecorder>();
         dialog = std::make_unique<TF_PesquisaGlobal7>();
         tester = std::make_unique<QAbstractItemModelTester>(
             dialog->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -77,6 +81,7 @@ private slots:
     {
         tester.reset();
         dialog.reset();
+        quietBoxes.reset();
     }
 
     void statementLines_data()
