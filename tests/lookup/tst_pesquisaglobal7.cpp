@@ -231,6 +231,11 @@ private slots:
             QTest::newRow(qPrintable(be + " exact, other case")) << be << "RadioIdentico" << "união" << 0;
             QTest::newRow(qPrintable(be + " exact, ASCII other case")) << be << "RadioIdentico" << "china" << 0;
             QTest::newRow(qPrintable(be + " exact, same case")) << be << "RadioIdentico" << "UNIÃO" << 1;
+            // The stored "ação especial" is lower case: the column side must
+            // convert the accented letters too (SQLite's own upper does not).
+            QTest::newRow(qPrintable(be + " upper, lower-case data")) << be << "RadioMaiuscula" << "ação" << 1;
+            QTest::newRow(qPrintable(be + " upper, upper-case text")) << be << "RadioMaiuscula" << "AÇÃO" << 1;
+            QTest::newRow(qPrintable(be + " exact, accented other case")) << be << "RadioIdentico" << "AÇÃO" << 0;
         }
     }
     void letterCase()
@@ -240,6 +245,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, rows);
         R20_LOOKUP_SESSION(session, backend);
+        session.exec(QStringLiteral("INSERT INTO %1 (id_destino_abate, sigla, descricao, tipo_destino, ativo) "
+                                    "VALUES (50, 'AE', 'ação especial', 'D', 1)")
+                         .arg(session.table(QStringLiteral("VALTO_PEC.DESTINO_ABATE"))));
         int found = -1;
         whenShown(dialog.get(), [&] {
             searchFor(*dialog, QStringLiteral("Descrição"), QStringLiteral("Contendo"),
