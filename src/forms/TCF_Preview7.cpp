@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -370,8 +371,17 @@ void TCF_Preview7::Execute(r20::engine::Report *Report)
     if (isVisible())
         throw std::logic_error("A janela de visualização já está aberta.");
     ppViewer1->setReport(Report);
-    setWindowState(windowState() | Qt::WindowMaximized);
+    placeMaximized();
     exec();
+}
+
+void TCF_Preview7::placeMaximized()
+{
+    // Without a window manager nothing maximises the window: it then takes
+    // the screen's free area itself.
+    if (QScreen *screen = this->screen())
+        setGeometry(screen->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TCF_Preview7::showEvent(QShowEvent *event)

@@ -43,6 +43,10 @@ public:
     // report or when the window is already showing.
     void Execute(r20::engine::Report *Report);
 
+    // Makes the next showing maximised on the window's screen (Execute
+    // does it before its modal loop).
+    void placeMaximized();
+
     // True once the report has been generated during the current showing.
     bool Executed() const { return m_executed; }
 

@@ -102,7 +102,7 @@ bool activate(QWidget *w)
 bool showPreview(TCF_Preview7 &w, Report &report)
 {
     w.ppViewer1->setReport(&report);
-    w.setWindowState(Qt::WindowMaximized);
+    w.placeMaximized();
     w.show();
     return activate(&w) && QTest::qWaitFor([&] { return !w.ppViewer1->isGenerating(); });
 }
