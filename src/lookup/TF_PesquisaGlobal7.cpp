@@ -56,6 +56,9 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QWidget *parent) : SearchDialogBase(paren
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line per row, as a data grid shows it.
+    DBGrid1->setWordWrap(false);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setTabKeyNavigation(true);

@@ -63,17 +63,17 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *parent) : SearchDial
 
     Panel1->setFixedHeight(57);
     Panel4 = panel(Panel1, "Panel4");
-    Panel4->setGeometry(0, 0, 300, 57);
+    Panel4->setGeometry(0, 0, 390, 57);
     Panel5 = panel(Panel4, "Panel5");
-    Panel5->setGeometry(0, 0, 300, 32);
+    Panel5->setGeometry(0, 0, 390, 32);
     ComboBox1->setParent(Panel5);
     ComboBox2->setParent(Panel5);
     Word_Search->setParent(Panel5);
-    ComboBox1->setGeometry(6, 5, 110, 22);
-    ComboBox2->setGeometry(120, 5, 80, 22);
-    Word_Search->setGeometry(204, 5, 92, 22);
+    ComboBox1->setGeometry(6, 5, 120, 22);
+    ComboBox2->setGeometry(130, 5, 96, 22);
+    Word_Search->setGeometry(230, 5, 156, 22);
     pnlAtivo = panel(Panel4, "pnlAtivo");
-    pnlAtivo->setGeometry(0, 32, 300, 24);
+    pnlAtivo->setGeometry(0, 32, 390, 24);
     chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
     chkAtivos->setObjectName(QStringLiteral("chkAtivos"));
     chkAtivos->setGeometry(6, 3, 90, 18);
@@ -82,13 +82,13 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *parent) : SearchDial
     chkInativos->setObjectName(QStringLiteral("chkInativos"));
     chkInativos->setGeometry(100, 3, 90, 18);
     Panel3 = panel(Panel1, "Panel3");
-    Panel3->setGeometry(310, 0, 216, 57);
+    Panel3->setGeometry(396, 0, 130, 57);
     RadioMaiuscula->setParent(Panel3);
     RadioMinuscula->setParent(Panel3);
     RadioIdentico->setParent(Panel3);
-    RadioMaiuscula->setGeometry(8, 3, 200, 16);
-    RadioMinuscula->setGeometry(8, 20, 200, 16);
-    RadioIdentico->setGeometry(8, 37, 200, 16);
+    RadioMaiuscula->setGeometry(8, 3, 120, 16);
+    RadioMinuscula->setGeometry(8, 20, 120, 16);
+    RadioIdentico->setGeometry(8, 37, 120, 16);
     layout->addWidget(Panel1);
 
     cxGrid1 = panel(this, "cxGrid1");
@@ -99,6 +99,9 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *parent) : SearchDial
     gridLayout->addWidget(cxGrid1DBTableView1);
     cxGrid1DBTableView1->setModel(m_model);
     cxGrid1DBTableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line per row, as a data grid shows it.
+    cxGrid1DBTableView1->setWordWrap(false);
+    cxGrid1DBTableView1->verticalHeader()->setDefaultSectionSize(20);
     cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1DBTableView1->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGrid1DBTableView1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
