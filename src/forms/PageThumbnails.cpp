@@ -6,10 +6,14 @@
 #include "engine/PagePainter.h"
 
 #include <QAbstractListModel>
-#include <QHash>
+#include <QCache>
 #include <QImage>
 
 #include <memory>
+
+namespace {
+constexpr int kKeptThumbnails = 200;
+}
 
 // One row per page of the viewer's document; the image of a row is made the
 // first time the view asks for it.
@@ -23,11 +27,12 @@ public:
         beginResetModel();
         m_document = std::move(document);
         m_images.clear();
+        m_painted = 0;
         m_cache = std::make_unique<r20::engine::PaintCache>();
         endResetModel();
     }
 
-    int painted() const { return int(m_images.size()); }
+    int painted() const { return m_painted; }
 
     int rowCount(const QModelIndex &parent) const override
     {
@@ -61,19 +66,22 @@ public:
 private:
     QImage image(int row) const
     {
-        auto it = m_images.constFind(row);
-        if (it != m_images.constEnd())
-            return *it;
+        if (const QImage *kept = m_images.object(row))
+            return *kept;
         const QSizeF mm = m_document->pageSizeMm;
         const double zoom = ThumbnailWidth / (mm.width() / 25.4 * 96.0);
         // Its own text-layout cache: the viewer's is kept for its own zoom.
         QImage img = r20::engine::renderPageImage(m_document->page(row), mm, zoom, 96.0, m_cache.get());
-        m_images.insert(row, img);
+        m_images.insert(row, new QImage(img));
+        ++m_painted;
         return img;
     }
 
     std::shared_ptr<const r20::engine::Document> m_document;
-    mutable QHash<int, QImage> m_images;
+    // A long report scrolled end to end keeps only the latest thumbnails
+    // (about 56 kB each).
+    mutable QCache<int, QImage> m_images{kKeptThumbnails};
+    mutable int m_painted = 0;
     mutable std::unique_ptr<r20::engine::PaintCache> m_cache = std::make_unique<r20::engine::PaintCache>();
 };
 

@@ -21,7 +21,8 @@ public:
     explicit PageThumbnails(PageViewer *viewer, QWidget *parent = nullptr);
     ~PageThumbnails() override;
 
-    // How many thumbnails have been painted since the last generation.
+    // How many thumbnails have been painted since the last generation
+    // (a thumbnail dropped from the bounded cache and shown again counts again).
     int paintedCount() const;
     // Viewport rectangle of page `absolutePageNo`'s item (for a click).
     QRect thumbnailRect(int absolutePageNo) const;

@@ -125,12 +125,11 @@ void PageViewer::gotoPage(int absolutePageNo)
         showPage(index);
 }
 
-void PageViewer::showPage(int index, bool scrollToTop)
+void PageViewer::showPage(int index)
 {
     d->current = index;
     relayout();
-    if (scrollToTop)
-        verticalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
     viewport()->update();
     emit pageChanged();
 }

@@ -105,7 +105,7 @@ protected:
 
 private:
     void setStatus(const QString &text);
-    void showPage(int index, bool scrollToTop = true);
+    void showPage(int index); // at its top
     void relayout();
     double scaleFor(const QSize &viewport) const;
     QSize contentSize(double pxPerMm) const;

@@ -47,6 +47,10 @@ public:
     // does it before its modal loop).
     void placeMaximized();
 
+    // Every way of closing ends here: refused while printing; while
+    // generating, the generation is cancelled and the window closes after it.
+    void done(int result) override;
+
     // True once the report has been generated during the current showing.
     bool Executed() const { return m_executed; }
 
@@ -109,11 +113,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-public:
-    // Every way of closing ends here: refused while printing; while
-    // generating, the generation is cancelled and the window closes after it.
-    void done(int result) override;
 
 private:
     void buildToolBar();

@@ -12,6 +12,7 @@
 #include "engine/Report.h"
 #include "engine/VectorRowSource.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -477,8 +478,10 @@ void TstPreview::thumbnailsFollowTheViewerAndCanBeHidden()
 {
     SampleReport s(40);
     TCF_Preview7 w;
-    QVERIFY(showPreview(w, s.report));
     PageThumbnails *t = w.Thumbnails;
+    QAbstractItemModelTester modelTester(t->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(t->model()->rowCount(), 0);
+    QVERIFY(showPreview(w, s.report));
     QVERIFY(t->isVisible());
     QCOMPARE(t->model()->rowCount(), 40);
     // Painted as they come into view, not all forty.
