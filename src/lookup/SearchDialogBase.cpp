@@ -24,15 +24,6 @@ namespace r20::lookup {
 
 namespace {
 
-// The hourglass for the length of a search; restored on every path.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &text,
                         QStyle::StandardPixmap icon)
 {
@@ -66,6 +57,9 @@ QAction *menuAction(QMenu *menu, const char *name, const QString &text, const QK
 }
 
 } // namespace
+
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 SearchDialogBase::SearchDialogBase(QWidget *parent) : QDialog(parent)
 {

@@ -37,6 +37,17 @@ namespace r20::lookup {
 
 class DataSetTableModel;
 
+// The hourglass for the length of a search or re-order; the default cursor
+// comes back on every path, also when the step fails.
+class WaitCursor
+{
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
 class SearchDialogBase : public QDialog
 {
     Q_OBJECT

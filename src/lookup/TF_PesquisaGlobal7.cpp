@@ -19,13 +19,6 @@ using namespace r20::lookup;
 
 namespace {
 const QString kRowId = QStringLiteral("ROWID");
-
-// Restores the default cursor when a step fails, as after success.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 TF_PesquisaGlobal7::TF_PesquisaGlobal7(QWidget *parent) : SearchDialogBase(parent)
