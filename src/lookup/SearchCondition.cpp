@@ -78,6 +78,11 @@ QString quoteIdentifier(const QString &name)
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
+QString columnReference(const QString &name)
+{
+    return ResultAlias + QLatin1Char('.') + quoteIdentifier(name);
+}
+
 SearchCondition buildCondition(const Dialect &dialect, const QString &column, FieldType columnType,
                                LetterCase letterCase, const QString &operatorItem,
                                const QString &text)
@@ -85,7 +90,7 @@ SearchCondition buildCondition(const Dialect &dialect, const QString &column, Fi
     if (column.isEmpty())
         throw GeneralError(QStringLiteral("Nenhuma coluna escolhida para a pesquisa."));
     const QString placeholder = QLatin1Char(':') + SearchParameter;
-    const QString ident = quoteIdentifier(column);
+    const QString ident = columnReference(column);
 
     QString prepared = text;
     QString function;

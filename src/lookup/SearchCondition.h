@@ -21,6 +21,8 @@ namespace r20::lookup {
 
 inline const QString WhereMarker = QStringLiteral("/* Clausula WHERE */");
 inline const QString OrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
+// Alias of the caller's statement inside the dialogs' outer SELECT.
+inline const QString ResultAlias = QStringLiteral("T");
 // Name of the bound search parameter, without the colon.
 inline const QString SearchParameter = QStringLiteral("VALOR_PESQUISA");
 
@@ -47,6 +49,10 @@ Predicate predicado(const QString &operador, const QString &valor);
 
 // "name" with embedded double quotes doubled.
 QString quoteIdentifier(const QString &name);
+// T."name": a column of the caller's result. Qualified, so that a name the
+// result lacks is an error on every backend (SQLite reads an unknown
+// unqualified "name" as the text 'name' and would silently match nothing).
+QString columnReference(const QString &name);
 
 // A condition line "WHERE <column expression> <comparison>" and the value
 // to bind to SearchParameter.
@@ -56,7 +62,8 @@ struct SearchCondition
     QVariant value;
 };
 
-// Builds the condition on `column` (the name as the result spells it) of
+// Builds the condition on column reference T."column" (the name as the
+// result spells it) of
 // type `columnType`:
 //  - pattern items compare the column's text form, upper- or lower-cased
 //    by the case option (the database's upper/lower; the search text with

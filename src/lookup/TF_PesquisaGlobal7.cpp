@@ -85,10 +85,10 @@ TaggedValue TF_PesquisaGlobal7::Open(const QString &SQL, qint32 ResultField, qin
 {
     m_data.close();
     m_model->reload();
-    m_sql = {QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(") T"), WhereMarker,
+    m_sql = {QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(") ") + ResultAlias, WhereMarker,
              OrderByMarker};
     if (!OrderField.isEmpty())
-        m_sql << QStringLiteral("ORDER BY ") + quoteIdentifier(OrderField.trimmed());
+        m_sql << QStringLiteral("ORDER BY ") + columnReference(OrderField.trimmed());
     m_searchValue = QVariant();
 
     struct CloseAtEnd
@@ -150,7 +150,7 @@ void TF_PesquisaGlobal7::DBGrid1TitleClick(const QString &fieldName)
     const int marker = lastLineContaining(m_sql, OrderByMarker);
     if (marker >= 0)
         m_sql.erase(m_sql.begin() + marker, m_sql.end());
-    m_sql << OrderByMarker << QStringLiteral("ORDER BY ") + quoteIdentifier(fieldName);
+    m_sql << OrderByMarker << QStringLiteral("ORDER BY ") + columnReference(fieldName);
     reopen();
 }
 

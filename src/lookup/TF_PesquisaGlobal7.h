@@ -12,7 +12,7 @@
 //   ) T
 //   /* Clausula WHERE */
 //   /* Clausula ORDER BY */
-//   ORDER BY "<OrderField>"          (only when one was given)
+//   ORDER BY T."<OrderField>"        (only when one was given)
 // A search puts its one condition line after the WHERE marker; a title
 // click replaces everything from the ORDER BY marker on. A column named
 // ROWID is hidden and not offered for searching, yet it can be returned.

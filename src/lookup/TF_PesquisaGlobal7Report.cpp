@@ -157,7 +157,7 @@ void TF_PesquisaGlobal7Report::InicializaParametros() { parametrosPesquisa = TPa
 
 void TF_PesquisaGlobal7Report::MontaConsulta()
 {
-    m_sql = {QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T "),
+    m_sql = {QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") ") + ResultAlias + QLatin1Char(' '),
              WhereMarker, OrderByMarker};
     m_searchValue = QVariant();
     reopen();
@@ -273,7 +273,7 @@ void TF_PesquisaGlobal7Report::B_LocalizaClick()
     MontaConsulta();
     QString activeLine;
     if (m_activePanel) {
-        const QString name = quoteIdentifier(m_gridFields.at(grdAtivo));
+        const QString name = columnReference(m_gridFields.at(grdAtivo));
         if (chkAtivos->isChecked() && !chkInativos->isChecked())
             activeLine = QStringLiteral(" AND %1 = 1 ").arg(name);
         else if (chkInativos->isChecked() && !chkAtivos->isChecked())

@@ -90,7 +90,7 @@ private slots:
         QTest::addColumn<QStringList>("tail");
         QTest::newRow("no order") << QString() << QStringList{};
         // The blanks go, the name is quoted.
-        QTest::newRow("padded order") << "  Sigla " << QStringList{"ORDER BY \"Sigla\""};
+        QTest::newRow("padded order") << "  Sigla " << QStringList{"ORDER BY T.\"Sigla\""};
     }
     void statementLines()
     {
@@ -161,7 +161,7 @@ private slots:
             const QStringList before = dialog->statementLines();
             dialog->DBGrid1->horizontalHeader()->sectionClicked(1);
             const QStringList after = dialog->statementLines();
-            QCOMPARE(after.last(), QStringLiteral("ORDER BY \"Sigla\""));
+            QCOMPARE(after.last(), QStringLiteral("ORDER BY T.\"Sigla\""));
             QCOMPARE(after.mid(0, after.size() - 1), before + QStringList{});
             QStringList siglas = columnValues(*dialog, 1);
             QStringList sorted = siglas;
@@ -171,12 +171,12 @@ private slots:
 
             // A second title click replaces the order, never adds one.
             dialog->DBGrid1->horizontalHeader()->sectionClicked(2);
-            QCOMPARE(dialog->statementLines().filter(QStringLiteral("ORDER BY \"")).size(), 1);
+            QCOMPARE(dialog->statementLines().filter(QStringLiteral("ORDER BY T.\"")).size(), 1);
 
             // A search after the title click keeps that order.
             searchFor(*dialog, QStringLiteral("Sigla"), QStringLiteral("<>"), dialog->RadioMaiuscula,
                       QStringLiteral("CN"));
-            QCOMPARE(dialog->statementLines().last(), QStringLiteral("ORDER BY \"Descrição\""));
+            QCOMPARE(dialog->statementLines().last(), QStringLiteral("ORDER BY T.\"Descrição\""));
             QCOMPARE(conditionLines(dialog->statementLines()), 1);
             QCOMPARE(dialog->model()->rowCount(), kDestinationCount - 1);
             const QStringList desc = columnValues(*dialog, 2);
@@ -436,6 +436,23 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(ui.messages().size(), 1);
         QCOMPARE(ui.messages().first().icon, QMessageBox::Critical);
+
+        // SQLite's driver reports the alias "Si""gla" as Sigla; a search on
+        // that name must fail loudly, not read "Sigla" as a text and match
+        // nothing.
+        ui.clear();
+        bool emptyGrid = false;
+        whenShown(dialog.get(), [&] {
+            searchFor(*dialog, QStringLiteral("Sigla"), QStringLiteral("="), dialog->RadioMaiuscula,
+                      QStringLiteral("CN"));
+            emptyGrid = dialog->model()->rowCount() == 0 && dialog->isVisible();
+            dialog->B_Cancela->click();
+        });
+        dialog->Open(QStringLiteral("select d.sigla as \"Si\"\"gla\" from VALTO_PEC.destino_abate d"),
+                     1, 1, 3, pgWordSearch, QString());
+        QVERIFY(emptyGrid);
+        QCOMPARE(ui.messages().size(), 1);
+        QVERIFY2(ui.texts().first().contains(QLatin1String("T.Sigla")), qPrintable(ui.texts().first()));
 
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  dialog->Open(QStringLiteral("select * from tabela_inexistente"), 1,

@@ -72,41 +72,41 @@ private slots:
                   exact = int(LetterCase::Exact);
         QTest::newRow("sqlite upper contains")
             << "sqlite" << "Descrição" << str << up << "Contendo" << "ação"
-            << "WHERE upper(CAST(\"Descrição\" AS TEXT)) GLOB :VALOR_PESQUISA"
+            << "WHERE upper(CAST(T.\"Descrição\" AS TEXT)) GLOB :VALOR_PESQUISA"
             << QVariant(QStringLiteral("*AÇÃO*"));
         QTest::newRow("postgresql upper contains")
             << "postgresql" << "Descrição" << str << up << "Contendo" << "ação"
-            << "WHERE upper(CAST(\"Descrição\" AS text)) LIKE :VALOR_PESQUISA ESCAPE ''"
+            << "WHERE upper(CAST(T.\"Descrição\" AS text)) LIKE :VALOR_PESQUISA ESCAPE ''"
             << QVariant(QStringLiteral("%AÇÃO%"));
         QTest::newRow("sqlite lower starts")
             << "sqlite" << "X" << str << low << "Iniciado" << "ÉA"
-            << "WHERE lower(CAST(\"X\" AS TEXT)) GLOB :VALOR_PESQUISA" << QVariant(QStringLiteral("éa*"));
+            << "WHERE lower(CAST(T.\"X\" AS TEXT)) GLOB :VALOR_PESQUISA" << QVariant(QStringLiteral("éa*"));
         QTest::newRow("exact keeps the text")
             << "postgresql" << "X" << str << exact << "Finalizado" << "Boi"
-            << "WHERE CAST(\"X\" AS text) LIKE :VALOR_PESQUISA ESCAPE ''" << QVariant(QStringLiteral("%Boi"));
+            << "WHERE CAST(T.\"X\" AS text) LIKE :VALOR_PESQUISA ESCAPE ''" << QVariant(QStringLiteral("%Boi"));
         // A quote inside the alias is doubled inside the identifier.
         QTest::newRow("quoted alias")
             << "postgresql" << "Si\"gla" << str << exact << "=" << "CN"
-            << "WHERE CAST(\"Si\"\"gla\" AS text) = :VALOR_PESQUISA" << QVariant(QStringLiteral("CN"));
+            << "WHERE CAST(T.\"Si\"\"gla\" AS text) = :VALOR_PESQUISA" << QVariant(QStringLiteral("CN"));
         // Numbers compare as numbers when the text reads as one ...
         QTest::newRow("number, pt_BR decimal")
             << "postgresql" << "Peso" << int(FieldType::Double) << up << ">" << "1,5"
-            << "WHERE \"Peso\" > :VALOR_PESQUISA" << QVariant(1.5);
+            << "WHERE T.\"Peso\" > :VALOR_PESQUISA" << QVariant(1.5);
         QTest::newRow("number, C decimal")
             << "sqlite" << "Código" << i32 << up << "<" << "10"
-            << "WHERE \"Código\" < :VALOR_PESQUISA" << QVariant(10.0);
+            << "WHERE T.\"Código\" < :VALOR_PESQUISA" << QVariant(10.0);
         // ... and as text otherwise (no conversion error from the database).
         QTest::newRow("number column, text value")
             << "postgresql" << "Código" << i32 << up << "=" << "abc"
-            << "WHERE upper(CAST(\"Código\" AS text)) = :VALOR_PESQUISA" << QVariant(QStringLiteral("ABC"));
+            << "WHERE upper(CAST(T.\"Código\" AS text)) = :VALOR_PESQUISA" << QVariant(QStringLiteral("ABC"));
         QTest::newRow("number column, pattern")
             << "postgresql" << "Código" << i32 << up << "Iniciado" << "1"
-            << "WHERE upper(CAST(\"Código\" AS text)) LIKE :VALOR_PESQUISA ESCAPE ''"
+            << "WHERE upper(CAST(T.\"Código\" AS text)) LIKE :VALOR_PESQUISA ESCAPE ''"
             << QVariant(QStringLiteral("1%"));
         // GLOB's own wildcards typed by the user are literal; % and _ are not.
         QTest::newRow("sqlite glob escapes")
             << "sqlite" << "X" << str << exact << "Contendo" << "a*b?c[d]_%"
-            << "WHERE CAST(\"X\" AS TEXT) GLOB :VALOR_PESQUISA"
+            << "WHERE CAST(T.\"X\" AS TEXT) GLOB :VALOR_PESQUISA"
             << QVariant(QStringLiteral("*a[*]b[?]c[[]d]?**"));
     }
     void condition()
