@@ -307,6 +307,19 @@ private slots:
         QTest::newRow("ppDBText4 enablement")
             << "HABILITADO UE" << int(AnchorLeft) << l
             << kBodyTop + 1.323 + (8.731 + 3 * 4.233 + 5.821) + (16.140 - 5.292) + 0.794 << 7.0 << true << true;
+        // Order 1001's entries block, column headings and first row.
+        const double entries = kBodyTop + 1.323;
+        const double headings = entries + (8.731 + 3 * 4.233 + 5.821) - 5.292;
+        const double firstRow = headings + 16.140 + 4.498;
+        QTest::newRow("ppLabel12") << "Entradas" << int(AnchorLeft) << l + 0.265 << entries + 3.969 << 8.0 << true << true;
+        QTest::newRow("ppDBText18") << "1.100,500" << int(AnchorRight) << l + 159.014 + 16.404 << entries + 8.731 + 0.265 << 8.0 << false << false;
+        QTest::newRow("ppDBCalc12") << "1.950,750" << int(AnchorRight) << l + 157.679 + 17.727 << entries + 8.731 + 3 * 4.233 + 2.379 << 7.0 << true << false;
+        QTest::newRow("ppLabel26") << "Código de" << int(AnchorCenter) << l + 59.796 + 26.459 / 2 << headings + 7.673 << 7.0 << true << true;
+        QTest::newRow("ppLabel10") << "Conservação" << int(AnchorLeft) << l + 138.642 << headings + 10.584 << 7.0 << true << true;
+        QTest::newRow("ppDBText25") << "5101" << int(AnchorRight) << l + 0.529 + 11.377 << firstRow << 7.0 << false << false;
+        QTest::newRow("ppDBMemoDescProduto") << "CONTRAFILE RESFRIADO" << int(AnchorLeft) << l + 12.700 << firstRow << 7.0 << false << false;
+        QTest::newRow("ppDBText12") << "RAS5101" << int(AnchorCenter) << l + 59.796 + 26.458 / 2 << firstRow << 7.0 << false << false;
+        QTest::newRow("ppDBText9") << "250,500" << int(AnchorRight) << l + 109.009 + 14.552 << firstRow << 7.0 << false << false;
         QTest::newRow("ppLabelAssinatura1") << "Inspetor da Rastreabilidade" << int(AnchorCenter) << l + 10.054 + 36.777 / 2 << f + 13.229 << 8.0 << false << true;
         QTest::newRow("ppLabelAssinatura2") << "Supervisor da Rastreabilidade" << int(AnchorCenter) << l + 134.144 + 39.158 / 2 << f + 13.229 << 8.0 << false << true;
         QTest::newRow("ppLabel21") << "TRAMONTA Software" << int(AnchorLeft) << l << f + 19.822 << 9.0 << false << false;
