@@ -538,6 +538,9 @@ private slots:
         // Order 1003: one entry, so the headings stand two rows higher.
         const Page &p3 = doc->page(2);
         QCOMPARE_MM(textOn(p3, QStringLiteral("Produto")).box.top(), produto.box.top() - 2 * row);
+        // Its totals cover its own run only.
+        QVERIFY2(p3.flatText().contains(QStringLiteral("|01/03/2026|2|210,000|1234|2|210,000|Produto|")),
+                 qPrintable(p3.flatText()));
 
         // Order 1002: no entries, no entries block; the headings follow
         // straight away.
@@ -632,6 +635,28 @@ private slots:
         // height, plus the band's design height.
         const double lineHeight = lines > 1 ? tops[1] - tops[0] : 0;
         QCOMPARE_MM(second.box.top() - first.box.top(), 4.233 + std::max(0.0, lines * lineHeight - 3.175));
+    }
+
+    // An order longer than a page: the continuation page has the page
+    // header, rows, the totals and the page footer, but neither the entries
+    // block nor the column headings nor the enablement heading again.
+    void longOrderRepeatsNoGroupHeaders()
+    {
+        R20Doc d;
+        for (int i = 0; i < 60; ++i)
+            d.addSaida({1001, "HABILITADO UE", "MERCADO INTERNO", 6000 + i, "CORTE", 1, 1, 1});
+        d.addEntrada(1001, "TRASEIRO", "0001.0002.0003", 12, 1100.5);
+        const auto doc = d.generate();
+
+        QCOMPARE(doc->pageCount(), 2);
+        const Page &p2 = doc->page(1);
+        for (const char *absent : {"Entradas", "Produto", "Código de", "HABILITADO UE", "6000"})
+            QVERIFY2(!p2.findText(QString::fromUtf8(absent)), absent);
+        QVERIFY2(p2.findText(QStringLiteral("6059")) && p2.findText(QStringLiteral("DESOSSA TRASEIRO")),
+                 qPrintable(dump(p2)));
+        QVERIFY2(p2.flatText().contains(QStringLiteral("TOTAL DO DESTINO:|60|60|60,000|TOTAL|60|60|60,000")),
+                 qPrintable(p2.flatText()));
+        QVERIFY(pageNumberOn(p2));
     }
 
     // Many entries: the block continues on the next pages without its title;
