@@ -18,6 +18,9 @@ const QString kMain = QStringLiteral("PipelineRelatorio");
 const QString kEntradas = QStringLiteral("ppBDEPipeline1");
 const QString kEntrTotal = QStringLiteral("ppRelEntrTotalPorHabilit");
 
+// Counts and weights are right-aligned and auto-sized from their right
+// edge: clipped to its box, a figure would lose its leading digits and read
+// as another number, so a figure wider than its column grows to the left.
 const QString kCount = QStringLiteral("#,0;-#,0");
 const QString kWeight = QStringLiteral("#,0.000;-#,0.000");
 
@@ -107,9 +110,9 @@ void buildEntradas(ReportBody &s)
     d.addDataText(QStringLiteral("ppDBText17"), QStringLiteral("DATA_PRODUCAO"))
         .at(130.962, 0.265, 16.670, 3.440).withFont(plain);
     d.addDataText(QStringLiteral("ppDBText14"), QStringLiteral("TOTAL"))
-        .at(148.953, 0.265, 9.258, 3.440).withFont(plain).aligned(HAlign::Right).formatted(kCount);
+        .at(148.953, 0.265, 9.258, 3.440).withFont(plain).aligned(HAlign::Right).formatted(kCount).autoSized();
     d.addDataText(QStringLiteral("ppDBText18"), QStringLiteral("PESO"))
-        .at(159.014, 0.265, 16.404, 3.440).withFont(plain).aligned(HAlign::Right).formatted(kWeight);
+        .at(159.014, 0.265, 16.404, 3.440).withFont(plain).aligned(HAlign::Right).formatted(kWeight).autoSized();
     d.addDataText(QStringLiteral("ppDBText15"), QStringLiteral("SIF"))
         .at(175.684, 0.265, 9.525, 3.440).withFont(plain).aligned(HAlign::Right);
 
@@ -119,9 +122,9 @@ void buildEntradas(ReportBody &s)
     sum.addLine(QStringLiteral("ppLine1")).at(0, 0.529, kFullWidth, 1.588);
     // No reset group: the whole run, which the band logic makes one order.
     sum.addSum(QStringLiteral("ppDBCalc11"), QStringLiteral("TOTAL"))
-        .at(148.951, 2.381, 9.258, 4.498).withFont(arial(7, Bold)).aligned(HAlign::Right).formatted(kCount);
+        .at(148.951, 2.381, 9.258, 4.498).withFont(arial(7, Bold)).aligned(HAlign::Right).formatted(kCount).autoSized();
     sum.addSum(QStringLiteral("ppDBCalc12"), QStringLiteral("PESO"))
-        .at(157.679, 2.379, 17.727, 4.498).withFont(arial(7, Bold)).aligned(HAlign::Right).formatted(kWeight);
+        .at(157.679, 2.379, 17.727, 4.498).withFont(arial(7, Bold)).aligned(HAlign::Right).formatted(kWeight).autoSized();
 }
 
 // The entries totalled by piece type (DESCRICAO) and enablement.
@@ -157,9 +160,9 @@ void buildEntrTotalPorHabilit(ReportBody &s)
     g.footer.height = 4.763;
     g.footer.addLine(QStringLiteral("ppLine8")).at(0, 0, kFullWidth, 1.588);
     g.footer.addSum(QStringLiteral("ppDBCalc4"), QStringLiteral("TOTAL"), g.name)
-        .at(138.634, 0, 17.198, 4.498).withFont(arial(7, Bold)).aligned(HAlign::Right).formatted(kCount);
+        .at(138.634, 0, 17.198, 4.498).withFont(arial(7, Bold)).aligned(HAlign::Right).formatted(kCount).autoSized();
     g.footer.addSum(QStringLiteral("ppDBCalc5"), QStringLiteral("PESO"), g.name)
-        .at(158.212, 0, 15.875, 4.498).withFont(arial(7, Bold)).aligned(HAlign::Right).formatted(kWeight);
+        .at(158.212, 0, 15.875, 4.498).withFont(arial(7, Bold)).aligned(HAlign::Right).formatted(kWeight).autoSized();
 
     Band &d = s.detail;
     d.name = QStringLiteral("ppDetailBand3");
@@ -176,9 +179,9 @@ void buildEntrTotalPorHabilit(ReportBody &s)
     d.addDataText(QStringLiteral("ppDBText42"), QStringLiteral("DATA_PRODUCAO"))
         .at(124.085, 0.265, 16.669, 3.440).withFont(plain);
     d.addDataText(QStringLiteral("ppDBText43"), QStringLiteral("TOTAL"))
-        .at(144.719, 0.265, 11.113, 3.440).withFont(plain).aligned(HAlign::Right).formatted(kCount);
+        .at(144.719, 0.265, 11.113, 3.440).withFont(plain).aligned(HAlign::Right).formatted(kCount).autoSized();
     d.addDataText(QStringLiteral("ppDBText44"), QStringLiteral("PESO"))
-        .at(158.212, 0.265, 15.346, 3.440).withFont(plain).aligned(HAlign::Right).formatted(kWeight);
+        .at(158.212, 0.265, 15.346, 3.440).withFont(plain).aligned(HAlign::Right).formatted(kWeight).autoSized();
     d.addDataText(QStringLiteral("ppDBText3"), QStringLiteral("SIF"))
         .at(175.419, 0.265, 8.731, 3.440).withFont(plain).aligned(HAlign::Right);
 
@@ -189,9 +192,9 @@ void buildEntrTotalPorHabilit(ReportBody &s)
     sum.addLabel(QStringLiteral("ppLabel27"), QStringLiteral("TOTAL GERAL"))
         .at(0.794, 1.852, 21.166, 3.440).withFont(arial(8, Bold | Italic));
     sum.addSum(QStringLiteral("ppDBCalc6"), QStringLiteral("TOTAL"))
-        .at(138.634, 2.117, 17.198, 4.498).withFont(arial(8, Bold)).aligned(HAlign::Right).formatted(kCount);
+        .at(138.634, 2.117, 17.198, 4.498).withFont(arial(8, Bold)).aligned(HAlign::Right).formatted(kCount).autoSized();
     sum.addSum(QStringLiteral("ppDBCalc7"), QStringLiteral("PESO"))
-        .at(156.889, 2.117, 17.198, 4.498).withFont(arial(8, Bold)).aligned(HAlign::Right).formatted(kWeight);
+        .at(156.889, 2.117, 17.198, 4.498).withFont(arial(8, Bold)).aligned(HAlign::Right).formatted(kWeight).autoSized();
     sum.addLine(QStringLiteral("ppLine7")).at(0, 5.565, kFullWidth, 1.588);
 }
 
@@ -258,11 +261,11 @@ void buildDetail(Band &d)
     d.addDataText(QStringLiteral("ppDBText12"), QStringLiteral("CODIGO_RASTREABILIDADE"))
         .at(59.796, 0, 26.458, 3.440).withFont(f).aligned(HAlign::Center);
     d.addDataText(QStringLiteral("ppDBText5"), QStringLiteral("QUANTIDADE"))
-        .at(86.784, 0, 7.144, 3.175).withFont(f).aligned(HAlign::Right).formatted(kCount);
+        .at(86.784, 0, 7.144, 3.175).withFont(f).aligned(HAlign::Right).formatted(kCount).autoSized();
     d.addDataText(QStringLiteral("ppDBText8"), QStringLiteral("VOLUME"))
-        .at(94.721, 0, 13.758, 3.175).withFont(f).aligned(HAlign::Right).formatted(kCount);
+        .at(94.721, 0, 13.758, 3.175).withFont(f).aligned(HAlign::Right).formatted(kCount).autoSized();
     d.addDataText(QStringLiteral("ppDBText9"), QStringLiteral("PESO"))
-        .at(109.009, 0, 14.552, 3.175).withFont(f).aligned(HAlign::Right).formatted(kWeight);
+        .at(109.009, 0, 14.552, 3.175).withFont(f).aligned(HAlign::Right).formatted(kWeight).autoSized();
     d.addDataText(QStringLiteral("ppDBText11"), QStringLiteral("OP"))
         .at(123.825, 0, 14.023, 2.910).withFont(f).aligned(HAlign::Right);
     d.addDataText(QStringLiteral("ppDBText29"), QStringLiteral("CONSERVACAO"))
@@ -370,11 +373,11 @@ void buildRelatorio(Report &report, RowSource *relatorio, RowSource *relEntradas
         f.addLabel(QStringLiteral("ppLabel3"), QStringLiteral("TOTAL DO DESTINO:"))
             .at(5.027, 0.529, 24.638, 2.921).withFont(bold);
         f.addSum(QStringLiteral("ppDBCalc3"), QStringLiteral("QUANTIDADE"), g5.name)
-            .at(76.731, 0.530, 17.198, 2.910).withFont(bold).aligned(HAlign::Right).formatted(kCount);
+            .at(76.731, 0.530, 17.198, 2.910).withFont(bold).aligned(HAlign::Right).formatted(kCount).autoSized();
         f.addSum(QStringLiteral("ppDBCalc1"), QStringLiteral("VOLUME"), g5.name)
-            .at(91.281, 0.529, 17.198, 2.910).withFont(bold).aligned(HAlign::Right).formatted(kCount);
+            .at(91.281, 0.529, 17.198, 2.910).withFont(bold).aligned(HAlign::Right).formatted(kCount).autoSized();
         f.addSum(QStringLiteral("ppDBCalc2"), QStringLiteral("PESO"), g5.name)
-            .at(109.007, 0.529, 14.552, 2.910).withFont(bold).aligned(HAlign::Right).formatted(kWeight);
+            .at(109.007, 0.529, 14.552, 2.910).withFont(bold).aligned(HAlign::Right).formatted(kWeight).autoSized();
     }
 
     buildDetail(body.detail);
@@ -386,11 +389,11 @@ void buildRelatorio(Report &report, RowSource *relatorio, RowSource *relEntradas
         f.addLine(QStringLiteral("ppLine9")).at(0, 0.265, kFullWidth, 0.265);
         f.addLabel(QStringLiteral("ppLabel28"), QStringLiteral("TOTAL")).at(0.794, 0.794, 7.408, 2.910).withFont(bold);
         f.addSum(QStringLiteral("ppDBCalc8"), QStringLiteral("QUANTIDADE"), g1.name)
-            .at(76.729, 0.794, 17.198, 4.498).withFont(bold).aligned(HAlign::Right).formatted(kCount);
+            .at(76.729, 0.794, 17.198, 4.498).withFont(bold).aligned(HAlign::Right).formatted(kCount).autoSized();
         f.addSum(QStringLiteral("ppDBCalc9"), QStringLiteral("VOLUME"), g1.name)
-            .at(91.281, 0.794, 17.198, 4.498).withFont(bold).aligned(HAlign::Right).formatted(kCount);
+            .at(91.281, 0.794, 17.198, 4.498).withFont(bold).aligned(HAlign::Right).formatted(kCount).autoSized();
         f.addSum(QStringLiteral("ppDBCalc10"), QStringLiteral("PESO"), g1.name)
-            .at(106.363, 0.794, 17.198, 4.498).withFont(bold).aligned(HAlign::Right).formatted(kWeight);
+            .at(106.363, 0.794, 17.198, 4.498).withFont(bold).aligned(HAlign::Right).formatted(kWeight).autoSized();
         f.addLine(QStringLiteral("ppLine10")).at(0, 4.233, kFullWidth, 0.265);
     }
 }

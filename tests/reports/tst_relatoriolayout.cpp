@@ -491,8 +491,10 @@ private slots:
         QTest::addColumn<double>("peso");
         QTest::addColumn<QString>("quantidadeText");
         QTest::addColumn<QString>("pesoText");
-        // Larger figures no longer fit the detail columns and are clipped.
         QTest::newRow("grouping") << 1234.0 << 123456.5 << "1.234" << "123.456,500";
+        // Wider than the 7.144 and 14.552 mm columns: printed whole, never
+        // cut to "2.345" or "234.567,500".
+        QTest::newRow("wider than the column") << 12345.0 << 1234567.5 << "12.345" << "1.234.567,500";
         QTest::newRow("count rounds half up") << 2.5 << 0.0005 << "3" << "0,001";
         QTest::newRow("negative") << -7.0 << -1234.25 << "-7" << "-1.234,250";
     }
@@ -506,9 +508,15 @@ private slots:
         R20Doc d;
         d.addSaida({1001, "LISTA GERAL", "MERCADO INTERNO", 5101, "CONTRAFILE", quantidade, 1, peso});
         const auto doc = d.generate();
-        // Detail, destination total and order total print the same value.
-        QCOMPARE(countIn(*doc, quantidadeText), 3);
-        QCOMPARE(countIn(*doc, pesoText), 3);
+        // Detail, destination total and order total print the same value,
+        // right edges under the column's.
+        const Page &p = doc->page(0);
+        QCOMPARE(countOnPage(p, quantidadeText), 3);
+        QCOMPARE(countOnPage(p, pesoText), 3);
+        for (const TextRun &t : p.findAllTexts(quantidadeText))
+            QCOMPARE_MM(t.box.right(), kMargin + 86.784 + 7.144);
+        for (const TextRun &t : p.findAllTexts(pesoText))
+            QCOMPARE_MM(t.box.right(), kMargin + 109.009 + 14.552);
     }
 
     // The entries print inline before the column headings, which move down
