@@ -104,10 +104,7 @@ public:
     {
         GenerateOptions o;
         o.printDate = QDate(2026, 12, 15);
-        auto doc = report.generate(o);
-        if (!doc)
-            qFatal("no document");
-        return doc;
+        return report.generate(o);
     }
 
     VectorRowSource main;
@@ -405,7 +402,7 @@ private slots:
     {
         R20Doc d;
         fillThreeOrders(d);
-        d.main.setRows({});
+        d.main.setRows({});   // keep the entries, replace the outputs
         d.addSaida({1001, "LISTA GERAL", "MERCADO INTERNO", 5101, "CONTRAFILE", 1, 1, 1}, "DESOSSA A", "SIF A");
         d.addSaida({1001, "LISTA GERAL", "MERCADO INTERNO", 5102, "PICANHA", 1, 1, 1}, "DESOSSA A", "SIF A");
         d.addSaida({1002, "LISTA GERAL", "MERCADO INTERNO", 5103, "ALCATRA", 1, 1, 1}, "DESOSSA B", "SIF B");
