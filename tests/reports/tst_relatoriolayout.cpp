@@ -6,6 +6,7 @@
 #include "reports/RelatorioLayout.h"
 
 #include "engine/DisplayList.h"
+#include "engine/EngineError.h"
 #include "engine/PdfExport.h"
 #include "engine/Report.h"
 #include "engine/VectorRowSource.h"
@@ -424,6 +425,21 @@ private slots:
             const auto number = pageNumberOn(p);
             QVERIFY2(number, qPrintable(dump(p)));
             QCOMPARE_MM(number->box.right(), kMargin + 180.975);
+        }
+    }
+
+    // A binding left without its data set is a clear error, not a crash.
+    void missingDataSetIsAnError()
+    {
+        VectorRowSource main(kMainFields, {});
+        VectorRowSource entradas(kEntradasFields, {});
+        Report report;
+        buildRelatorio(report, &main, &entradas, nullptr);
+        try {
+            report.generate();
+            QFAIL("generated without the totalled entries");
+        } catch (const EngineError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("ppRelEntrTotalPorHabilit")), e.what());
         }
     }
 
