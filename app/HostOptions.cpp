@@ -24,6 +24,21 @@ std::string usageText()
            "                      machine's; decimal separator of \"DEFAULT COMPANY\" included\n"
            "  --help              this text\n"
            "\n"
+           "Batch mode (no dialog): write the R20 document to a PDF file.\n"
+           "  --pdf PATH          the PDF to write (instead of opening the report)\n"
+           "  --line N            production line (default 0: all lines)\n"
+           "  --from DATE         production dates, dd/mm/yyyy (default: the server's today)\n"
+           "  --to DATE\n"
+           "  --all-dates         no production-date filter\n"
+           "  --slaughter-from DATE  slaughter dates, dd/mm/yyyy; either one turns the\n"
+           "  --slaughter-to DATE    slaughter-date filter on (default off, yesterday)\n"
+           "  --orders 1,2        production orders (default: all of the line and period)\n"
+           "  --destinations MI,UE  destination codes (default: all)\n"
+           "  --product N         product code (default 0: all products)\n"
+           "  --piece-types T,P,D piece types among T (hind), P (tip), D (fore); default all\n"
+           "  --group-entries     entries totalled by piece type and enablement\n"
+           "  --no-signatures     no signature lines in the footer\n"
+           "\n"
            "The password is read from the environment variable R20_PASSWORD, or else\n"
            "asked on the terminal without echo; it is never taken from the command line.\n"
            "Exit codes: 0 done, 1 the library raised an error (message on stderr),\n"
@@ -87,6 +102,65 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
             out.report = false;
         } else if (arg == "--modeless") {
             out.modal = false;
+        } else if (arg == "--pdf") {
+            if (!needValue(out.pdf))
+                return false;
+        } else if (arg == "--line" || arg == "--from" || arg == "--to" || arg == "--slaughter-from"
+                   || arg == "--slaughter-to" || arg == "--orders" || arg == "--destinations"
+                   || arg == "--product" || arg == "--piece-types") {
+            std::string v;
+            if (!needValue(v))
+                return false;
+            if (v.find_first_of("\r\n") != std::string::npos) {
+                error = "option " + arg + " takes one line";
+                return false;
+            }
+            if (arg == "--line")
+                out.filters += "LINHA=" + v + "\n";
+            else if (arg == "--from")
+                out.filters += "DATA_INICIO=" + v + "\nFILTRAR_DATA_PRODUCAO=1\n";
+            else if (arg == "--to")
+                out.filters += "DATA_FIM=" + v + "\nFILTRAR_DATA_PRODUCAO=1\n";
+            else if (arg == "--slaughter-from")
+                out.filters += "DATA_ABATE_INICIO=" + v + "\nFILTRAR_DATA_ABATE=1\n";
+            else if (arg == "--slaughter-to")
+                out.filters += "DATA_ABATE_FIM=" + v + "\nFILTRAR_DATA_ABATE=1\n";
+            else if (arg == "--orders")
+                out.filters += "ORDENS=" + v + "\n";
+            else if (arg == "--destinations")
+                out.filters += "DESTINOS=" + v + "\n";
+            else if (arg == "--product")
+                out.filters += "PRODUTO=" + v + "\n";
+            else {
+                bool t = false, p = false, d = false;
+                size_t start = 0;
+                while (start <= v.size()) {
+                    const size_t comma = v.find(',', start);
+                    const std::string item =
+                        v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                    if (item == "T")
+                        t = true;
+                    else if (item == "P")
+                        p = true;
+                    else if (item == "D")
+                        d = true;
+                    else if (!item.empty()) {
+                        error = "--piece-types takes T, P and D, not '" + item + "'";
+                        return false;
+                    }
+                    if (comma == std::string::npos)
+                        break;
+                    start = comma + 1;
+                }
+                out.filters += std::string("TRASEIRO=") + (t ? "1" : "0") + "\nPONTA_AGULHA="
+                               + (p ? "1" : "0") + "\nDIANTEIRO=" + (d ? "1" : "0") + "\n";
+            }
+        } else if (arg == "--all-dates") {
+            out.filters += "FILTRAR_DATA_PRODUCAO=0\n";
+        } else if (arg == "--group-entries") {
+            out.filters += "AGRUPAR=1\n";
+        } else if (arg == "--no-signatures") {
+            out.filters += "ASSINATURAS=0\n";
         } else if (arg == "--password") {
             error = "the password is never taken from the command line: set R20_PASSWORD";
             return false;
@@ -94,6 +168,10 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
             error = "unknown option '" + arg + "'";
             return false;
         }
+    }
+    if (!out.filters.empty() && out.pdf.empty()) {
+        error = "the filter options need --pdf";
+        return false;
     }
     return true;
 }

@@ -23,6 +23,10 @@ struct Options {
     bool report = true;                   // call Ex_F_RRastreabilidadeSinteseDesossaV6
     bool modal = true;                    // its modal flag
     std::string locale;                   // e.g. pt_BR: numbers and dates as there
+    // Batch mode: write the R20 document to this PDF instead of opening the
+    // report, with the filters below (NAME=VALUE lines for R20_GeraPdf).
+    std::string pdf;
+    std::string filters;
 };
 
 bool parseOptions(int argc, char **argv, Options &out, std::string &error);

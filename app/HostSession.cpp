@@ -62,6 +62,7 @@ struct Exports {
     R20_SetEmpresa setEmpresa = nullptr;
     R20_ExReport report = nullptr;
     R20_LibExit libExit = nullptr;
+    R20_GeraPdfFn geraPdf = nullptr;
 };
 
 template <typename F>
@@ -116,6 +117,10 @@ int run(const Options &options, const char *argv0)
         dlclose(handle);
         return ExitLoadError;
     }
+    if (!options.pdf.empty() && !resolve(handle, "R20_GeraPdf", x.geraPdf)) {
+        dlclose(handle);
+        return ExitLoadError;
+    }
 
     std::string password = readPassword();
     std::string text = connectionText(options, password);
@@ -125,7 +130,13 @@ int run(const Options &options, const char *argv0)
     std::fill(text.begin(), text.end(), '\0');
     if (ok && options.setCompany)
         ok = guarded("SetEmpresa", [&] { x.setEmpresa(*options.setCompany); });
-    if (ok && options.report)
+    if (ok && !options.pdf.empty()) {
+        int pages = 0;
+        ok = guarded("R20_GeraPdf",
+                     [&] { pages = x.geraPdf(options.filters.c_str(), options.pdf.c_str()); });
+        if (ok)
+            std::printf("R20: %d page(s) written to %s\n", pages, options.pdf.c_str());
+    } else if (ok && options.report)
         ok = guarded("Ex_F_RRastreabilidadeSinteseDesossaV6",
                      [&] { x.report(0, options.modal ? 1 : 0); });
     const bool exited = guarded("LibExit", [&] { x.libExit(); });

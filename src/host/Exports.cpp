@@ -1,4 +1,4 @@
-// The four C exports. They catch nothing: errors reach the host as C++
+// The four C exports, and this build's batch PDF export. They catch nothing: errors reach the host as C++
 // exceptions (std::exception, what() in UTF-8).
 #define R20_BUILDING_LIBRARY
 #include "r20_exports.h"
@@ -29,5 +29,10 @@ R20_REGISTER void Ex_F_RRastreabilidadeSinteseDesossaV6(int32_t, uint8_t modal)
 }
 
 void LibExit(void) { r20::runtime::libExit(); }
+
+int R20_GeraPdf(const char *filterText, const char *pdfPath)
+{
+    return r20::runtime::writeReportPdf(filterText, pdfPath);
+}
 
 } // extern "C"

@@ -6,6 +6,8 @@
 #include "Errors.h"
 #include "Global_Library.h"
 #include "LibraryOwned.h"
+#include "ReportEntry.h"
+#include "SearchDialogs.h"
 #include "TaggedValue.h"
 #include "UMapeamentoDadosParaJSON.h"
 
@@ -64,8 +66,9 @@ void ensureStarted()
     ensureApplication();
     r20::deferred::runInits();
     Global_Library = new TGlobal_Library();
-    // The single-selection search dialog F_PesquisaGlobal7 is created here.
-    // The multi-selection search dialog F_PesquisaGlobal7Report is created here.
+    // F_PesquisaGlobal7, then F_PesquisaGlobal7Report, hidden; the
+    // application object frees them should LibExit never come.
+    r20::createSearchDialogs(QCoreApplication::instance());
     setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
     g_state = State::Started;
 }
@@ -88,12 +91,19 @@ void setEmpresa(double codigoEmpresa)
     Global_Library->SetEmpresa(codigoEmpresa);
 }
 
-void openReport(bool)
+void openReport(bool modal)
 {
     ensureStarted();
-    throw GeneralError(QStringLiteral(
-        "The R20 report (Rastreabilidade - Sintese de Produção (Desossa)) is not available "
-        "yet in this build"));
+    r20::reports::Ex_F_RRastreabilidadeSinteseDesossaV6(modal);
+}
+
+int writeReportPdf(const char *filterText, const char *pdfPath)
+{
+    ensureStarted();
+    if (!pdfPath)
+        throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
+    return r20::reports::geraPdf(filterText ? QString::fromUtf8(filterText) : QString(),
+                                 QString::fromUtf8(pdfPath));
 }
 
 void libExit()
@@ -103,7 +113,8 @@ void libExit()
         return;
     }
     g_state = State::ShutDown;
-    // 1. F_PesquisaGlobal7 is freed here, and 2. F_PesquisaGlobal7Report.
+    // 1. F_PesquisaGlobal7, 2. F_PesquisaGlobal7Report.
+    r20::destroySearchDialogs();
     delete Global_Library;
     Global_Library = nullptr;
     r20::deferred::runFinals();

@@ -31,6 +31,9 @@ void ensureStarted();
 void dbSyncXE(const char *connectionText);
 void setEmpresa(double codigoEmpresa);
 void openReport(bool modal);
+// The batch PDF mode (R20_GeraPdf): filters as NAME=VALUE lines (UTF-8, see
+// r20::reports::geraPdf), the PDF's path in UTF-8. Returns the page count.
+int writeReportPdf(const char *filterText, const char *pdfPath);
 
 // Frees the search dialogs, then Global_Library, then runs the deferred
 // shut-down routines; finally, standing in for the unload, deletes the

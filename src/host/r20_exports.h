@@ -40,6 +40,18 @@ typedef void(R20_STDCALL *R20_SetEmpresa)(double codigoEmpresa);
 typedef void(R20_REGISTER *R20_ExReport)(int32_t ignored, uint8_t modal);
 /* Tears the library down; a second call does nothing. */
 typedef void (*R20_LibExit)(void);
+/* This build's own addition, not one of the plant host's four exports: the
+ * batch mode. Writes the R20 document to the file pdfPath (UTF-8) without
+ * any dialog, through the report form's own action, for scheduled runs,
+ * tests and benchmarks. Call after DBSyncXE. filterText (UTF-8, may be
+ * null) changes the form's defaults, one NAME=VALUE per line:
+ *   LINHA=n  DATA_INICIO=dd/mm/yyyy  DATA_FIM=dd/mm/yyyy
+ *   FILTRAR_DATA_PRODUCAO=0|1  DATA_ABATE_INICIO=..  DATA_ABATE_FIM=..
+ *   FILTRAR_DATA_ABATE=0|1  TRASEIRO=0|1  PONTA_AGULHA=0|1  DIANTEIRO=0|1
+ *   ORDENS=n,n  DESTINOS=MI,UE  PRODUTO=n  AGRUPAR=0|1  ASSINATURAS=0|1
+ * Returns the number of pages written; errors (a bad filter, an unknown
+ * product, a database failure, an unwritable file) leave as exceptions. */
+typedef int (*R20_GeraPdfFn)(const char *filterText, const char *pdfPath);
 
 #ifdef R20_BUILDING_LIBRARY
 __attribute__((visibility("default"))) R20_REGISTER void
@@ -48,6 +60,8 @@ __attribute__((visibility("default"))) R20_STDCALL void SetEmpresa(double codigo
 __attribute__((visibility("default"))) R20_REGISTER void
 Ex_F_RRastreabilidadeSinteseDesossaV6(int32_t ignored, uint8_t modal);
 __attribute__((visibility("default"))) void LibExit(void);
+__attribute__((visibility("default"))) int R20_GeraPdf(const char *filterText,
+                                                        const char *pdfPath);
 #endif
 
 #ifdef __cplusplus

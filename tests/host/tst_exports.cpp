@@ -51,8 +51,9 @@ private slots:
         auto setEmpresa = reinterpret_cast<R20_SetEmpresa>(dlsym(h, "SetEmpresa"));
         auto report = reinterpret_cast<R20_ExReport>(dlsym(h, "Ex_F_RRastreabilidadeSinteseDesossaV6"));
         auto libExit = reinterpret_cast<R20_LibExit>(dlsym(h, "LibExit"));
-        QVERIFY(dbSync && setEmpresa && report && libExit);
-        // Nothing but the four exports is visible.
+        auto geraPdf = reinterpret_cast<R20_GeraPdfFn>(dlsym(h, "R20_GeraPdf"));
+        QVERIFY(dbSync && setEmpresa && report && libExit && geraPdf);
+        // Nothing but the four exports and the batch PDF export is visible.
         QVERIFY(!dlsym(h, "Global_Library"));
         QVERIFY(!dlsym(h, "_Z21CarregaLogotipoEmpresav"));
 
@@ -60,7 +61,10 @@ private slots:
         const QByteArray text = plant->connectionText(QStringLiteral("1"));
         QCOMPARE(thrown([&] { dbSync(0, 0, text.constData()); }), QString());
         QCOMPARE(thrown([&] { setEmpresa(2); }), QString());
-        QVERIFY(thrown([&] { report(0, 1); }).contains(QLatin1String("not available yet")));
+        // Modeless: the call returns with the form shown; LibExit frees it.
+        QCOMPARE(thrown([&] { report(0, 0); }), QString());
+        QVERIFY(thrown([&] { geraPdf("PRODUTO=abc", "/tmp/x.pdf"); })
+                    .contains(QLatin1String("PRODUTO")));
         QCOMPARE(thrown([&] { libExit(); }), QString());
         QCOMPARE(thrown([&] { libExit(); }), QString());
         QVERIFY(thrown([&] { setEmpresa(1); }).contains(QLatin1String("LibExit")));
@@ -84,7 +88,7 @@ private slots:
             };
             *row("connect, switch company, exit") << base + QStringList{"--set-company", "2", "--no-report"}
                                                   << pw << 0 << "";
-            *row("report not built yet") << base << pw << 1 << "not available yet";
+            *row("report modeless") << base + QStringList{"--modeless"} << pw << 0 << "";
         }
         QTest::newRow("postgresql wrong password")
             << "postgresql" << base + QStringList{"--no-report"} << "errada" << 1

@@ -12,6 +12,11 @@
 #include "LibraryOwned.h"
 #include "LibraryRuntime.h"
 #include "Query.h"
+#include "SearchDialogs.h"
+#include "TF_PesquisaGlobal7.h"
+#include "TF_PesquisaGlobal7Report.h"
+#include "TF_RRastreabilidadeSinteseDesossaV6.h"
+#include "UiRecorder.h"
 #include "UMapeamentoDadosParaJSON.h"
 
 #include <QApplication>
@@ -53,6 +58,11 @@ private slots:
         QCOMPARE(trace, (QStringList{"init A", "init B"}));
         QCOMPARE(deferred::pendingInits(), 0);
         QVERIFY(Global_Library);
+        // Both search dialogs exist from start-up on, hidden.
+        QVERIFY(F_PesquisaGlobal7 && F_PesquisaGlobal7Report);
+        QVERIFY(!F_PesquisaGlobal7->isVisible() && !F_PesquisaGlobal7Report->isVisible());
+        QPointer<QObject> pesquisa = F_PesquisaGlobal7;
+        QPointer<QObject> pesquisaReport = F_PesquisaGlobal7Report;
         QCOMPARE(shortDateFormat(), QStringLiteral("dd/MM/yyyy"));
         // The test's own QApplication is reused, never replaced.
         QCOMPARE(QCoreApplication::instance(), qApp);
@@ -86,12 +96,22 @@ private slots:
         QCOMPARE(Global_Library->DBXConnection->param(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("7"));
         QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(1));
 
-        try {
+        {
+            // Modal with the local clock four hours off: the warning, and the
+            // form is gone when the call returns.
+            UiRecorder ui;
+            ui.setNow(DataHoraServidor().addSecs(4 * 3600));
             runtime::openReport(true);
-            QFAIL("the report is not built yet");
-        } catch (const GeneralError &e) {
-            QVERIFY(e.message().contains(QLatin1String("not available yet")));
+            QCOMPARE(ui.texts(),
+                     QStringList{"Data/hora do servidor é muito diferente do computador local."});
+            QVERIFY(!F_RRastreabilidadeSinteseDesossaV6);
+            QCOMPARE(owned::aliveCount(), 0);
         }
+        // Modeless: shown, owned by the library until LibExit.
+        runtime::openReport(false);
+        QPointer<QWidget> modeless = F_RRastreabilidadeSinteseDesossaV6;
+        QVERIFY(modeless && modeless->isVisible());
+        QCOMPARE(owned::aliveCount(), 1);
 
         // Two modeless windows owned by the library; the user closed one.
         QPointer<QObject> open = new QObject;
@@ -99,12 +119,16 @@ private slots:
         owned::adopt(open);
         owned::adopt(closed);
         delete closed.data();
-        QCOMPARE(owned::aliveCount(), 1);
+        QCOMPARE(owned::aliveCount(), 2);
 
         runtime::libExit();
         QCOMPARE(runtime::state(), runtime::State::ShutDown);
         QVERIFY(!open);
+        QVERIFY(!modeless);
         QCOMPARE(owned::aliveCount(), 0);
+        // The search dialogs went with LibExit.
+        QVERIFY(!F_PesquisaGlobal7 && !F_PesquisaGlobal7Report);
+        QVERIFY(!pesquisa && !pesquisaReport);
         QVERIFY(!Global_Library);
         QCOMPARE(trace, (QStringList{"init A", "init B", "final B", "final A"}));
         runtime::libExit(); // twice: nothing happens

@@ -1,0 +1,23 @@
+#include "ClientDataSetRowSource.h"
+
+#include "ClientDataSet.h"
+
+namespace r20::reports {
+
+int ClientDataSetRowSource::rowCount() const
+{
+    return m_dataSet.active() ? m_dataSet.recordCount() : 0;
+}
+
+QVariant ClientDataSetRowSource::value(int row, const QString &field) const
+{
+    return m_dataSet.value(row, field.toUpper());
+}
+
+void ClientDataSetRowSource::setCurrentRow(int row)
+{
+    if (m_dataSet.active() && row >= 0 && row < m_dataSet.recordCount())
+        m_dataSet.setRecNo(row);
+}
+
+} // namespace r20::reports

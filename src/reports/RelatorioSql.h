@@ -1,0 +1,53 @@
+// The statements of the R20 report, written once in the plant's spelling
+// (the session's Dialect translates routine names and USER), with the
+// declared types of the columns the report reads, so that values arrive
+// typed the same on SQLite and PostgreSQL.
+//
+// Numeric parameters compared with a constant are CAST to NUMERIC: on
+// PostgreSQL a placeholder takes its type from its first use, and a bare
+// ":x = 0" would make a bound 3.0 an integer comparison error.
+#pragma once
+
+#include "ClientDataSet.h"
+
+#include <QString>
+
+namespace r20::reports::sql {
+
+// Production lines of the permitted companies plus the "<Todas>" row (key 0).
+QString linhaProducao();
+ColumnTypes linhaProducaoColumns();
+
+// Main data set: outputs of the orders under key 1 (minus key 4) and the
+// planned items of the orders under key 4. Parameters: DATA_INICIAL,
+// DATA_FINAL, ID_LINHA_PRODUCAO, FILTRAR_DATA_PRODUCAO, DATA_ABATE_INICIAL,
+// DATA_ABATE_FINAL, FILTRAR_TIPO_PECA, FILTRAR_DESTINO, FILTRAR_DATA_ABATE,
+// CODIGO_PRODUTO.
+QString relatorio();
+ColumnTypes relatorioColumns();
+
+// Entries of one order, listed by piece type or product, and the same
+// totalled by piece type and enablement. Nine parameters each:
+// DATA_PRODUCAO, CODIGO_PRODUTO, ID_TABELA_PCP, ID_LINHA_PRODUCAO,
+// AGRUPAR_HABILITACAO, FILTRAR_DATA_ABATE, DATA_ABATE_INICIAL,
+// DATA_ABATE_FINAL, FILTRAR_DESTINO.
+QString relEntradas();
+ColumnTypes relEntradasColumns();
+QString relEntrTotalPorHabilit();
+ColumnTypes relEntrTotalPorHabilitColumns();
+
+// Orders with deboning weighings and no output lot, with an order date in
+// the production range. Parameters: CODIGO_PRODUTO, ID_LINHA_PRODUCAO,
+// FILTRAR_DATA_ABATE, DATA_ABATE_INICIAL, DATA_ABATE_FINAL, DATA_INICIAL,
+// DATA_FINAL. One column OP.
+QString entradasSemSaidas();
+
+// The company parameter that switches the issue date (CODIGO_EMPRESA).
+QString dataEmissao();
+
+// Orders with outputs, optionally restricted by line and the two ranges;
+// only the conditions asked for are written (and their parameters with
+// them: ID_LINHA_PRODUCAO, DATA_PRODUCAO_INICIAL/FINAL, DATA_ABATE_INICIAL/FINAL).
+QString ordensProducaoPeriodo(bool porLinha, bool porDataProducao, bool porDataAbate);
+
+} // namespace r20::reports::sql

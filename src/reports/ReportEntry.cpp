@@ -1,0 +1,161 @@
+#include "ReportEntry.h"
+
+#include "TF_RRastreabilidadeSinteseDesossaV6.h"
+
+#include "DatabaseHelpers.h"
+#include "Errors.h"
+#include "LibraryOwned.h"
+#include "TNumEdit.h"
+#include "UiServices.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace r20::reports {
+
+void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal)
+{
+    auto *form = new TF_RRastreabilidadeSinteseDesossaV6();
+    r20::owned::adopt(form);
+    F_RRastreabilidadeSinteseDesossaV6 = form;
+
+    const QDateTime servidor = DataHoraServidor();
+    const QDateTime local = UiServices::now();
+    if (!modal) {
+        form->show();
+        return;
+    }
+    // A modal form never outlives the call.
+    QPointer<TF_RRastreabilidadeSinteseDesossaV6> guarda(form);
+    struct Destroi
+    {
+        QPointer<TF_RRastreabilidadeSinteseDesossaV6> &f;
+        ~Destroi() { delete f.data(); }
+    } destroi{guarda};
+    // Whole seconds on both clocks: compare in milliseconds, exactly.
+    constexpr qint64 tresHoras = 3LL * 3600 * 1000;
+    if (qAbs(servidor.msecsTo(local)) <= tresHoras)
+        form->exec();
+    else
+        UiServices::message(form, QMessageBox::Warning, QString(),
+                            QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+}
+
+namespace {
+
+bool flag(const QString &name, const QString &value)
+{
+    if (value == QLatin1String("1"))
+        return true;
+    if (value == QLatin1String("0"))
+        return false;
+    throw GeneralError(QStringLiteral("Filtro %1: esperado 0 ou 1, não '%2'").arg(name, value));
+}
+
+QDate date(const QString &name, const QString &value)
+{
+    const QDate d = QDate::fromString(value, QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        throw GeneralError(
+            QStringLiteral("Filtro %1: data inválida '%2' (use dd/mm/aaaa)").arg(name, value));
+    return d;
+}
+
+long long number(const QString &name, const QString &value)
+{
+    bool ok = false;
+    const long long n = value.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw GeneralError(QStringLiteral("Filtro %1: número inválido '%2'").arg(name, value));
+    return n;
+}
+
+QString lines(const QString &commaList)
+{
+    QStringList out;
+    for (const QString &part : commaList.split(QLatin1Char(',')))
+        if (!part.trimmed().isEmpty())
+            out << part.trimmed();
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+int geraPdf(const QString &filterText, const QString &pdfPath)
+{
+    if (pdfPath.isEmpty())
+        throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
+    auto form = std::make_unique<TF_RRastreabilidadeSinteseDesossaV6>();
+    TF_RRastreabilidadeSinteseDesossaV6 &f = *form;
+    f.FormShow();
+
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString &line : filterText.split(lineBreak)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            throw GeneralError(QStringLiteral("Filtro sem '=': '%1'").arg(line));
+        const QString name = line.left(eq).trimmed().toUpper();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (name == QLatin1String("LINHA"))
+            f.setLinhaSelecionada(int(number(name, value)));
+        else if (name == QLatin1String("DATA_INICIO"))
+            f.dtDataInicio->setDate(date(name, value));
+        else if (name == QLatin1String("DATA_FIM"))
+            f.dtDataFim->setDate(date(name, value));
+        else if (name == QLatin1String("FILTRAR_DATA_PRODUCAO"))
+            f.cbFiltrarDataProducao->setChecked(flag(name, value));
+        else if (name == QLatin1String("DATA_ABATE_INICIO"))
+            f.dtDataAbateInicio->setDate(date(name, value));
+        else if (name == QLatin1String("DATA_ABATE_FIM"))
+            f.dtDataAbateFim->setDate(date(name, value));
+        else if (name == QLatin1String("FILTRAR_DATA_ABATE"))
+            f.cbFiltrarDataAbate->setChecked(flag(name, value));
+        else if (name == QLatin1String("TRASEIRO"))
+            f.cbTraseiro->setChecked(flag(name, value));
+        else if (name == QLatin1String("PONTA_AGULHA"))
+            f.cbPontaAgulha->setChecked(flag(name, value));
+        else if (name == QLatin1String("DIANTEIRO"))
+            f.cbDianteiro->setChecked(flag(name, value));
+        else if (name == QLatin1String("ORDENS")) {
+            for (const QString &op : value.split(QLatin1Char(',')))
+                if (!op.trimmed().isEmpty())
+                    number(name, op);
+            f.edtOrdemProducao->setPlainText(lines(value));
+        } else if (name == QLatin1String("DESTINOS"))
+            f.edtDestinos->setPlainText(lines(value));
+        else if (name == QLatin1String("PRODUTO"))
+            f.edtProduto->setValue(number(name, value));
+        else if (name == QLatin1String("AGRUPAR"))
+            f.chkTotalizarPorHabilitacao->setChecked(flag(name, value));
+        else if (name == QLatin1String("ASSINATURAS"))
+            f.chkAssinaturas->setChecked(flag(name, value));
+        else
+            throw GeneralError(QStringLiteral("Filtro desconhecido: '%1'").arg(name));
+    }
+    f.cbFiltrarDataAbateClick(nullptr);
+    f.cbFiltrarDataProducaoClick(nullptr);
+    f.edtOrdemProducaoExit(nullptr);
+    f.edtDestinosExit(nullptr);
+    // The product check without its message box: nobody is there to answer it.
+    if (f.edtProduto->Value() > 0) {
+        const TaggedValue descricao = BuscaValorCampo(
+            QStringLiteral("VALTO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
+            QStringLiteral("CODIGO_PRODUTO"), QString(),
+            TaggedValue::fromDouble(double(f.edtProduto->Value())));
+        if (descricao.isNull())
+            throw GeneralError(
+                QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique."));
+        f.txtProduto->setText(descricao.toString());
+    }
+    return f.geraPdf(pdfPath);
+}
+
+} // namespace r20::reports

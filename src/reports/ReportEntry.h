@@ -1,0 +1,36 @@
+// The two ways into the R20 report: the host's report entry (the dialog,
+// modal or modeless) and the batch PDF mode (no dialog).
+#pragma once
+
+#include <QString>
+
+namespace r20::reports {
+
+// Creates a report form, owned by the library until unload, and names it in
+// F_RRastreabilidadeSinteseDesossaV6. Reads the server clock and the local
+// clock (UiServices::now). Modeless: shows the form and returns. Modal:
+// shows it and waits when the clocks differ by three hours at most (both
+// bounds included), otherwise warns "Data/hora do servidor é muito
+// diferente do computador local."; then destroys the form. A failing server
+// clock raises the database's error; the form then stays, unshown.
+void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal);
+
+// Writes the R20 document to `pdfPath` through the form's own action, with
+// the form's defaults changed by `filterText`: one NAME=VALUE per line (CR,
+// LF or CR LF; names without regard to case):
+//   LINHA=<line key, 0 = all>
+//   DATA_INICIO=dd/mm/yyyy  DATA_FIM=dd/mm/yyyy        production range
+//   FILTRAR_DATA_PRODUCAO=0|1                          default 1
+//   DATA_ABATE_INICIO=dd/mm/yyyy  DATA_ABATE_FIM=...   slaughter range
+//   FILTRAR_DATA_ABATE=0|1                             default 0
+//   TRASEIRO=0|1  PONTA_AGULHA=0|1  DIANTEIRO=0|1      default 1 each
+//   ORDENS=<n>[,<n>...]   DESTINOS=<code>[,<code>...]
+//   PRODUTO=<code, 0 = all>
+//   AGRUPAR=0|1 (entries by piece type and enablement)  ASSINATURAS=0|1
+// Dates not given are the form's defaults (server date; yesterday for the
+// slaughter range). An unknown name, a malformed value, an unknown line or
+// product raises GeneralError with a message naming it; nothing is written
+// then. Returns the number of pages.
+int geraPdf(const QString &filterText, const QString &pdfPath);
+
+} // namespace r20::reports

@@ -1,0 +1,163 @@
+// TF_RRastreabilidadeSinteseDesossaV6: the filter dialog of the report
+// "R20 - Rastreabilidade - Sintese de Produção (Desossa)". It owns the
+// report's data sets and its definition ppRelatorio, stages the filters in
+// VALTO.CLAUSULA_IN, runs the band logic while the report generates and
+// sends the report to the preview window, the printer or a PDF file.
+//
+// Every query runs on the session connection of Global_Library, which must
+// be open before the form is shown or an action runs.
+#pragma once
+
+#include "TCF_Print_Form7.h"
+
+#include <QDate>
+#include <memory>
+
+class ClientDataSet;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPlainTextEdit;
+class TNumEdit;
+
+namespace r20 {
+class Query;
+}
+namespace r20::engine {
+class Band;
+class Report;
+}
+namespace r20::reports {
+class ClientDataSetRowSource;
+}
+
+class TF_RRastreabilidadeSinteseDesossaV6 : public TCF_Print_Form7
+{
+    Q_OBJECT
+public:
+    explicit TF_RRastreabilidadeSinteseDesossaV6(QWidget *parent = nullptr);
+    ~TF_RRastreabilidadeSinteseDesossaV6() override;
+
+    // Controls, in tab order; object names are the component names.
+    QComboBox *dblLinhaProducao = nullptr;
+    QDateEdit *dtDataInicio = nullptr;
+    QDateEdit *dtDataFim = nullptr;
+    QCheckBox *cbFiltrarDataProducao = nullptr;
+    QDateEdit *dtDataAbateInicio = nullptr;
+    QDateEdit *dtDataAbateFim = nullptr;
+    QCheckBox *cbFiltrarDataAbate = nullptr;
+    QCheckBox *cbTraseiro = nullptr;
+    QCheckBox *cbPontaAgulha = nullptr;
+    QCheckBox *cbDianteiro = nullptr;
+    QPlainTextEdit *edtOrdemProducao = nullptr;
+    QPlainTextEdit *edtDestinos = nullptr;
+    TNumEdit *edtProduto = nullptr;
+    QCheckBox *chkTotalizarPorHabilitacao = nullptr;
+    QCheckBox *chkAssinaturas = nullptr;
+    QCheckBox *ChkOpsSemSaida = nullptr; // hidden, always checked
+    QToolButton *btnOrdemProducao = nullptr;
+    QToolButton *b_pesquisaDestino = nullptr;
+    QToolButton *btnProduto = nullptr;
+    QLabel *lblOrdemProducao = nullptr;
+    QLabel *lblDestinos = nullptr;
+    QLabel *txtProduto = nullptr;
+
+    // The report's data (all rows in memory once open).
+    ClientDataSet &cds_LinhaProducao();
+    ClientDataSet &cds_Relatorio();
+    ClientDataSet &cds_RelEntradas();
+    ClientDataSet &cds_RelEntrTotalPorHabilit();
+    r20::engine::Report &ppRelatorio();
+
+    // The selected line key: ID_LINHA_PRODUCAO of the chosen row, 0 for
+    // "<Todas>". Setting a key the list lacks raises GeneralError.
+    int linhaSelecionada() const;
+    void setLinhaSelecionada(int idLinhaProducao);
+
+    // Filter state (1 = the filter applies).
+    qint16 filtrarDataProducao() const { return m_filtrarDataProducao; }
+    qint16 filtrarDataAbate() const { return m_filtrarDataAbate; }
+    qint16 filtrarTipoPeca() const { return m_filtrarTipoPeca; }
+    qint16 filtrarDestino() const { return m_filtrarDestino; }
+    qint16 filtrarOrdemProducao() const { return m_filtrarOrdemProducao; }
+    bool ImprimiDataEmissao() const { return m_imprimiDataEmissao; }
+
+    // 1 when entries are totalled by piece type and enablement, else 0.
+    int AgrupaEntradasPorHabilitacao() const;
+
+    // What showing the form does: reloads the lines, clears staging key 1,
+    // line "<Todas>", dates today/today and yesterday/yesterday from the
+    // server clock, enabling rule re-applied to the check boxes.
+    void FormShow();
+
+    // Staging (keys of VALTO.CLAUSULA_IN: 1 orders, 2 piece types,
+    // 3 destinations, 4 orders with entries but no outputs).
+    // A memo line that is not an integer raises GeneralError
+    // "'<line>' is not a valid integer value"; lines before it stay staged.
+    void InsereOrdemProducao();
+    void InsereOrdensProducaoPeriodo();
+    void InsereDestinos();
+    void InsereTiposPeca();
+    void InsereOpsSemSaida();
+
+    // Steps of the action before the output: staging, issue-date switch, main
+    // and entry data sets opened for the first order.
+    void preparaRelatorio();
+    // The whole action to a PDF file (batch mode): no window opens.
+    // Returns the number of pages written.
+    int geraPdf(const QString &path);
+
+    // Handlers.
+    void cbFiltrarDataProducaoClick(QObject *Sender);
+    void cbFiltrarDataAbateClick(QObject *Sender);
+    void btnOrdemProducaoClick(QObject *Sender);
+    void edtOrdemProducaoExit(QObject *Sender);
+    void b_pesquisaDestinoClick(QObject *Sender);
+    void edtDestinosExit(QObject *Sender);
+    void btnProdutoClick(QObject *Sender);
+    // Shows "ATENÇÃO! Produto não localizado. Por favor verifique." and ends
+    // the current action silently (r20::SilentAbort) for an unknown product.
+    void edtProdutoExit(QObject *Sender);
+    void ppRelatorioBeforePrint(r20::engine::Report &Sender);
+    void ppGroupHeaderBand3BeforeGenerate(r20::engine::Band &Sender);
+    void ppDetailBand2BeforePrint(r20::engine::Band &Sender);
+
+    // The order search statement for the current filters (dates written as
+    // the backend's literals, the line key as a number).
+    QString sqlPesquisaOrdemProducao() const;
+    static QString sqlPesquisaDestino();
+    static QString sqlPesquisaProduto();
+
+protected:
+    // Preview (any sender but B_Imprime) or printer (B_Imprime).
+    void B_VisualizaClick(QObject *Sender) override;
+    void B_ImprimeClick(QObject *Sender) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void criaControles();
+    void HabilitaDataProducao(bool enabled);
+    void HabilitaDataAbate(bool enabled);
+    void habilitaPar(QDateEdit *inicio, QDateEdit *fim, qint16 &flag, bool enabled);
+    void lerDataEmissao();
+    void abreEntradas(int op, const QDateTime &dataProducao);
+    void bindEntradas(r20::Query &q, int op, const QDateTime &dataProducao) const;
+    void carregaLinhas();
+    double valorProduto() const;
+
+    struct Data;
+    std::unique_ptr<Data> d;
+
+    qint16 m_filtrarDataProducao = 0;
+    qint16 m_filtrarDataAbate = 0;
+    qint16 m_filtrarTipoPeca = 0;
+    qint16 m_filtrarDestino = 0;
+    qint16 m_filtrarOrdemProducao = 0;
+    bool m_imprimiDataEmissao = false;
+};
+
+// The latest report form opened by the report entry; null when none or after
+// a modal form was destroyed.
+extern TF_RRastreabilidadeSinteseDesossaV6 *F_RRastreabilidadeSinteseDesossaV6;
