@@ -156,7 +156,7 @@ private slots:
     void sairEndsTheModalLoop_data();
     void sairEndsTheModalLoop();
     void configuraOpensPrintDialog();
-    void previewIsNotAvailableYet();
+    void previewRefusesANullReport();
 };
 
 void TstForms::initTestCase()
@@ -887,7 +887,7 @@ void TstForms::configuraOpensPrintDialog()
     QVERIFY(seen->testOption(QAbstractPrintDialog::PrintPageRange));
 }
 
-void TstForms::previewIsNotAvailableYet()
+void TstForms::previewRefusesANullReport()
 {
     TCF_Print_Form7 form;
     r20::UiRecorder ui;
