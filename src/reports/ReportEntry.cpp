@@ -19,6 +19,14 @@
 
 namespace r20::reports {
 
+bool relogiosProximos(const QDateTime &servidor, const QDateTime &local)
+{
+    // Compared in milliseconds, exactly: 0.125 of a day as a floating day
+    // count would put a one-second margin at the mercy of rounding.
+    constexpr qint64 tresHoras = 3LL * 3600 * 1000;
+    return qAbs(servidor.msecsTo(local)) <= tresHoras;
+}
+
 void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal)
 {
     auto *form = new TF_RRastreabilidadeSinteseDesossaV6();
@@ -38,9 +46,7 @@ void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal)
         QPointer<TF_RRastreabilidadeSinteseDesossaV6> &f;
         ~Destroi() { delete f.data(); }
     } destroi{guarda};
-    // Whole seconds on both clocks: compare in milliseconds, exactly.
-    constexpr qint64 tresHoras = 3LL * 3600 * 1000;
-    if (qAbs(servidor.msecsTo(local)) <= tresHoras)
+    if (relogiosProximos(servidor, local))
         form->exec();
     else
         UiServices::message(form, QMessageBox::Warning, QString(),
