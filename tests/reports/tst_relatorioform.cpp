@@ -1,0 +1,533 @@
+// The R20 report form driven offscreen: defaults when shown, the enabling
+// rule, the page-header captions and band logic, the clock check of the
+// report entry, the product check, the searches and the preview and print
+// action.
+#include "ReportSession.h"
+
+#include "ClientDataSet.h"
+#include "DatabaseHelpers.h"
+#include "ExitHandler.h"
+#include "LibraryOwned.h"
+#include "ReportEntry.h"
+#include "TCF_Preview7.h"
+#include "TF_PesquisaGlobal7Report.h"
+#include "TF_RRastreabilidadeSinteseDesossaV6.h"
+#include "TNumEdit.h"
+#include "TaggedValue.h"
+#include "UiRecorder.h"
+#include "engine/Definition.h"
+#include "engine/Report.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+using r20test::reportToday;
+using Form = TF_RRastreabilidadeSinteseDesossaV6;
+
+namespace {
+
+// While alive, calls `step` every 20 ms (inside whatever modal loop runs)
+// until it returns true; after 20 s it closes the modal window left so a
+// failing test cannot hang. Scoped, so a step never outlives the variables
+// it captures.
+class DuringModal
+{
+public:
+    explicit DuringModal(std::function<bool()> step) : m_step(std::move(step))
+    {
+        m_started.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_step()) {
+                m_timer.stop();
+            } else if (m_started.elapsed() > 20000) {
+                m_timer.stop();
+                if (QWidget *w = QApplication::activeModalWidget())
+                    w->close();
+            }
+        });
+        m_timer.start(20);
+    }
+
+private:
+    std::function<bool()> m_step;
+    QTimer m_timer;
+    QElapsedTimer m_started;
+};
+
+QColor fundo(const QDateEdit *e) { return e->palette().color(QPalette::Base); }
+
+} // namespace
+
+class TstRelatorioForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    }
+
+    // ------------------------------------------------------------ no database
+
+    void headerCaptions_data()
+    {
+        QTest::addColumn<bool>("producao");
+        QTest::addColumn<bool>("abate");
+        QTest::addColumn<QList<bool>>("tipos");
+        QTest::addColumn<QString>("ordens");
+        QTest::addColumn<QString>("destinos");
+        QTest::addColumn<int>("produto");
+        QTest::addColumn<QString>("objeto");
+        QTest::addColumn<QString>("legenda");
+        const QList<bool> todos{true, true, true};
+        QTest::newRow("line") << true << false << todos << "" << "" << 0 << "ppLabel20"
+                              << "Linha de Produção: <Todas>";
+        QTest::newRow("production dates only") << true << false << todos << "" << "" << 0 << "ppLabel24"
+                                               << "Data Produção: 01/12/2026 A 15/12/2026";
+        QTest::newRow("both date ranges")
+            << true << true << todos << "" << "" << 0 << "ppLabel24"
+            << "Data Produção: 01/12/2026 A 15/12/2026   Data Abate: 10/11/2026 A 14/11/2026";
+        // The trimmed empty caption keeps the three blanks in front.
+        QTest::newRow("slaughter dates only") << false << true << todos << "" << "" << 0 << "ppLabel24"
+                                              << "   Data Abate: 10/11/2026 A 14/11/2026";
+        QTest::newRow("no dates") << false << false << todos << "" << "" << 0 << "ppLabel24" << "";
+        QTest::newRow("all piece types") << true << false << todos << "" << "" << 0 << "pplblTipoPeca"
+                                         << "Tipo Peça:  Traseiro /  Ponta de Agulha /  Dianteiro";
+        QTest::newRow("hind quarters only") << true << false << QList<bool>{true, false, false} << "" << ""
+                                            << 0 << "pplblTipoPeca" << "Tipo Peça:  Traseiro / ";
+        QTest::newRow("no piece type") << true << false << QList<bool>{false, false, false} << "" << ""
+                                       << 0 << "pplblTipoPeca" << "Tipo Peça: ";
+        QTest::newRow("no orders") << true << false << todos << "" << "" << 0 << "ppLabel16"
+                                   << "Ordem Produção: <Todas>";
+        QTest::newRow("orders with a blank line") << true << false << todos << "1001\n\n 1002 " << ""
+                                                  << 0 << "ppLabel16" << "Ordem Produção: 1001, 1002";
+        QTest::newRow("orders, first line blank") << true << false << todos << "\n1001" << "" << 0
+                                                  << "ppLabel16" << "Ordem Produção: 1001";
+        QTest::newRow("no destination") << true << false << todos << "" << "" << 0 << "pplbldestino"
+                                        << "Destino: <Todos>";
+        QTest::newRow("destinations") << true << false << todos << "" << "MI\nUE" << 0 << "pplbldestino"
+                                      << "Destino: MI, UE";
+        QTest::newRow("all products") << true << false << todos << "" << "" << 0 << "ppLblProduto"
+                                      << "Produto: <Todos>";
+        QTest::newRow("one product") << true << false << todos << "" << "" << 10010 << "ppLblProduto"
+                                     << "Produto: 10010 - ALCATRA COMPLETA BOVINA";
+    }
+    void headerCaptions()
+    {
+        QFETCH(bool, producao);
+        QFETCH(bool, abate);
+        QFETCH(QList<bool>, tipos);
+        QFETCH(QString, ordens);
+        QFETCH(QString, destinos);
+        QFETCH(int, produto);
+        QFETCH(QString, objeto);
+        QFETCH(QString, legenda);
+        Form f;
+        f.dblLinhaProducao->addItem(QStringLiteral("<Todas>"), 0);
+        f.dtDataInicio->setDate(QDate(2026, 12, 1));
+        f.dtDataFim->setDate(QDate(2026, 12, 15));
+        f.dtDataAbateInicio->setDate(QDate(2026, 11, 10));
+        f.dtDataAbateFim->setDate(QDate(2026, 11, 14));
+        f.cbFiltrarDataProducao->setChecked(producao);
+        f.cbFiltrarDataAbate->setChecked(abate);
+        f.cbFiltrarDataProducaoClick(nullptr);
+        f.cbFiltrarDataAbateClick(nullptr);
+        f.cbTraseiro->setChecked(tipos[0]);
+        f.cbPontaAgulha->setChecked(tipos[1]);
+        f.cbDianteiro->setChecked(tipos[2]);
+        f.edtOrdemProducao->setPlainText(ordens);
+        f.edtDestinos->setPlainText(destinos);
+        f.edtProduto->setValue(produto);
+        if (produto)
+            f.txtProduto->setText(QStringLiteral("ALCATRA COMPLETA BOVINA"));
+        f.ppRelatorioBeforePrint(f.ppRelatorio());
+        r20::engine::ReportObject *o = f.ppRelatorio().findObject(objeto);
+        QVERIFY(o);
+        QCOMPARE(o->caption, legenda);
+    }
+
+    void footerVisibility_data()
+    {
+        QTest::addColumn<bool>("assinaturas");
+        QTest::newRow("signatures") << true;
+        QTest::newRow("no signatures") << false;
+    }
+    void footerVisibility()
+    {
+        QFETCH(bool, assinaturas);
+        Form f;
+        f.chkAssinaturas->setChecked(assinaturas);
+        f.ppRelatorioBeforePrint(f.ppRelatorio());
+        for (const char *nome : {"ppLineAssinatura1", "ppLineAssinatura2", "ppLabelAssinatura1",
+                                 "ppLabelAssinatura2"})
+            QCOMPARE(f.ppRelatorio().findObject(QLatin1String(nome))->visible, assinaturas);
+        // No issue-date parameter read yet: the issue date stays hidden.
+        QVERIFY(!f.ppRelatorio().findObject(QStringLiteral("ppLabelEmissao"))->visible);
+        QVERIFY(!f.ppRelatorio().findObject(QStringLiteral("ppSystemVariableEmissao"))->visible);
+    }
+
+    void entryDescriptionFont_data()
+    {
+        QTest::addColumn<QString>("descricao");
+        QTest::addColumn<double>("pontos");
+        QTest::newRow("piece type") << "TRASEIRO" << 8.0;
+        QTest::newRow("exactly 10 characters") << "1234567890" << 8.0;
+        QTest::newRow("11 characters") << "12345678901" << 6.0;
+        QTest::newRow("tip") << "PONTA DE AGULHA" << 6.0;
+        QTest::newRow("product") << "9001 - QUARTO TRASEIRO" << 6.0;
+    }
+    void entryDescriptionFont()
+    {
+        QFETCH(QString, descricao);
+        QFETCH(double, pontos);
+        Form f;
+        f.cds_RelEntradas().loadRows({{QStringLiteral("DESCRICAO"), FieldType::String}},
+                                     {{QStringLiteral("X")}, {descricao}});
+        f.cds_RelEntradas().setRecNo(1);
+        f.ppDetailBand2BeforePrint(*f.ppRelatorio().findBand(QStringLiteral("ppDetailBand2")));
+        QCOMPARE(f.ppRelatorio().findObject(QStringLiteral("ppDBMemoDescricaoMP"))->font.pointSizeF(),
+                 pontos);
+    }
+
+    void clockCheck_data()
+    {
+        QTest::addColumn<qint64>("secs"); // local clock minus server clock
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("same time") << qint64(0) << true;
+        QTest::newRow("three hours ahead") << qint64(3 * 3600) << true;
+        QTest::newRow("three hours behind") << qint64(-3 * 3600) << true;
+        QTest::newRow("three hours and a second ahead") << qint64(3 * 3600 + 1) << false;
+        QTest::newRow("three hours and a second behind") << qint64(-3 * 3600 - 1) << false;
+    }
+    void clockCheck()
+    {
+        QFETCH(qint64, secs);
+        QFETCH(bool, opens);
+        const QDateTime servidor(QDate(2026, 12, 15), QTime(10, 0, 0));
+        QCOMPARE(r20::reports::relogiosProximos(servidor, servidor.addSecs(secs)), opens);
+    }
+
+    // ------------------------------------------------------------ database
+
+    void formShowDefaults_data() { r20test::addBackendRows(); }
+    void formShowDefaults()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QCOMPARE(f.windowTitle(), QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"));
+        const QDate hoje = DataHoraServidor().date();
+
+        QCOMPARE(f.linhaSelecionada(), 0);
+        QCOMPARE(f.dblLinhaProducao->currentText(), QStringLiteral("<Todas>"));
+        const int ativas = s.ints(QStringLiteral(
+            "SELECT COUNT(*) FROM VALTO_PCP.LINHA_PRODUCAO WHERE ATIVA = 1 AND CODIGO_EMPRESA IN "
+            "(SELECT CODIGO_EMPRESA FROM VALTO.EMPRESAS_PERMITIDAS)")).value(0);
+        QCOMPARE(f.dblLinhaProducao->count(), ativas + 1);
+        QVERIFY(f.dblLinhaProducao->itemText(1).contains(QStringLiteral(" - ")));
+
+        QCOMPARE(f.dtDataInicio->date(), hoje);
+        QCOMPARE(f.dtDataFim->date(), hoje);
+        QCOMPARE(f.dtDataAbateInicio->date(), hoje.addDays(-1));
+        QCOMPARE(f.dtDataAbateFim->date(), hoje.addDays(-1));
+        QVERIFY(f.dtDataInicio->isEnabled() && f.dtDataFim->isEnabled());
+        QCOMPARE(fundo(f.dtDataInicio), QColor(Qt::white));
+        QVERIFY(!f.dtDataAbateInicio->isEnabled() && !f.dtDataAbateFim->isEnabled());
+        QCOMPARE(fundo(f.dtDataAbateFim), f.palette().color(QPalette::Button));
+        QCOMPARE(f.filtrarDataProducao(), qint16(1));
+        QCOMPARE(f.filtrarDataAbate(), qint16(0));
+        QVERIFY(f.cbTraseiro->isChecked() && f.cbPontaAgulha->isChecked() && f.cbDianteiro->isChecked());
+        QVERIFY(f.edtOrdemProducao->toPlainText().isEmpty() && f.edtDestinos->toPlainText().isEmpty());
+        QCOMPARE(double(f.edtProduto->Value()), 0.0);
+        QCOMPARE(f.lblOrdemProducao->text(), QStringLiteral("<Todas>"));
+        QCOMPARE(f.lblDestinos->text(), QStringLiteral("<Todos>"));
+        QCOMPARE(f.txtProduto->text(), QStringLiteral("<Todos>"));
+        QVERIFY(!f.chkTotalizarPorHabilitacao->isChecked());
+        QVERIFY(f.chkAssinaturas->isChecked());
+        QVERIFY(f.ChkOpsSemSaida->isChecked() && !f.ChkOpsSemSaida->isVisible());
+        QCOMPARE(f.dtDataInicio->displayFormat(), QStringLiteral("dd/MM/yyyy"));
+
+        // Tab order as the controls stand top to bottom.
+        const QStringList ordem{"dblLinhaProducao", "dtDataInicio", "dtDataFim", "cbFiltrarDataProducao",
+                                "dtDataAbateInicio", "dtDataAbateFim", "cbFiltrarDataAbate", "cbTraseiro",
+                                "cbPontaAgulha", "cbDianteiro", "edtOrdemProducao", "edtDestinos",
+                                "edtProduto", "chkTotalizarPorHabilitacao", "chkAssinaturas"};
+        QWidget *w = f.dblLinhaProducao;
+        for (int i = 1; i < ordem.size(); ++i) {
+            w = w->nextInFocusChain();
+            while (!ordem.contains(w->objectName()))
+                w = w->nextInFocusChain();
+            QCOMPARE(w->objectName(), ordem[i]);
+        }
+
+        // Toggling the slaughter range twice leaves it as it was.
+        f.cbFiltrarDataAbate->click();
+        QVERIFY(f.dtDataAbateInicio->isEnabled());
+        QCOMPARE(fundo(f.dtDataAbateInicio), QColor(Qt::white));
+        QCOMPARE(f.filtrarDataAbate(), qint16(1));
+        f.cbFiltrarDataAbate->click();
+        QVERIFY(!f.dtDataAbateInicio->isEnabled());
+        QCOMPARE(fundo(f.dtDataAbateInicio), f.palette().color(QPalette::Button));
+        QCOMPARE(f.filtrarDataAbate(), qint16(0));
+    }
+
+    void reportEntry_data() { r20test::addBackendRows(); }
+    void reportEntry()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        r20::UiRecorder ui;
+
+        // Modal, clocks four hours apart: the warning, no form left.
+        ui.setNow(DataHoraServidor().addSecs(4 * 3600));
+        r20::reports::Ex_F_RRastreabilidadeSinteseDesossaV6(true);
+        QCOMPARE(ui.texts(), QStringList{"Data/hora do servidor é muito diferente do computador local."});
+        QCOMPARE(ui.messages().first().icon, QMessageBox::Warning);
+        QVERIFY(!F_RRastreabilidadeSinteseDesossaV6);
+        QCOMPARE(r20::owned::aliveCount(), 0);
+
+        // Modal, same clock: shown modally until closed, then destroyed.
+        ui.clear();
+        ui.setNow(DataHoraServidor());
+        bool shownModal = false;
+        DuringModal driver([&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || m != F_RRastreabilidadeSinteseDesossaV6)
+                return false;
+            shownModal = true;
+            m->close();
+            return true;
+        });
+        r20::reports::Ex_F_RRastreabilidadeSinteseDesossaV6(true);
+        QVERIFY(shownModal);
+        QVERIFY(ui.texts().isEmpty());
+        QCOMPARE(r20::owned::aliveCount(), 0);
+
+        // Modeless, any clock: no check; two calls, two windows, the global
+        // names the second.
+        ui.setNow(DataHoraServidor().addDays(2));
+        r20::reports::Ex_F_RRastreabilidadeSinteseDesossaV6(false);
+        QPointer<Form> primeiro = F_RRastreabilidadeSinteseDesossaV6;
+        r20::reports::Ex_F_RRastreabilidadeSinteseDesossaV6(false);
+        QPointer<Form> segundo = F_RRastreabilidadeSinteseDesossaV6;
+        QVERIFY(primeiro && segundo && primeiro != segundo);
+        QVERIFY(primeiro->isVisible() && segundo->isVisible() && !primeiro->isModal());
+        QVERIFY(ui.texts().isEmpty());
+        QCOMPARE(r20::owned::aliveCount(), 2);
+        r20::owned::releaseAll();
+        QVERIFY(!primeiro && !segundo);
+    }
+
+    // An unknown product: the message, and the preview does not start.
+    void productCheck_data() { r20test::addBackendRows(); }
+    void productCheck()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        r20::UiRecorder ui;
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+
+        // 0 and negative values: "<Todos>" without a lookup.
+        f.edtProduto->setValue(-5);
+        f.edtProdutoExit(f.edtProduto);
+        QCOMPARE(f.txtProduto->text(), QStringLiteral("<Todos>"));
+
+        const int codigo = s.ints(QStringLiteral("SELECT MIN(CODIGO_PRODUTO) FROM VALTO_VEN.PRODUTO")).value(0);
+        const QString descricao = s.column(QStringLiteral(
+            "SELECT DESCRICAO FROM VALTO_VEN.PRODUTO WHERE CODIGO_PRODUTO = %1").arg(codigo)).value(0).toString();
+        f.edtProduto->setValue(codigo);
+        QVERIFY(r20::runExitHandler(f.edtProduto));
+        QCOMPARE(f.txtProduto->text(), descricao);
+        QVERIFY(ui.texts().isEmpty());
+
+        f.edtProduto->setValue(987654);
+        f.edtProduto->setFocus();
+        bool previewOpened = false;
+        DuringModal driver([&] {
+            if (CF_Preview7) {
+                previewOpened = true;
+                CF_Preview7->close();
+                return true;
+            }
+            return false;
+        });
+        f.B_Visualiza->click();
+        QCOMPARE(ui.texts(), QStringList{"ATENÇÃO! Produto não localizado. Por favor verifique."});
+        QCOMPARE(ui.messages().first().icon, QMessageBox::Critical);
+        QVERIFY(!previewOpened);
+        QVERIFY(!f.cds_Relatorio().active());
+    }
+
+    void previewAndPrint_data() { r20test::addBackendRows(); }
+    void previewAndPrint()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        r20::UiRecorder ui;
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.dtDataInicio->setDate(reportToday().addDays(-3));
+        f.dtDataFim->setDate(reportToday());
+
+        // "&Visualiza": the preview window, generated, then released.
+        bool generated = false;
+        DuringModal driver([&] {
+            if (!CF_Preview7 || !CF_Preview7->Executed())
+                return false;
+            generated = true;
+            CF_Preview7->close();
+            return true;
+        });
+        f.B_Visualiza->click();
+        QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('\n')));
+        QVERIFY(generated);
+        QVERIFY(!CF_Preview7);
+        QVERIFY(f.cds_Relatorio().active() && f.cds_Relatorio().recordCount() > 0);
+
+        // "&Imprime": the print dialog (cancelled here), no preview window.
+        bool printDialog = false, previewSeen = false;
+        DuringModal driver2([&] {
+            if (CF_Preview7)
+                previewSeen = true;
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || m == &f)
+                return false;
+            printDialog = true;
+            m->close();
+            return true;
+        });
+        f.B_Imprime->click();
+        QVERIFY(printDialog);
+        QVERIFY(!previewSeen);
+        QVERIFY(ui.texts().isEmpty());
+        // The guard is free again: a new click works.
+        QVERIFY(!f.BotaoClicado());
+    }
+
+    // The order search offers the orders programmed in the range that are not
+    // in the memo; the slaughter range stands in when the production range is
+    // off. The dialog opens on F3; a memo line with letters stops it first.
+    void orderSearch_data() { r20test::addBackendRows(); }
+    void orderSearch()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const QDate de = reportToday().addDays(-6), ate = reportToday().addDays(-2);
+        f.dtDataInicio->setDate(de);
+        f.dtDataFim->setDate(ate);
+        auto esperadas = [&](const QDate &a, const QDate &b) {
+            return s.ints(QStringLiteral("SELECT ID_TABELA_PCP FROM VALTO_PCP.TABELA_PCP WHERE ORIGEM = 'P' "
+                                         "AND DATA_PROGRAMACAO BETWEEN %1 AND %2 ORDER BY 1")
+                              .arg(s.dateLiteral(a), s.dateLiteral(b)));
+        };
+        auto oferecidas = [&] {
+            // The column after SEL is the order.
+            r20::Query q(*Global_Library->DBXConnection);
+            q.setSql(f.sqlPesquisaOrdemProducao());
+            q.exec();
+            QList<int> out;
+            while (q.next())
+                out << q.value(1).toInt();
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        QList<int> todas = esperadas(de, ate);
+        QVERIFY(todas.size() >= 2);
+        f.edtOrdemProducao->setPlainText(QString::number(todas.first()));
+        f.InsereOrdemProducao();
+        QCOMPARE(oferecidas(), todas.mid(1));
+
+        f.cbFiltrarDataProducao->click();
+        f.dtDataAbateInicio->setDate(reportToday().addDays(-12));
+        f.dtDataAbateFim->setDate(reportToday().addDays(-9));
+        QList<int> doAbate = esperadas(reportToday().addDays(-12), reportToday().addDays(-9));
+        doAbate.removeAll(todas.first());
+        QVERIFY(!doAbate.isEmpty());
+        QCOMPARE(oferecidas(), doAbate);
+
+        // F3 opens the multi-selection search; cancelling leaves the memo.
+        bool aberta = false;
+        DuringModal driver([&] {
+            if (!F_PesquisaGlobal7Report->isVisible())
+                return false;
+            aberta = true;
+            F_PesquisaGlobal7Report->reject();
+            return true;
+        });
+        f.edtOrdemProducao->setFocus();
+        QTest::keyClick(f.edtOrdemProducao, Qt::Key_F3, Qt::ShiftModifier);
+        QVERIFY(aberta);
+        QCOMPARE(f.edtOrdemProducao->toPlainText(), QString::number(todas.first()));
+
+        r20::UiRecorder ui;
+        f.edtOrdemProducao->setPlainText(QStringLiteral("12\nx1"));
+        aberta = false;
+        DuringModal driver2([&] {
+            if (!F_PesquisaGlobal7Report->isVisible())
+                return false;
+            aberta = true;
+            F_PesquisaGlobal7Report->reject();
+            return true;
+        });
+        QTest::keyClick(f.edtOrdemProducao, Qt::Key_F3);
+        QCOMPARE(ui.texts(), QStringList{"'x1' is not a valid integer value"});
+        QVERIFY(!aberta);
+    }
+
+    // Destinations staged by an earlier search or run are not offered.
+    void destinationSearch_data() { r20test::addBackendRows(); }
+    void destinationSearch()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        const QStringList todas = [&] {
+            QStringList out;
+            for (const QVariant &v : s.column(QStringLiteral(
+                     "SELECT SIGLA FROM VALTO_PEC.DESTINO_ABATE WHERE TIPO_DESTINO = 'D' ORDER BY SIGLA")))
+                out << v.toString();
+            return out;
+        }();
+        QVERIFY(todas.size() >= 2);
+        QCOMPARE(s.column(Form::sqlPesquisaDestino()).size(), todas.size());
+        f.edtDestinos->setPlainText(todas.first());
+        f.InsereDestinos();
+        // The column after SEL is the code.
+        r20::Query q(*Global_Library->DBXConnection);
+        q.setSql(Form::sqlPesquisaDestino());
+        q.exec();
+        QStringList codigos;
+        while (q.next())
+            codigos << q.value(1).toString();
+        QCOMPARE(codigos, todas.mid(1));
+        // Removing it by hand from the memo does not offer it again before
+        // the next run rebuilds the staging.
+        f.edtDestinos->clear();
+        q.exec();
+        QVERIFY(q.next() && q.value(1).toString() != todas.first());
+    }
+};
+
+QTEST_MAIN(TstRelatorioForm)
+#include "tst_relatorioform.moc"
