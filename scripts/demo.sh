@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job on the embedded SQLite demo plant: installs what is missing,
 # builds, (re)creates the demo plant and opens the R20 report on it; with no
-# display it writes the R20 document of the demo data to a PDF instead.
+# display it writes the R20 document of the demo data to a PDF instead. The
+# demo works in pt_BR (comma decimals) whatever the machine's locale.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -21,9 +22,9 @@ if [ ! -x "$host" ] || ! "$host" --help 2>/dev/null | grep -q -- '--pdf'; then
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$host" --server "$plant" --user demo --company 1
+  exec "$host" --server "$plant" --user demo --company 1 --locale pt_BR
 else
   pdf="$build/demo/R20.pdf"
-  "$host" --server "$plant" --user demo --company 1 --pdf "$pdf"
+  "$host" --server "$plant" --user demo --company 1 --locale pt_BR --pdf "$pdf"
   echo "No display: the R20 document of the demo plant was written to $pdf"
 fi
