@@ -90,6 +90,18 @@ struct TF_RRastreabilidadeSinteseDesossaV6::Data
     r20::engine::Report ppRelatorio;
     // The main query while the action runs; released after the output.
     std::unique_ptr<r20::Query> Q_Relatorio;
+    // The entry queries, kept from one order to the next during an action so
+    // that the server prepares each statement once, not once per order.
+    std::unique_ptr<r20::Query> Q_RelEntradas;
+    std::unique_ptr<r20::Query> Q_RelEntrTotalPorHabilit;
+    void liberaConsultas()
+    {
+        if (Q_Relatorio)
+            Q_Relatorio->close();
+        Q_Relatorio.reset();
+        Q_RelEntradas.reset();
+        Q_RelEntrTotalPorHabilit.reset();
+    }
 };
 
 TF_RRastreabilidadeSinteseDesossaV6::TF_RRastreabilidadeSinteseDesossaV6(QWidget *parent)
@@ -527,19 +539,23 @@ void TF_RRastreabilidadeSinteseDesossaV6::bindEntradas(r20::Query &q, int op,
 void TF_RRastreabilidadeSinteseDesossaV6::abreEntradas(int op, const QDateTime &dataProducao)
 {
     d->cds_RelEntradas.close();
-    {
-        r20::Query q(sessao());
-        q.setSql(sql::relEntradas());
-        bindEntradas(q, op, dataProducao);
-        d->cds_RelEntradas.open(q, sql::relEntradasColumns());
+    if (!d->Q_RelEntradas) {
+        d->Q_RelEntradas = std::make_unique<r20::Query>(sessao());
+        d->Q_RelEntradas->setSql(sql::relEntradas());
     }
+    bindEntradas(*d->Q_RelEntradas, op, dataProducao);
+    d->cds_RelEntradas.open(*d->Q_RelEntradas, sql::relEntradasColumns());
+    d->Q_RelEntradas->close();
+
     d->cds_RelEntrTotalPorHabilit.close();
-    {
-        r20::Query q(sessao());
-        q.setSql(sql::relEntrTotalPorHabilit());
-        bindEntradas(q, op, dataProducao);
-        d->cds_RelEntrTotalPorHabilit.open(q, sql::relEntrTotalPorHabilitColumns());
+    if (!d->Q_RelEntrTotalPorHabilit) {
+        d->Q_RelEntrTotalPorHabilit = std::make_unique<r20::Query>(sessao());
+        d->Q_RelEntrTotalPorHabilit->setSql(sql::relEntrTotalPorHabilit());
     }
+    bindEntradas(*d->Q_RelEntrTotalPorHabilit, op, dataProducao);
+    d->cds_RelEntrTotalPorHabilit.open(*d->Q_RelEntrTotalPorHabilit,
+                                       sql::relEntrTotalPorHabilitColumns());
+    d->Q_RelEntrTotalPorHabilit->close();
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::preparaRelatorio()
@@ -563,6 +579,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::preparaRelatorio()
 
     // 6. Main data set, on its first row.
     d->cds_Relatorio.close();
+    d->liberaConsultas();
     d->Q_Relatorio = std::make_unique<r20::Query>(sessao());
     r20::Query &q = *d->Q_Relatorio;
     q.setSql(sql::relatorio());
@@ -598,14 +615,9 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
     // The main query goes whatever happens to the output.
     struct Fecha
     {
-        std::unique_ptr<r20::Query> &q;
-        ~Fecha()
-        {
-            if (q)
-                q->close();
-            q.reset();
-        }
-    } fecha{d->Q_Relatorio};
+        Data &d;
+        ~Fecha() { d.liberaConsultas(); }
+    } fecha{*d};
     if (Sender == B_Imprime) {
         r20::engine::PrintJob job(this);
         job.print(d->ppRelatorio, printer());
@@ -617,7 +629,11 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
 int TF_RRastreabilidadeSinteseDesossaV6::geraPdf(const QString &path)
 {
     preparaRelatorio();
-    d->Q_Relatorio.reset();
+    struct Fecha
+    {
+        Data &d;
+        ~Fecha() { d.liberaConsultas(); }
+    } fecha{*d};
     const auto document = d->ppRelatorio.generate();
     r20::engine::PdfOptions options;
     options.title = QStringLiteral("R20");
