@@ -12,7 +12,7 @@ std::string usageText()
            "Loads libr20.so and runs: DBSyncXE, [SetEmpresa], "
            "[Ex_F_RRastreabilidadeSinteseDesossaV6], LibExit, unload.\n"
            "\n"
-           "  --server SPEC       SERVER NAME: a SQLite plant file, or\n"
+           "  --server SERVER     SERVER NAME: a SQLite plant file, or\n"
            "                      postgresql://[host][:port]/db[?host=/socket/dir&port=N]\n"
            "  --user NAME         USER NAME of the database session\n"
            "  --company N         DEFAULT COMPANY made current when the session opens\n"

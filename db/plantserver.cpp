@@ -12,32 +12,32 @@ namespace r20db {
 
 namespace {
 
-bool hasPostgresScheme(const QString &spec) {
-    return spec.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
-           spec.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+bool hasPostgresScheme(const QString &serverText) {
+    return serverText.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           serverText.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
-int parsePort(const QString &text, const QString &spec) {
+int parsePort(const QString &text, const QString &serverText) {
     bool ok = false;
     const int port = text.toInt(&ok);
     if (!ok || port <= 0 || port > 65535)
         throw PlantError(
-            QStringLiteral("Endereço do servidor inválido (porta \"%1\"): %2").arg(text, spec));
+            QStringLiteral("Endereço do servidor inválido (porta \"%1\"): %2").arg(text, serverText));
     return port;
 }
 
 } // namespace
 
-PlantServer PlantServer::parse(const QString &specIn) {
-    const QString spec = specIn.trimmed();
-    if (spec.isEmpty())
+PlantServer PlantServer::parse(const QString &serverTextIn) {
+    const QString serverText = serverTextIn.trimmed();
+    if (serverText.isEmpty())
         throw PlantError(QStringLiteral("Servidor do banco de dados não informado."));
 
     PlantServer s;
-    if (!hasPostgresScheme(spec)) {
+    if (!hasPostgresScheme(serverText)) {
         s.backend = Backend::Sqlite;
         s.sqlitePath =
-            spec.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? spec.mid(7) : spec;
+            serverText.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? serverText.mid(7) : serverText;
         if (s.sqlitePath.isEmpty())
             throw PlantError(QStringLiteral("Caminho do arquivo SQLite vazio."));
         return s;
@@ -45,11 +45,11 @@ PlantServer PlantServer::parse(const QString &specIn) {
 
     // QUrl takes an empty authority ("postgresql:///db") and percent-decodes
     // the parts for us; the password is only ever kept in memory.
-    const QUrl url(spec, QUrl::StrictMode);
+    const QUrl url(serverText, QUrl::StrictMode);
     if (!url.isValid())
         // Only the part after the credentials goes into the message.
         throw PlantError(QStringLiteral("Endereço do servidor inválido: %1")
-                             .arg(spec.section(QLatin1Char('@'), -1)));
+                             .arg(serverText.section(QLatin1Char('@'), -1)));
     s.backend = Backend::Postgresql;
     s.user = url.userName(QUrl::FullyDecoded);
     s.password = url.password(QUrl::FullyDecoded);

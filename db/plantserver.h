@@ -28,14 +28,14 @@ struct PlantServer {
     bool isSqlite() const { return backend == Backend::Sqlite; }
     bool isPostgresql() const { return backend == Backend::Postgresql; }
 
-    // Parses a server specification; throws PlantError on an empty text or a
+    // Parses a server text; throws PlantError on an empty text or a
     // malformed postgresql URL (no database name, bad port).
-    static PlantServer parse(const QString &spec);
+    static PlantServer parse(const QString &serverText);
 
-    // The specification written back, without the password (safe to show or log).
+    // The server text written back, without the password (safe to show or log).
     QString displayText() const;
 
-    // The specification written back with its credentials, for handing a
+    // The server text written back with its credentials, for handing a
     // plant to another program (never log it).
     QString toUrl() const;
 

@@ -25,7 +25,7 @@ private slots:
 };
 
 void TestPlantServer::parsesSpecifications_data() {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("serverText");
     QTest::addColumn<bool>("postgres");
     QTest::addColumn<QString>("path"); // SQLite file
     QTest::addColumn<QString>("host");
@@ -83,9 +83,9 @@ void TestPlantServer::parsesSpecifications_data() {
 }
 
 void TestPlantServer::parsesSpecifications() {
-    QFETCH(QString, spec);
+    QFETCH(QString, serverText);
     QFETCH(bool, postgres);
-    const PlantServer s = PlantServer::parse(spec);
+    const PlantServer s = PlantServer::parse(serverText);
     QCOMPARE(s.isPostgresql(), postgres);
     QTEST(s.sqlitePath, "path");
     QTEST(s.host, "host");
@@ -96,7 +96,7 @@ void TestPlantServer::parsesSpecifications() {
 }
 
 void TestPlantServer::rejectsMalformedSpecifications_data() {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("serverText");
     QTest::addColumn<QString>("messagePart");
     QTest::newRow("empty") << ""
                            << "não informado";
@@ -115,10 +115,10 @@ void TestPlantServer::rejectsMalformedSpecifications_data() {
 }
 
 void TestPlantServer::rejectsMalformedSpecifications() {
-    QFETCH(QString, spec);
+    QFETCH(QString, serverText);
     QFETCH(QString, messagePart);
     try {
-        PlantServer::parse(spec);
+        PlantServer::parse(serverText);
         QFAIL("no error");
     } catch (const r20db::PlantError &e) {
         QVERIFY2(e.message().contains(messagePart), qPrintable(e.message()));
@@ -140,9 +140,9 @@ void TestPlantServer::displayTextNeverShowsThePassword() {
 }
 
 void TestPlantServer::urlRoundTrips() {
-    const QString spec =
+    const QString serverText =
         QStringLiteral("postgresql://jo%C3%A3o:p%40ss@/plant?host=/tmp/sock&port=55432");
-    const PlantServer s = PlantServer::parse(spec);
+    const PlantServer s = PlantServer::parse(serverText);
     const PlantServer again = PlantServer::parse(s.toUrl());
     QCOMPARE(again.user, s.user);
     QCOMPARE(again.password, s.password);

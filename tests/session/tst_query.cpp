@@ -50,8 +50,8 @@ class TstQuery : public QObject
         TestDb b;
         const QString table = QStringLiteral("r20_query_%1").arg(QCoreApplication::applicationPid());
         const bool sqlite = name == QLatin1String("sqlite");
-        const QString spec = sqlite ? m_dir.path() + QStringLiteral("/query.db") : r20test::postgresAdminUrl();
-        b.db = r20db::PlantServer::parse(spec).openForWriting(QStringLiteral("tst_query.") + name);
+        const QString serverText = sqlite ? m_dir.path() + QStringLiteral("/query.db") : r20test::postgresAdminUrl();
+        b.db = r20db::PlantServer::parse(serverText).openForWriting(QStringLiteral("tst_query.") + name);
         b.dialect = Dialect::forBackend(sqlite ? r20::Backend::Sqlite : r20::Backend::Postgresql);
         b.table = table;
         QSqlQuery q(b.db);
