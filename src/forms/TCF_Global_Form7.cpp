@@ -1,5 +1,6 @@
 #include "TCF_Global_Form7.h"
 
+#include "BottomLineFrame.h"
 #include "TNumEdit.h"
 
 #include <QAbstractItemModel>
@@ -22,23 +23,6 @@ constexpr int kToolBarHeight = 30;
 constexpr int kBevelHeight = 3;
 constexpr int kToolBarButtonHeight = 26;
 
-// A bevel drawn as a single line along its bottom edge.
-class BottomLineBevel : public QFrame
-{
-public:
-    using QFrame::QFrame;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const int y = height() - 2;
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawLine(0, y, width() - 1, y);
-        p.setPen(palette().color(QPalette::Light));
-        p.drawLine(0, y + 1, width() - 1, y + 1);
-    }
-};
 
 QFrame *whitePanel(QWidget *parent, const char *name)
 {
@@ -99,7 +83,7 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget *parent)
     Panel_ToolBar = whitePanel(this, "Panel_ToolBar");
     Panel_TopToolBar = whitePanel(Panel_ToolBar, "Panel_TopToolBar");
     ToolBar1 = whitePanel(Panel_ToolBar, "ToolBar1");
-    Bevel_Panel = new BottomLineBevel(Panel_ToolBar);
+    Bevel_Panel = new BottomLineFrame(Panel_ToolBar);
     Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
 
     m_toolBarLayout = new QHBoxLayout(ToolBar1);

@@ -1,5 +1,6 @@
 #include "TCF_Preview7.h"
 
+#include "BottomLineFrame.h"
 #include "PageThumbnails.h"
 #include "PageViewer.h"
 #include "TNumEdit.h"
@@ -159,23 +160,6 @@ QLabel *navyLabel(QWidget *parent, const char *name, const QString &caption)
     return l;
 }
 
-// The tool bar's bottom edge line.
-class ToolBarFrame : public QFrame
-{
-public:
-    using QFrame::QFrame;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const int y = height() - 2;
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawLine(0, y, width() - 1, y);
-        p.setPen(palette().color(QPalette::Light));
-        p.drawLine(0, y + 1, width() - 1, y + 1);
-    }
-};
 
 } // namespace
 
@@ -234,7 +218,7 @@ TCF_Preview7::~TCF_Preview7()
 
 void TCF_Preview7::buildToolBar()
 {
-    ToolBar1 = new ToolBarFrame(this);
+    ToolBar1 = new BottomLineFrame(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setFixedHeight(kToolBarHeight);
 

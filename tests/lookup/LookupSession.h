@@ -4,11 +4,7 @@
 #pragma once
 
 #include "backends.h"
-#include "demoplantfixture.h"
-
-#include "Connection.h"
-#include "Global_Library.h"
-#include "plantcatalog.h"
+#include "librarysession.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -21,66 +17,17 @@
 
 namespace r20test {
 
-class LookupSession
+class LookupSession : public LibrarySession
 {
 public:
-    explicit LookupSession(const QString &backend) : m_plant(backend)
-    {
-        if (!m_plant.ok()) {
-            m_error = m_plant.error();
-            return;
-        }
-        try {
-            m_library = std::make_unique<TGlobal_Library>();
-            r20::Connection &c = *m_library->DBXConnection;
-            c.setDatabase(m_plant.serverName());
-            c.setUserName(m_plant.user());
-            c.setPassword(m_plant.password());
-            c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
-            c.open();
-            Global_Library = m_library.get();
-        } catch (const std::exception &e) {
-            m_error = QString::fromUtf8(e.what());
-        }
-    }
-    ~LookupSession()
-    {
-        Global_Library = nullptr;
-        m_library.reset();
-    }
+    explicit LookupSession(const QString &backend) : LibrarySession(backend) {}
 
-    bool ok() const { return m_error.isEmpty(); }
-    QString error() const { return m_error; }
-    bool isSqlite() const { return m_plant.isSqlite(); }
-
-    // Runs a statement on the plant's writer connection; throws on failure.
-    void exec(const QString &sql, const QVariantList &values = {}) const
-    {
-        QSqlQuery q(m_plant.adminDb());
-        bool ok = values.isEmpty() ? q.exec(sql) : q.prepare(sql);
-        if (ok && !values.isEmpty()) {
-            for (const QVariant &v : values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (!ok)
-            throw r20db::PlantError(q.lastError().text());
-    }
     // First value of a query on the writer connection.
     QVariant scalar(const QString &sql) const
     {
-        QSqlQuery q(m_plant.adminDb());
+        QSqlQuery q(plant().adminDb());
         return q.exec(sql) && q.next() ? q.value(0) : QVariant();
     }
-    QString table(const QString &qualified) const
-    {
-        return r20db::physicalName(*r20db::findTable(qualified), isSqlite());
-    }
-
-private:
-    DemoPlantFixture m_plant;
-    std::unique_ptr<TGlobal_Library> m_library;
-    QString m_error;
 };
 
 #define R20_LOOKUP_SESSION(var, backend)                                                          \

@@ -4,14 +4,11 @@
 #pragma once
 
 #include "backends.h"
-#include "demoplantfixture.h"
+#include "librarysession.h"
 
-#include "Connection.h"
 #include "Dialect.h"
-#include "Global_Library.h"
 #include "Query.h"
 #include "SearchDialogs.h"
-#include "plantcatalog.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -24,41 +21,21 @@ namespace r20test {
 // The last day of the demo plant's 30 days of production.
 inline QDate reportToday() { return QDate(2026, 12, 15); }
 
-class ReportSession
+class ReportSession : public LibrarySession
 {
 public:
     explicit ReportSession(const QString &backend)
-        : m_plant(backend, r20db::DemoOptions{1, 20, reportToday()})
+        : LibrarySession(backend, r20db::DemoOptions{1, 20, reportToday()})
     {
-        if (!m_plant.ok()) {
-            m_error = m_plant.error();
+        if (!ok())
             return;
-        }
         try {
-            m_library = std::make_unique<TGlobal_Library>();
-            r20::Connection &c = *m_library->DBXConnection;
-            c.setDatabase(m_plant.serverName());
-            c.setUserName(m_plant.user());
-            c.setPassword(m_plant.password());
-            c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
-            c.open();
-            Global_Library = m_library.get();
             r20::createSearchDialogs();
         } catch (const std::exception &e) {
-            m_error = QString::fromUtf8(e.what());
+            fail(QString::fromUtf8(e.what()));
         }
     }
-    ~ReportSession()
-    {
-        r20::destroySearchDialogs();
-        Global_Library = nullptr;
-        m_library.reset();
-    }
-
-    bool ok() const { return m_error.isEmpty(); }
-    QString error() const { return m_error; }
-    bool isSqlite() const { return m_plant.isSqlite(); }
-    const DemoPlantFixture &plant() const { return m_plant; }
+    ~ReportSession() { r20::destroySearchDialogs(); }
 
     // A statement on the plant's writer connection; `table` names in it are
     // written {VALTO_PEC.PARAMETROS} and replaced by their physical names.
@@ -68,11 +45,9 @@ public:
         for (auto m = name.globalMatch(sql); m.hasNext();) {
             const QString qualified = m.next().captured(1);
             sql.replace(QLatin1Char('{') + qualified + QLatin1Char('}'),
-                        r20db::physicalName(*r20db::findTable(qualified), isSqlite()));
+                        table(qualified));
         }
-        QSqlQuery q(m_plant.adminDb());
-        if (!q.exec(sql))
-            throw r20db::PlantError(q.lastError().text());
+        exec(sql);
     }
     QString dateLiteral(const QDate &d) const
     {
@@ -112,11 +87,6 @@ public:
             out << v.toString();
         return out;
     }
-
-private:
-    DemoPlantFixture m_plant;
-    std::unique_ptr<TGlobal_Library> m_library;
-    QString m_error;
 };
 
 #define R20_REPORT_SESSION(var, backend)                                                          \
