@@ -5,6 +5,126 @@
 
 Q_DECLARE_METATYPE(TJSONTipoCampo)
 
+namespace {
+
+// Every entry of every list, in insertion order, as the plant's
+// traceability service defines them.
+struct Expected {
+    const char *lista;
+    const char *key;
+    const char *api;
+    TJSONTipoCampo tipo;
+};
+const QList<Expected> &expected()
+{
+    static const QList<Expected> table{
+        // MapeamentoEscalaAbate
+        {"EscalaAbate", "NUMERO_ORDEM_PRODUCAO", "nr_op", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "DATA_ABATE", "dt_abate", TJSONTipoCampo::tpDate},
+        {"EscalaAbate", "CNPJ_FRIGORIFICO", "cnpj_emp_destino", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "PROPRIEDADE_RURAL", "faz_nome", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "NUMERO_CAR", "faz_num_car", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "INCRA", "faz_num_incra", TJSONTipoCampo::tpString},
+        {"EscalaAbate", " ", "faz_num_lar_lau", TJSONTipoCampo::tpString},
+        {"EscalaAbate", " ", "faz_num_licenca_ambiental", TJSONTipoCampo::tpString},
+        {"EscalaAbate", " ", "faz_num_licenca_operacao", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "NIRF", "faz_num_nirf", TJSONTipoCampo::tpString},
+        {"EscalaAbate", " ", "faz_num_sisbov", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "PROPRIEDADE_ENDERECO", "faz_endereco", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "PROPRIEDADE_CIDADE", "faz_cidade", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "PROPRIEDADE_ESTADO", "faz_estado", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "PROPRIEDADE_CEP", "faz_cep", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "ID_LOTE_ECOTRACE", "nr_lote_abate", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "SEQUENCIA", "nr_escala_abate", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "SEQUENCIA_INICIAL_LOTE", "nr_seq_abate", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "CURRAIS", "nr_currais", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "SIGLA", "mercado", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "QUANTIDADE", "qtde", TJSONTipoCampo::tpInteger},
+        {"EscalaAbate", "ESPECIE", "tipo_animal", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "GTAS", "gtas", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "NOME_PRODUTOR", "prod_nome_razaosocial", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "CNPJ_PROPRIEDADE", "prod_cpf_cnpj", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "INSCRICAO_PRODUTOR", "prod_num_ie", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "NUMERO_RG", "prod_rg", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "RG_ORGAO_EMISSOR", "prod_rg_orgaoemissor", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "DATA_NASCIMENTO_FORNECEDOR", "prod_dt_nascimento", TJSONTipoCampo::tpDate},
+        {"EscalaAbate", "ENDERECO", "prod_endereco", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "CIDADE", "prod_cidade", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "UF", "prod_estado", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "CEP", "prod_cep", TJSONTipoCampo::tpString},
+        {"EscalaAbate", "E_MAIL", "prod_email", TJSONTipoCampo::tpString},
+        {"EscalaAbate", " ", "dt_alteracao_escala", TJSONTipoCampo::tpDate},
+        {"EscalaAbate", "NUMERO_MONITORAMENTO_TAC", "id_monitoramento", TJSONTipoCampo::tpString},
+        // MapeamentoNotaFiscalProdutor
+        {"NotaFiscalProdutor", "CHAVE_ACESSO", "chave", TJSONTipoCampo::tpString},
+        {"NotaFiscalProdutor", "NUMERO_NOTA_FISCAL_PRODUTOR", "numero", TJSONTipoCampo::tpString},
+        {"NotaFiscalProdutor", "SERIE", "serie", TJSONTipoCampo::tpString},
+        // MapeamentoDadosCarcaca
+        {"DadosCarcaca", "id_acabamento", "in_id_acabamento", TJSONTipoCampo::tpInteger},
+        {"DadosCarcaca", "id_conformacao", "in_id_conformacao", TJSONTipoCampo::tpInteger},
+        {"DadosCarcaca", "id_contusao", "in_flag_contusao", TJSONTipoCampo::tpInteger},
+        {"DadosCarcaca", "data_abate", "in_dt_abate", TJSONTipoCampo::tpDate},
+        {"DadosCarcaca", "id_destino_abate", "in_id_destino_abate", TJSONTipoCampo::tpInteger},
+        {"DadosCarcaca", "id_destino_mercado", "in_id_destino_mercado", TJSONTipoCampo::tpNumeric},
+        {"DadosCarcaca", "st_genero_animal", "in_st_genero_animal", TJSONTipoCampo::tpString},
+        {"DadosCarcaca", "st_forn_cpf_cnpj", "in_st_forn_cpf_cnpj", TJSONTipoCampo::tpString},
+        {"DadosCarcaca", "id_escala_abate", "in_nr_escala_abate", TJSONTipoCampo::tpInteger},
+        {"DadosCarcaca", "id_empresa_abate", "in_id_empresa_abate", TJSONTipoCampo::tpString},
+        {"DadosCarcaca", "st_forn_ie", "in_st_forn_ie", TJSONTipoCampo::tpString},
+        {"DadosCarcaca", "id_status_integracao", "in_id_status_integracao", TJSONTipoCampo::tpInteger},
+        {"DadosCarcaca", "nr_banda", "in_nr_banda", TJSONTipoCampo::tpInteger},
+        {"DadosCarcaca", "id_maturidade", "in_id_maturidade", TJSONTipoCampo::tpInteger},
+        {"DadosCarcaca", "nr_lote_abate", "in_nr_lote_abate", TJSONTipoCampo::tpString},
+        {"DadosCarcaca", "id_raca", "in_id_raca", TJSONTipoCampo::tpInteger},
+        {"DadosCarcaca", "nr_sequencial", "in_nr_sequencial", TJSONTipoCampo::tpInteger},
+        {"DadosCarcaca", "nr_sequencial_final", "in_nr_sequencial_final", TJSONTipoCampo::tpInteger},
+        {"DadosCarcaca", "st_sisbov", "in_st_sisbov", TJSONTipoCampo::tpString},
+        {"DadosCarcaca", "st_chip", "in_st_chip", TJSONTipoCampo::tpString},
+        {"DadosCarcaca", "peso", "in_peso", TJSONTipoCampo::tpNumeric},
+        {"DadosCarcaca", "in_dif", "in_dif", TJSONTipoCampo::tpString},
+        {"DadosCarcaca", "cod_barra_ind", "in_cod_barra_ind", TJSONTipoCampo::tpString},
+        // MapeamentoPesoCarcacaLote
+        {"PesoCarcacaLote", "DATA_ABATE", "in_dt_abate", TJSONTipoCampo::tpDate},
+        {"PesoCarcacaLote", "SEQUENCIA", "in_nr_sequencial", TJSONTipoCampo::tpInteger},
+        {"PesoCarcacaLote", "CARCACA", "in_nr_banda", TJSONTipoCampo::tpInteger},
+        {"PesoCarcacaLote", "PESO", "in_peso", TJSONTipoCampo::tpNumeric},
+        {"PesoCarcacaLote", "ID_LOTE_ECOTRACE", "in_nr_lote_abate", TJSONTipoCampo::tpString},
+        // MapeamentoPesoCarcaca
+        {"PesoCarcaca", "DATA_ABATE", "in_dt_abate", TJSONTipoCampo::tpDate},
+        {"PesoCarcaca", "SEQUENCIA", "in_nr_sequencial", TJSONTipoCampo::tpInteger},
+        {"PesoCarcaca", "CARCACA", "in_nr_banda", TJSONTipoCampo::tpInteger},
+        {"PesoCarcaca", "PESO", "in_peso", TJSONTipoCampo::tpNumeric},
+        // MapeamentoCarcacaLote
+        {"CarcacaLote", "DATA_ABATE", "in_dt_abate", TJSONTipoCampo::tpDate},
+        {"CarcacaLote", "SEQUENCIA", "in_nr_sequencial", TJSONTipoCampo::tpInteger},
+        {"CarcacaLote", "CARCACA", "in_nr_banda", TJSONTipoCampo::tpInteger},
+        {"CarcacaLote", "ID_LOTE_ECOTRACE", "in_nr_lote_abate", TJSONTipoCampo::tpString},
+        // MapeamentoVinculoFornecedor
+        {"VinculoFornecedor", "data_abate", "v_dt_abate", TJSONTipoCampo::tpDate},
+        {"VinculoFornecedor", "st_forn_cpf_cnpj", "v_forn_cpf_cnpj", TJSONTipoCampo::tpString},
+        {"VinculoFornecedor", "st_forn_ie", "v_forn_ie", TJSONTipoCampo::tpString},
+        {"VinculoFornecedor", "forn_nfs", "v_forn_nfes", TJSONTipoCampo::tpString},
+        {"VinculoFornecedor", "nr_lote_abate", "v_nr_lote_abate", TJSONTipoCampo::tpString},
+        {"VinculoFornecedor", "nr_sequencial", "v_nr_sequencial", TJSONTipoCampo::tpInteger},
+        {"VinculoFornecedor", "nr_sequencial_final", "v_nr_sequencial_final", TJSONTipoCampo::tpInteger},
+        {"VinculoFornecedor", "id_escala_abate", "v_nr_escala_abate", TJSONTipoCampo::tpInteger},
+        // MapeamentoLadoCarcaca
+        {"LadoCarcaca", "dt_abate", "in_dt_abate", TJSONTipoCampo::tpDate},
+        {"LadoCarcaca", "nr_sequencial", "in_nr_sequencial", TJSONTipoCampo::tpInteger},
+        {"LadoCarcaca", "nr_lote_abate", "in_nr_lote_abate", TJSONTipoCampo::tpString},
+        {"LadoCarcaca", "nr_lado", "in_nr_lado", TJSONTipoCampo::tpInteger},
+    };
+    return table;
+}
+
+// One line per entry, so that one comparison names the entry that differs.
+QString line(const QString &key, const QString &api, TJSONTipoCampo tipo)
+{
+    return QStringLiteral("'%1' -> '%2' (%3)").arg(key, api).arg(int(tipo));
+}
+
+} // namespace
+
 class TstMapeamento : public QObject
 {
     Q_OBJECT
@@ -31,41 +151,28 @@ private slots:
     void listsHoldTheirEntriesInOrder_data()
     {
         QTest::addColumn<QString>("lista");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("firstApi");
-        QTest::addColumn<QString>("lastKey");
-        QTest::addColumn<QString>("lastApi");
-        QTest::newRow("EscalaAbate") << "EscalaAbate" << 36 << "nr_op" << "NUMERO_MONITORAMENTO_TAC"
-                                     << "id_monitoramento";
-        QTest::newRow("NotaFiscalProdutor") << "NotaFiscalProdutor" << 3 << "chave" << "SERIE" << "serie";
-        QTest::newRow("DadosCarcaca") << "DadosCarcaca" << 23 << "in_id_acabamento"
-                                      << "cod_barra_ind" << "in_cod_barra_ind";
-        QTest::newRow("PesoCarcacaLote") << "PesoCarcacaLote" << 5 << "in_dt_abate"
-                                         << "ID_LOTE_ECOTRACE" << "in_nr_lote_abate";
-        QTest::newRow("PesoCarcaca") << "PesoCarcaca" << 4 << "in_dt_abate" << "PESO" << "in_peso";
-        QTest::newRow("CarcacaLote") << "CarcacaLote" << 4 << "in_dt_abate" << "ID_LOTE_ECOTRACE"
-                                     << "in_nr_lote_abate";
-        QTest::newRow("VinculoFornecedor") << "VinculoFornecedor" << 8 << "v_dt_abate"
-                                           << "id_escala_abate" << "v_nr_escala_abate";
-        QTest::newRow("LadoCarcaca") << "LadoCarcaca" << 4 << "in_dt_abate" << "nr_lado"
-                                     << "in_nr_lado";
+        for (const char *l : {"EscalaAbate", "NotaFiscalProdutor", "DadosCarcaca", "PesoCarcacaLote",
+                              "PesoCarcaca", "CarcacaLote", "VinculoFornecedor", "LadoCarcaca"})
+            QTest::newRow(l) << QString::fromLatin1(l);
     }
     void listsHoldTheirEntriesInOrder()
     {
         QFETCH(QString, lista);
-        QFETCH(int, count);
-        QFETCH(QString, firstApi);
-        QFETCH(QString, lastKey);
-        QFETCH(QString, lastApi);
+        QStringList want;
+        for (const Expected &e : expected())
+            if (lista == QLatin1String(e.lista))
+                want << line(QString::fromUtf8(e.key), QString::fromUtf8(e.api), e.tipo);
+        QVERIFY(!want.isEmpty());
         TMapeamentoLista *l = list(lista);
         QVERIFY(l);
-        QCOMPARE(l->count(), count);
-        QCOMPARE(l->entry(0)->NomeColunaAPI(), firstApi);
-        QCOMPARE(l->key(count - 1), lastKey);
-        QCOMPARE(l->entry(count - 1)->NomeColunaAPI(), lastApi);
-        // The item text is the entry's own dataset column, for every item.
-        for (int i = 0; i < l->count(); ++i)
+        QStringList got;
+        for (int i = 0; i < l->count(); ++i) {
+            got << line(l->entry(i)->NomeColunaDataSet(), l->entry(i)->NomeColunaAPI(),
+                        l->entry(i)->TipoDoCampoJSON());
+            // The item text is the entry's own dataset column.
             QCOMPARE(l->key(i), l->entry(i)->NomeColunaDataSet());
+        }
+        QCOMPARE(got, want);
     }
 
     void findReturnsFirstMatchIgnoringCase_data()
@@ -123,7 +230,7 @@ private slots:
                 && !MapeamentoVinculoFornecedor && !MapeamentoLadoCarcaca);
         FinalizaMapeamentos(); // a second unload finds nothing to do
         InicializaMapeamentos();
-        QCOMPARE(TDeDadosParaJSON::liveCount(), 36 + 3 + 23 + 5 + 4 + 4 + 8 + 4);
+        QCOMPARE(TDeDadosParaJSON::liveCount(), int(expected().size()));
     }
 };
 
