@@ -28,6 +28,52 @@ int parsePort(const QString &text, const QString &serverText) {
 
 } // namespace
 
+QString redactPasswords(const QString &text) {
+    static const QString stars = QStringLiteral("***");
+    QString out = text;
+    // User-info: from "://" to the last '@' before the next blank; a
+    // malformed URL may hold '/', '?' or '#' in its password.
+    qsizetype from = 0;
+    while ((from = out.indexOf(QLatin1String("://"), from)) >= 0) {
+        const qsizetype start = from + 3;
+        qsizetype end = start;
+        while (end < out.size() && !out.at(end).isSpace())
+            ++end;
+        const qsizetype at = out.lastIndexOf(QLatin1Char('@'), end - 1);
+        if (at >= start) {
+            const qsizetype colon = out.indexOf(QLatin1Char(':'), start);
+            if (colon >= 0 && colon < at) {
+                out.replace(colon + 1, at - colon - 1, stars);
+                end = colon + 1 + stars.size() + (end - at);
+            }
+        }
+        from = end;
+    }
+    // Query items named "password", up to the next '&', '#' or blank.
+    for (qsizetype q = 0; q < out.size(); ++q) {
+        if (out.at(q) != QLatin1Char('?') && out.at(q) != QLatin1Char('&'))
+            continue;
+        const qsizetype nameStart = q + 1;
+        qsizetype eq = nameStart;
+        while (eq < out.size() && out.at(eq) != QLatin1Char('=') && out.at(eq) != QLatin1Char('&')
+               && out.at(eq) != QLatin1Char('#') && !out.at(eq).isSpace())
+            ++eq;
+        if (eq < out.size() && out.at(eq) == QLatin1Char('=')) {
+            const QString name = QUrl::fromPercentEncoding(out.mid(nameStart, eq - nameStart).toUtf8());
+            if (name.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
+                qsizetype valueEnd = eq + 1;
+                while (valueEnd < out.size() && out.at(valueEnd) != QLatin1Char('&')
+                       && out.at(valueEnd) != QLatin1Char('#') && !out.at(valueEnd).isSpace())
+                    ++valueEnd;
+                out.replace(eq + 1, valueEnd - eq - 1, stars);
+                eq += stars.size();
+            }
+        }
+        q = eq - 1; // the '&' that ended a name without value starts the next
+    }
+    return out;
+}
+
 PlantServer PlantServer::parse(const QString &serverTextIn) {
     const QString serverText = serverTextIn.trimmed();
     if (serverText.isEmpty())
@@ -47,9 +93,8 @@ PlantServer PlantServer::parse(const QString &serverTextIn) {
     // the parts for us; the password is only ever kept in memory.
     const QUrl url(serverText, QUrl::StrictMode);
     if (!url.isValid())
-        // Only the part after the credentials goes into the message.
-        throw PlantError(QStringLiteral("Endereço do servidor inválido: %1")
-                             .arg(serverText.section(QLatin1Char('@'), -1)));
+        throw PlantError(
+            QStringLiteral("Endereço do servidor inválido: %1").arg(redactPasswords(serverText)));
     s.backend = Backend::Postgresql;
     s.user = url.userName(QUrl::FullyDecoded);
     s.password = url.password(QUrl::FullyDecoded);
@@ -79,8 +124,9 @@ PlantServer PlantServer::parse(const QString &serverTextIn) {
 }
 
 static QString buildUrl(const PlantServer &s, bool withPassword) {
+    // A mistyped URL is taken for a file name: it may still hold a password.
     if (s.isSqlite())
-        return s.sqlitePath;
+        return withPassword ? s.sqlitePath : redactPasswords(s.sqlitePath);
     QString text = QStringLiteral("postgresql://");
     if (!s.user.isEmpty()) {
         text += QString::fromLatin1(QUrl::toPercentEncoding(s.user));
@@ -124,8 +170,8 @@ static QSqlDatabase openImpl(const PlantServer &s, const QString &connectionName
     QSqlDatabase db;
     if (s.isSqlite()) {
         if (!create && !QFileInfo(s.sqlitePath).isFile())
-            throw PlantError(
-                QStringLiteral("Arquivo do banco de dados não encontrado: %1").arg(s.sqlitePath));
+            throw PlantError(QStringLiteral("Arquivo do banco de dados não encontrado: %1")
+                                 .arg(s.displayText()));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(s.sqlitePath);
         // Several report runs may read while r20-plant or another tool

@@ -56,4 +56,11 @@ struct PlantServer {
     QSqlDatabase openForWriting(const QString &connectionName) const;
 };
 
+// `text` with every password it may carry replaced by "***": the
+// user-info password of a URL ("scheme://user:password@...", also in a
+// malformed URL) and the value of a "password" query item (its name
+// compared without regard to case, percent-decoded). For any message or
+// log line that shows a server text.
+QString redactPasswords(const QString &text);
+
 } // namespace r20db

@@ -18,6 +18,10 @@ private slots:
     void rejectsMalformedSpecifications_data();
     void rejectsMalformedSpecifications();
     void displayTextNeverShowsThePassword();
+    void redactsPasswords_data();
+    void redactsPasswords();
+    void errorsNeverShowThePassword_data();
+    void errorsNeverShowThePassword();
     void urlRoundTrips();
     void missingSqliteFileIsAnErrorNotANewFile();
     void sqliteDateForms_data();
@@ -136,6 +140,58 @@ void TestPlantServer::displayTextNeverShowsThePassword() {
         QFAIL("no error");
     } catch (const r20db::PlantError &e) {
         QVERIFY2(!e.message().contains(QLatin1String("Sup3rS3creto")), qPrintable(e.message()));
+    }
+}
+
+void TestPlantServer::redactsPasswords_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("user-info") << "postgresql://ana:s3cr@h/valto" << "postgresql://ana:***@h/valto";
+    QTest::newRow("password with '/', '?' and '@'")
+        << "postgresql://ana:a/b?c@d@h/valto" << "postgresql://ana:***@h/valto";
+    QTest::newRow("query item") << "postgresql:///valto?host=/tmp&password=s3cr&port=5"
+                                << "postgresql:///valto?host=/tmp&password=***&port=5";
+    QTest::newRow("query item first, in capitals") << "postgres://h/v?PASSWORD=s3cr"
+                                                   << "postgres://h/v?PASSWORD=***";
+    QTest::newRow("percent-encoded item name") << "postgresql://h/v?x&pass%77ord=s3cr#f"
+                                               << "postgresql://h/v?x&pass%77ord=***#f";
+    QTest::newRow("inside a message") << "Falhou: postgresql://a:s3cr@h/v; tente de novo"
+                                      << "Falhou: postgresql://a:***@h/v; tente de novo";
+    QTest::newRow("two URLs") << "x://a:1@h y://b:2@k" << "x://a:***@h y://b:***@k";
+    QTest::newRow("user without password") << "postgresql://ana@h/valto" << "postgresql://ana@h/valto";
+    QTest::newRow("file name with ':' and '@'") << "/tmp/a:b@c.db" << "/tmp/a:b@c.db";
+    QTest::newRow("other items") << "postgresql://h/v?passwordless=1&user=u"
+                                 << "postgresql://h/v?passwordless=1&user=u";
+}
+
+void TestPlantServer::redactsPasswords() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(r20db::redactPasswords(text), shown);
+}
+
+// Malformed server texts are quoted in the error: never with the password.
+void TestPlantServer::errorsNeverShowThePassword_data() {
+    QTest::addColumn<QString>("serverText");
+    QTest::newRow("bad percent escape, query password") << "postgresql://h/valto?password=s3cr&x=%zz";
+    QTest::newRow("bad percent escape, user-info password") << "postgresql://ana:s3cr@h/valto?x=%zz";
+    QTest::newRow("bad port, query password") << "postgresql://h/valto?password=s3cr&port=x";
+    QTest::newRow("no database, query password") << "postgresql://h/?password=s3cr";
+    // A mistyped scheme makes the text a SQLite file name.
+    QTest::newRow("mistyped scheme") << "postgresq://ana:s3cr@h/valto";
+    QTest::newRow("mistyped scheme, query") << "postgresq://h/valto?password=s3cr";
+}
+
+void TestPlantServer::errorsNeverShowThePassword() {
+    QFETCH(QString, serverText);
+    try {
+        PlantServer::parse(serverText).open(QStringLiteral("redacted"));
+        QFAIL("no error");
+    } catch (const r20db::PlantError &e) {
+        QVERIFY2(!e.message().contains(QLatin1String("s3cr")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QLatin1String("***")) || e.message().contains(QLatin1String("porta"))
+                     || e.message().contains(QLatin1String("banco")),
+                 qPrintable(e.message()));
     }
 }
 
