@@ -1,8 +1,12 @@
 #include "HostOptions.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include <string.h>
 
 namespace r20host {
 
@@ -39,144 +43,474 @@ std::string usageText()
            "  --group-entries     entries totalled by piece type and enablement\n"
            "  --no-signatures     no signature lines in the footer\n"
            "\n"
+           "Options may come in any order, each once; --all-dates excludes --from and --to,\n"
+           "--pdf excludes --no-report and --modeless. Numbers are whole numbers from 0 to\n"
+           "2147483647; dates lie between 14/09/1752 and 31/12/9999. Without --pdf or\n"
+           "--no-report the report needs a display (DISPLAY or WAYLAND_DISPLAY).\n"
+           "\n"
            "The password is read from the environment variable R20_PASSWORD, or else\n"
-           "asked on the terminal without echo; it is never taken from the command line.\n"
+           "asked on the terminal without echo; it is never taken from the command line,\n"
+           "the --server URL included.\n"
            "Exit codes: 0 done, 1 the library raised an error (message on stderr),\n"
            "2 bad command line, 3 the library could not be loaded.\n";
 }
 
 namespace {
 
-bool parseNumber(const std::string &text, double &out)
+constexpr long long kMaxCode = 2147483647; // codes are 32-bit integers in the library
+
+const std::string kPasswordRefused =
+    "the password is never taken from the command line: set R20_PASSWORD";
+
+// Decodes one UTF-8 sequence at `i`: false for a broken, overlong or
+// surrogate sequence.
+bool decodeUtf8(const std::string &s, size_t i, unsigned &cp, size_t &len)
 {
-    if (text.empty())
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        cp = c;
+        len = 1;
+        return true;
+    }
+    unsigned min = 0;
+    if ((c >> 5) == 0x6) {
+        cp = c & 0x1Fu;
+        len = 2;
+        min = 0x80;
+    } else if ((c >> 4) == 0xE) {
+        cp = c & 0x0Fu;
+        len = 3;
+        min = 0x800;
+    } else if ((c >> 3) == 0x1E) {
+        cp = c & 0x07u;
+        len = 4;
+        min = 0x10000;
+    } else {
         return false;
-    char *end = nullptr;
-    errno = 0;
-    out = std::strtod(text.c_str(), &end);
-    return errno == 0 && end && *end == '\0';
+    }
+    if (i + len > s.size())
+        return false;
+    for (size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b >> 6) != 0x2)
+            return false;
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
 }
+
+bool isUtf8(const std::string &s)
+{
+    unsigned cp = 0;
+    size_t len = 0;
+    for (size_t i = 0; i < s.size(); i += len)
+        if (!decodeUtf8(s, i, cp, len))
+            return false;
+    return true;
+}
+
+bool isControl(unsigned cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+bool hasControl(const std::string &s)
+{
+    unsigned cp = 0;
+    size_t len = 0;
+    for (size_t i = 0; i < s.size(); i += len)
+        if (!decodeUtf8(s, i, cp, len) || isControl(cp))
+            return true;
+    return false;
+}
+
+// A whole number from 0 to max, digits only: no sign, blank or exponent,
+// and nothing cut to fit a narrower type.
+bool parseCode(const std::string &text, long long max, long long &out)
+{
+    if (text.empty() || text.size() > 19)
+        return false;
+    long long n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+        if (n > max)
+            return false;
+    }
+    out = n;
+    return true;
+}
+
+// The range of the report form's date editors.
+struct Ymd {
+    int y = 0, m = 0, d = 0;
+    long long key() const { return (long long)y * 10000 + m * 100 + d; }
+};
+constexpr Ymd kFirstDate{1752, 9, 14};
+constexpr Ymd kLastDate{9999, 12, 31};
+
+bool parseDate(const std::string &text, Ymd &out)
+{
+    if (text.size() != 10 || text[2] != '/' || text[5] != '/')
+        return false;
+    auto digits = [&](size_t from, size_t n, int &v) {
+        v = 0;
+        for (size_t k = from; k < from + n; ++k) {
+            if (text[k] < '0' || text[k] > '9')
+                return false;
+            v = v * 10 + (text[k] - '0');
+        }
+        return true;
+    };
+    Ymd r;
+    if (!digits(0, 2, r.d) || !digits(3, 2, r.m) || !digits(6, 4, r.y))
+        return false;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (r.m < 1 || r.m > 12 || r.d < 1)
+        return false;
+    const bool leap = (r.y % 4 == 0 && r.y % 100 != 0) || r.y % 400 == 0;
+    if (r.d > days[r.m - 1] + (r.m == 2 && leap ? 1 : 0))
+        return false;
+    out = r;
+    return true;
+}
+
+std::string quoted(const std::string &value) { return "'" + printable(value) + "'"; }
 
 } // namespace
 
+bool serverTextHasPassword(const std::string &server)
+{
+    std::string lower;
+    for (const char c : server)
+        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    size_t rest = 0;
+    if (lower.rfind("postgresql://", 0) == 0)
+        rest = 13;
+    else if (lower.rfind("postgres://", 0) == 0)
+        rest = 11;
+    else
+        return false;
+    // The user-info ends at the last '@' of the authority; a ':' in it
+    // starts a password, even an empty one.
+    const size_t authorityEnd = server.find_first_of("/?#", rest);
+    const std::string authority = server.substr(rest, authorityEnd == std::string::npos
+                                                          ? std::string::npos
+                                                          : authorityEnd - rest);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos)
+        return true;
+    const size_t q = server.find('?', rest);
+    if (q == std::string::npos)
+        return false;
+    const size_t hash = server.find('#', q);
+    const std::string query = server.substr(q + 1, hash == std::string::npos ? std::string::npos
+                                                                             : hash - q - 1);
+    // Item names are compared percent-decoded, as the library reads them.
+    size_t start = 0;
+    while (start <= query.size()) {
+        const size_t amp = query.find('&', start);
+        const std::string item =
+            query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        std::string name;
+        for (size_t k = 0; k < item.size() && item[k] != '='; ++k) {
+            if (item[k] == '%' && k + 2 < item.size() && std::isxdigit(static_cast<unsigned char>(item[k + 1]))
+                && std::isxdigit(static_cast<unsigned char>(item[k + 2]))) {
+                name.push_back(static_cast<char>(std::stoi(item.substr(k + 1, 2), nullptr, 16)));
+                k += 2;
+            } else {
+                name.push_back(item[k]);
+            }
+        }
+        for (char &c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "password")
+            return true;
+        if (amp == std::string::npos)
+            break;
+        start = amp + 1;
+    }
+    return false;
+}
+
+std::string printable(const std::string &text, bool keepNewlines)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    unsigned cp = 0;
+    size_t len = 0;
+    for (size_t i = 0; i < text.size(); i += len) {
+        if (!decodeUtf8(text, i, cp, len)) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            out += "\\x";
+            out.push_back(hex[b >> 4]);
+            out.push_back(hex[b & 0xF]);
+            len = 1;
+            continue;
+        }
+        if (cp == '\n' && keepNewlines) {
+            out.push_back('\n');
+        } else if (cp == '\n') {
+            out += "\\n";
+        } else if (cp == '\r') {
+            out += "\\r";
+        } else if (cp == '\t') {
+            out += "\\t";
+        } else if (cp == '\\' && !keepNewlines) {
+            out += "\\\\";
+        } else if (cp < 0x80 && isControl(cp)) {
+            out += "\\x";
+            out.push_back(hex[cp >> 4]);
+            out.push_back(hex[cp & 0xF]);
+        } else if (isControl(cp)) {
+            out += "\\u00";
+            out.push_back(hex[cp >> 4]);
+            out.push_back(hex[cp & 0xF]);
+        } else {
+            out.append(text, i, len);
+        }
+    }
+    return out;
+}
+
+bool withoutDisplay(const char *qpaPlatform, const char *display, const char *waylandDisplay)
+{
+    const bool x11 = display && *display;
+    const bool wayland = waylandDisplay && *waylandDisplay;
+    std::string platform = qpaPlatform ? qpaPlatform : "";
+    platform = platform.substr(0, platform.find(':'));
+    if (platform == "offscreen" || platform == "minimal")
+        return true;
+    if (platform == "xcb")
+        return !x11;
+    if (platform.rfind("wayland", 0) == 0)
+        return !wayland;
+    if (!platform.empty()) // a platform of its own: a frame buffer, VNC, ...
+        return false;
+    return !x11 && !wayland;
+}
+
 bool parseOptions(int argc, char **argv, Options &out, std::string &error)
 {
+    static const char *const valueOptions[] = {
+        "--library", "--server", "--user", "--company", "--set-company", "--locale", "--pdf",
+        "--line", "--from", "--to", "--slaughter-from", "--slaughter-to", "--orders",
+        "--destinations", "--product", "--piece-types"};
+    static const char *const flagOptions[] = {"--help", "--no-report", "--modeless", "--all-dates",
+                                              "--group-entries", "--no-signatures"};
+    // First the whole line, then its meaning: nothing depends on the order.
+    std::map<std::string, std::string> values;
+    std::set<std::string> flags;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto needValue = [&](std::string &target) {
-            if (i + 1 >= argc) {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            target = argv[++i];
-            return true;
-        };
-        if (arg == "--help" || arg == "-h") {
-            out.help = true;
-        } else if (arg == "--library") {
-            if (!needValue(out.library))
-                return false;
-        } else if (arg == "--server") {
-            if (!needValue(out.server))
-                return false;
-        } else if (arg == "--user") {
-            if (!needValue(out.user))
-                return false;
-        } else if (arg == "--company") {
-            if (!needValue(out.company))
-                return false;
-        } else if (arg == "--set-company") {
-            std::string v;
-            double d = 0;
-            if (!needValue(v))
-                return false;
-            if (!parseNumber(v, d)) {
-                error = "--set-company needs a number, not '" + v + "'";
-                return false;
-            }
-            out.setCompany = d;
-        } else if (arg == "--locale") {
-            if (!needValue(out.locale))
-                return false;
-        } else if (arg == "--no-report") {
-            out.report = false;
-        } else if (arg == "--modeless") {
-            out.modal = false;
-        } else if (arg == "--pdf") {
-            if (!needValue(out.pdf))
-                return false;
-        } else if (arg == "--line" || arg == "--from" || arg == "--to" || arg == "--slaughter-from"
-                   || arg == "--slaughter-to" || arg == "--orders" || arg == "--destinations"
-                   || arg == "--product" || arg == "--piece-types") {
-            std::string v;
-            if (!needValue(v))
-                return false;
-            if (v.find_first_of("\r\n") != std::string::npos) {
-                error = "option " + arg + " takes one line";
-                return false;
-            }
-            if (arg == "--line")
-                out.filters += "LINHA=" + v + "\n";
-            else if (arg == "--from")
-                out.filters += "DATA_INICIO=" + v + "\nFILTRAR_DATA_PRODUCAO=1\n";
-            else if (arg == "--to")
-                out.filters += "DATA_FIM=" + v + "\nFILTRAR_DATA_PRODUCAO=1\n";
-            else if (arg == "--slaughter-from")
-                out.filters += "DATA_ABATE_INICIO=" + v + "\nFILTRAR_DATA_ABATE=1\n";
-            else if (arg == "--slaughter-to")
-                out.filters += "DATA_ABATE_FIM=" + v + "\nFILTRAR_DATA_ABATE=1\n";
-            else if (arg == "--orders")
-                out.filters += "ORDENS=" + v + "\n";
-            else if (arg == "--destinations")
-                out.filters += "DESTINOS=" + v + "\n";
-            else if (arg == "--product")
-                out.filters += "PRODUTO=" + v + "\n";
-            else {
-                bool t = false, p = false, d = false;
-                size_t start = 0;
-                while (start <= v.size()) {
-                    const size_t comma = v.find(',', start);
-                    const std::string item =
-                        v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                    if (item == "T")
-                        t = true;
-                    else if (item == "P")
-                        p = true;
-                    else if (item == "D")
-                        d = true;
-                    else if (!item.empty()) {
-                        error = "--piece-types takes T, P and D, not '" + item + "'";
-                        return false;
-                    }
-                    if (comma == std::string::npos)
-                        break;
-                    start = comma + 1;
-                }
-                out.filters += std::string("TRASEIRO=") + (t ? "1" : "0") + "\nPONTA_AGULHA="
-                               + (p ? "1" : "0") + "\nDIANTEIRO=" + (d ? "1" : "0") + "\n";
-            }
-        } else if (arg == "--all-dates") {
-            out.filters += "FILTRAR_DATA_PRODUCAO=0\n";
-        } else if (arg == "--group-entries") {
-            out.filters += "AGRUPAR=1\n";
-        } else if (arg == "--no-signatures") {
-            out.filters += "ASSINATURAS=0\n";
-        } else if (arg == "--password") {
-            error = "the password is never taken from the command line: set R20_PASSWORD";
+        std::string arg = argv[i];
+        if (arg == "-h")
+            arg = "--help";
+        if (arg == "--password" || arg.rfind("--password=", 0) == 0) {
+            error = kPasswordRefused;
             return false;
-        } else {
-            error = "unknown option '" + arg + "'";
+        }
+        const bool takesValue = std::find_if(std::begin(valueOptions), std::end(valueOptions),
+                                             [&](const char *o) { return arg == o; })
+                                != std::end(valueOptions);
+        const bool isFlag = std::find_if(std::begin(flagOptions), std::end(flagOptions),
+                                         [&](const char *o) { return arg == o; })
+                            != std::end(flagOptions);
+        if (!takesValue && !isFlag) {
+            error = "unknown option " + quoted(arg);
+            return false;
+        }
+        if (values.count(arg) || (flags.count(arg) && arg != "--help")) {
+            error = "option " + arg + " is given twice";
+            return false;
+        }
+        if (isFlag) {
+            flags.insert(arg);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            error = "option " + arg + " needs a value";
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (!isUtf8(value)) {
+            error = "option " + arg + ": " + quoted(value) + " is not UTF-8 text";
+            return false;
+        }
+        if (arg != "--library" && arg != "--pdf" && hasControl(value)) {
+            error = "option " + arg + ": " + quoted(value) + " holds a control character";
+            return false;
+        }
+        values[arg] = value;
+    }
+    auto has = [&](const char *o) { return values.count(o) != 0; };
+    auto get = [&](const char *o) {
+        const auto it = values.find(o);
+        return it == values.end() ? std::string() : it->second;
+    };
+    auto flag = [&](const char *o) { return flags.count(o) != 0; };
+
+    out.help = flag("--help");
+    out.library = get("--library");
+    out.locale = get("--locale");
+    out.report = !flag("--no-report");
+    out.modal = !flag("--modeless");
+    out.pdf = get("--pdf");
+    if (has("--pdf") && out.pdf.empty()) {
+        error = "option --pdf needs a file name";
+        return false;
+    }
+    for (const char *o : {"--server", "--user", "--company"}) {
+        if (!fitsCp1252(get(o))) {
+            error = "option " + std::string(o) + ": " + quoted(get(o))
+                    + " has characters the library's Windows-1252 text cannot carry";
             return false;
         }
     }
-    if (!out.filters.empty() && out.pdf.empty()) {
+    out.server = get("--server");
+    if (serverTextHasPassword(out.server)) {
+        error = kPasswordRefused;
+        return false;
+    }
+    out.user = get("--user");
+
+    long long n = 0;
+    auto code = [&](const char *o, long long min) {
+        if (parseCode(get(o), kMaxCode, n) && n >= min)
+            return true;
+        error = "option " + std::string(o) + " takes a whole number from " + std::to_string(min)
+                + " to " + std::to_string(kMaxCode) + ", not " + quoted(get(o));
+        return false;
+    };
+    if (has("--company")) {
+        if (!code("--company", 0))
+            return false;
+        out.company = get("--company");
+    }
+    if (has("--set-company")) {
+        if (!code("--set-company", 0))
+            return false;
+        out.setCompany = double(n);
+    }
+
+    // Contradictions.
+    const struct {
+        const char *a, *b;
+    } exclusive[] = {{"--all-dates", "--from"}, {"--all-dates", "--to"}, {"--pdf", "--no-report"},
+                     {"--pdf", "--modeless"}, {"--no-report", "--modeless"}};
+    for (const auto &x : exclusive) {
+        if ((has(x.a) || flag(x.a)) && (has(x.b) || flag(x.b))) {
+            error = std::string(x.a) + " and " + x.b + " contradict each other: give one of them";
+            return false;
+        }
+    }
+
+    std::string &f = out.filters;
+    if (has("--line")) {
+        if (!code("--line", 0))
+            return false;
+        f += "LINHA=" + std::to_string(n) + "\n";
+    }
+    Ymd dates[4];
+    const char *dateOptions[] = {"--from", "--to", "--slaughter-from", "--slaughter-to"};
+    for (int k = 0; k < 4; ++k) {
+        const char *o = dateOptions[k];
+        if (!has(o))
+            continue;
+        if (!parseDate(get(o), dates[k])) {
+            error = "option " + std::string(o) + " takes a date dd/mm/yyyy, not " + quoted(get(o));
+            return false;
+        }
+        if (dates[k].key() < kFirstDate.key() || dates[k].key() > kLastDate.key()) {
+            error = "option " + std::string(o) + ": " + get(o)
+                    + " is outside the dates the report can hold (14/09/1752 to 31/12/9999)";
+            return false;
+        }
+    }
+    for (int k : {0, 2}) {
+        if (has(dateOptions[k]) && has(dateOptions[k + 1]) && dates[k].key() > dates[k + 1].key()) {
+            error = std::string(dateOptions[k]) + " " + get(dateOptions[k]) + " is after "
+                    + dateOptions[k + 1] + " " + get(dateOptions[k + 1]);
+            return false;
+        }
+    }
+    if (has("--from"))
+        f += "DATA_INICIO=" + get("--from") + "\n";
+    if (has("--to"))
+        f += "DATA_FIM=" + get("--to") + "\n";
+    if (has("--from") || has("--to"))
+        f += "FILTRAR_DATA_PRODUCAO=1\n";
+    else if (flag("--all-dates"))
+        f += "FILTRAR_DATA_PRODUCAO=0\n";
+    if (has("--slaughter-from"))
+        f += "DATA_ABATE_INICIO=" + get("--slaughter-from") + "\n";
+    if (has("--slaughter-to"))
+        f += "DATA_ABATE_FIM=" + get("--slaughter-to") + "\n";
+    if (has("--slaughter-from") || has("--slaughter-to"))
+        f += "FILTRAR_DATA_ABATE=1\n";
+    if (has("--orders")) {
+        const std::string &v = get("--orders");
+        size_t start = 0;
+        while (start <= v.size()) {
+            const size_t comma = v.find(',', start);
+            std::string item = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            item.erase(0, item.find_first_not_of(' '));
+            item.erase(item.find_last_not_of(' ') + 1);
+            if (!item.empty() && !parseCode(item, kMaxCode, n)) {
+                error = "option --orders takes order numbers from 0 to " + std::to_string(kMaxCode)
+                        + ", not " + quoted(item);
+                return false;
+            }
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        f += "ORDENS=" + v + "\n";
+    }
+    if (has("--destinations"))
+        f += "DESTINOS=" + get("--destinations") + "\n";
+    if (has("--product")) {
+        if (!code("--product", 0))
+            return false;
+        f += "PRODUTO=" + std::to_string(n) + "\n";
+    }
+    if (has("--piece-types")) {
+        const std::string &v = get("--piece-types");
+        bool t = false, p = false, d = false;
+        size_t start = 0;
+        while (start <= v.size()) {
+            const size_t comma = v.find(',', start);
+            const std::string item =
+                v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (item == "T")
+                t = true;
+            else if (item == "P")
+                p = true;
+            else if (item == "D")
+                d = true;
+            else if (!item.empty()) {
+                error = "--piece-types takes T, P and D, not " + quoted(item);
+                return false;
+            }
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        f += std::string("TRASEIRO=") + (t ? "1" : "0") + "\nPONTA_AGULHA=" + (p ? "1" : "0")
+             + "\nDIANTEIRO=" + (d ? "1" : "0") + "\n";
+    }
+    if (flag("--group-entries"))
+        f += "AGRUPAR=1\n";
+    if (flag("--no-signatures"))
+        f += "ASSINATURAS=0\n";
+    if (!f.empty() && out.pdf.empty()) {
         error = "the filter options need --pdf";
         return false;
     }
     return true;
 }
 
-std::string utf8ToCp1252(const std::string &utf8)
+namespace {
+
+// The Windows-1252 byte of a code point; false when it has none.
+bool cp1252Byte(unsigned cp, char &byte)
 {
     // Code points 0x80-0x9F of Windows-1252 that are not Latin-1.
     static const struct {
@@ -188,45 +522,69 @@ std::string utf8ToCp1252(const std::string &utf8)
                 {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
                 {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
                 {0x017E, 0x9E}, {0x0178, 0x9F}};
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+        byte = static_cast<char>(cp);
+        return true;
+    }
+    for (const auto &h : high) {
+        if (h.cp == cp) {
+            byte = static_cast<char>(h.byte);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool fitsCp1252(const std::string &utf8)
+{
+    unsigned cp = 0;
+    size_t len = 0;
+    char byte = 0;
+    for (size_t i = 0; i < utf8.size(); i += len)
+        if (!decodeUtf8(utf8, i, cp, len) || !cp1252Byte(cp, byte))
+            return false;
+    return true;
+}
+
+std::string utf8ToCp1252(const std::string &utf8)
+{
     std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        unsigned cp = 0;
-        size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6 && i + 1 < utf8.size()) {
-            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            len = 2;
-        } else if ((c >> 4) == 0xE && i + 2 < utf8.size()) {
-            cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6)
-                 | (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-            len = 3;
-        } else {
-            cp = 0xFFFD; // four-byte or broken sequence: no Windows-1252 byte
-            len = (c >> 3) == 0x1E ? 4 : 1;
-        }
-        i += len;
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-            out.push_back(static_cast<char>(cp));
-            continue;
-        }
-        char mapped = '?';
-        for (const auto &h : high)
-            if (h.cp == cp)
-                mapped = static_cast<char>(h.byte);
-        out.push_back(mapped);
+    out.reserve(utf8.size());
+    unsigned cp = 0;
+    size_t len = 0;
+    for (size_t i = 0; i < utf8.size(); i += len) {
+        char byte = '?';
+        if (!decodeUtf8(utf8, i, cp, len))
+            len = 1; // a broken sequence: no Windows-1252 byte
+        else if (!cp1252Byte(cp, byte))
+            byte = '?';
+        out.push_back(byte);
     }
     return out;
 }
 
 std::string connectionText(const Options &options, const std::string &passwordUtf8)
 {
-    std::string text = "SERVER NAME=" + options.server + "\r\nUSER NAME=" + options.user
-                       + "\r\nPASSWORD=" + passwordUtf8 + "\r\n";
+    // One buffer, sized up front: growing it would leave copies of the
+    // password behind in freed memory.
+    std::string text;
+    text.reserve(64 + options.server.size() + options.user.size() + passwordUtf8.size()
+                 + options.company.size());
+    text.append("SERVER NAME=").append(options.server).append("\r\nUSER NAME=").append(options.user);
+    text.append("\r\nPASSWORD=").append(passwordUtf8).append("\r\n");
     if (!options.company.empty())
-        text += "DEFAULT COMPANY=" + options.company + "\r\n";
-    return utf8ToCp1252(text);
+        text.append("DEFAULT COMPANY=").append(options.company).append("\r\n");
+    std::string out = utf8ToCp1252(text);
+    wipe(text);
+    return out;
+}
+
+void wipe(std::string &secret)
+{
+    explicit_bzero(secret.data(), secret.size());
+    secret.clear();
 }
 
 } // namespace r20host

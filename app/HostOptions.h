@@ -27,8 +27,15 @@ struct Options {
     // report, with the filters below (NAME=VALUE lines for R20_GeraPdf).
     std::string pdf;
     std::string filters;
+
+    bool batch() const { return !pdf.empty(); }
 };
 
+// Reads the whole command line before it decides anything, so that the
+// options mean the same in any order. An option given twice, two options
+// that contradict each other, a number out of its range, a date the form
+// cannot hold, a control character in a text, or bytes that are not UTF-8
+// are refused with `error` (an ExitUsage for the caller).
 bool parseOptions(int argc, char **argv, Options &out, std::string &error);
 std::string usageText();
 
@@ -36,5 +43,23 @@ std::string usageText();
 // to Windows-1252 (characters it lacks become '?'), CR LF between lines.
 std::string connectionText(const Options &options, const std::string &passwordUtf8);
 std::string utf8ToCp1252(const std::string &utf8);
+// True when every character of `utf8` has a Windows-1252 byte.
+bool fitsCp1252(const std::string &utf8);
+// Overwrites a secret in a way the compiler keeps, then empties it.
+void wipe(std::string &secret);
+
+// `text` made safe to print on a terminal: control characters and bytes
+// that are not UTF-8 are shown as escapes (\n, \x1b, \u0085), never sent
+// raw. `keepNewlines` leaves line breaks of a multi-line message alone.
+std::string printable(const std::string &text, bool keepNewlines = false);
+
+// True when a postgresql:// server text carries a password, in its
+// user-info or as a "password" query item.
+bool serverTextHasPassword(const std::string &server);
+
+// No display to show a dialog on: neither DISPLAY nor WAYLAND_DISPLAY set,
+// or a Qt platform that draws nowhere (offscreen, minimal). The arguments
+// are the environment's values (null when unset).
+bool withoutDisplay(const char *qpaPlatform, const char *display, const char *waylandDisplay);
 
 } // namespace r20host

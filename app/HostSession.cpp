@@ -12,6 +12,8 @@
 #include <cstring>
 #include <exception>
 
+#include <string.h>
+
 namespace r20host {
 
 std::string defaultLibraryPath(const char *argv0)
@@ -26,11 +28,21 @@ std::string defaultLibraryPath(const char *argv0)
 
 std::string readPassword()
 {
-    if (const char *env = std::getenv("R20_PASSWORD"))
-        return env;
+    std::string password;
+    password.reserve(1024);
+    if (char *env = std::getenv("R20_PASSWORD")) {
+        password.append(env);
+        // Read once: the environment's copy goes, so it is not left in memory
+        // or passed on to child processes.
+        explicit_bzero(env, std::strlen(env));
+        unsetenv("R20_PASSWORD");
+        return password;
+    }
     FILE *tty = std::fopen("/dev/tty", "r+");
     if (!tty)
-        return std::string();
+        return password;
+    // No stdio buffer of its own: the line read stays in `line` alone.
+    setvbuf(tty, nullptr, _IONBF, 0);
     const int fd = fileno(tty);
     termios saved{};
     const bool isTerminal = tcgetattr(fd, &saved) == 0;
@@ -42,12 +54,13 @@ std::string readPassword()
     std::fputs("Password: ", tty);
     std::fflush(tty);
     char line[1024] = {};
-    std::string password;
     if (std::fgets(line, sizeof line, tty)) {
-        password = line;
-        while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
-            password.pop_back();
+        size_t n = std::strlen(line);
+        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+            --n;
+        password.append(line, n);
     }
+    explicit_bzero(line, sizeof line);
     if (isTerminal)
         tcsetattr(fd, TCSAFLUSH, &saved);
     std::fputs("\n", tty);
@@ -84,7 +97,7 @@ bool guarded(const char *what, Call call)
         call();
         return true;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "r20-host: %s failed: %s\n", what, e.what());
+        std::fprintf(stderr, "r20-host: %s failed: %s\n", what, printable(e.what(), true).c_str());
     } catch (...) {
         std::fprintf(stderr, "r20-host: %s failed with an unknown error\n", what);
     }
@@ -104,10 +117,20 @@ int run(const Options &options, const char *argv0)
         setenv("LC_ALL", name.c_str(), 1);
         setenv("LANG", name.c_str(), 1);
     }
+    if (!options.batch() && options.report
+        && withoutDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                          std::getenv("WAYLAND_DISPLAY"))) {
+        // A dialog nobody can see would wait for ever.
+        std::fprintf(stderr, "r20-host: there is no display to show the report on (DISPLAY and "
+                             "WAYLAND_DISPLAY unset, or an offscreen platform): write a PDF "
+                             "with --pdf, or use --no-report\n");
+        return ExitUsage;
+    }
     const std::string path = options.library.empty() ? defaultLibraryPath(argv0) : options.library;
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        std::fprintf(stderr, "r20-host: cannot load %s: %s\n", path.c_str(), dlerror());
+        std::fprintf(stderr, "r20-host: cannot load %s: %s\n", printable(path).c_str(),
+                     printable(dlerror(), true).c_str());
         return ExitLoadError;
     }
     Exports x;
@@ -124,10 +147,11 @@ int run(const Options &options, const char *argv0)
 
     std::string password = readPassword();
     std::string text = connectionText(options, password);
-    std::fill(password.begin(), password.end(), '\0');
+    wipe(password);
 
     bool ok = guarded("DBSyncXE", [&] { x.dbSync(0, 0, text.c_str()); });
-    std::fill(text.begin(), text.end(), '\0');
+    // The library has its own copy now.
+    wipe(text);
     if (ok && options.setCompany)
         ok = guarded("SetEmpresa", [&] { x.setEmpresa(*options.setCompany); });
     if (ok && !options.pdf.empty()) {
@@ -135,7 +159,7 @@ int run(const Options &options, const char *argv0)
         ok = guarded("R20_GeraPdf",
                      [&] { pages = x.geraPdf(options.filters.c_str(), options.pdf.c_str()); });
         if (ok)
-            std::printf("R20: %d page(s) written to %s\n", pages, options.pdf.c_str());
+            std::printf("R20: %d page(s) written to %s\n", pages, printable(options.pdf).c_str());
     } else if (ok && options.report)
         ok = guarded("Ex_F_RRastreabilidadeSinteseDesossaV6",
                      [&] { x.report(0, options.modal ? 1 : 0); });

@@ -4,10 +4,15 @@
 #include "HostOptions.h"
 #include "HostSession.h"
 
+#include <sys/prctl.h>
+
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    // The process holds the password for a while: no core file, and no
+    // other process of the same user may read its memory.
+    prctl(PR_SET_DUMPABLE, 0);
     r20host::Options options;
     std::string error;
     if (!r20host::parseOptions(argc, argv, options, error)) {

@@ -22,6 +22,14 @@ public:
     bool contains(const QString &name) const;
     const QList<QPair<QString, QString>> &pairs() const { return m_pairs; }
 
+    // Overwrites every name and value, then forgets them: the text holds the
+    // password. A value handed out before (value()) shares its buffer and is
+    // overwritten with it; take a deep copy of what must outlive this.
+    void wipe();
+    // The same for one string: its buffer is overwritten in place, so every
+    // QString sharing it reads zeros afterwards.
+    static void wipe(QString &secret);
+
 private:
     QList<QPair<QString, QString>> m_pairs;
 };

@@ -43,12 +43,8 @@ void ensureApplication()
     g_ownApplication = new QApplication(g_argc, g_argv);
 }
 
-void refuseAfterExit()
-{
-    if (g_state == State::ShutDown)
-        throw GeneralError(QStringLiteral(
-            "LibExit has already run: the library's session no longer exists"));
-}
+// A deep copy: its buffer is shared with nothing that gets wiped.
+QString ownCopy(const QString &s) { return QString(s.constData(), s.size()); }
 
 } // namespace
 
@@ -60,7 +56,9 @@ void moduleFinalisation() { FinalizaMapeamentos(); }
 
 void ensureStarted()
 {
-    refuseAfterExit();
+    // After LibExit the library starts afresh: the host may unload it and
+    // load it again (it stays resident, so loading runs nothing), or call
+    // DBSyncXE again for a new session.
     if (g_state == State::Started)
         return;
     ensureApplication();
@@ -76,13 +74,23 @@ void ensureStarted()
 void dbSyncXE(const char *connectionText)
 {
     ensureStarted();
-    const ConnectionText text = ConnectionText::fromHostBytes(connectionText);
+    ConnectionText text = ConnectionText::fromHostBytes(connectionText);
     Connection &c = *Global_Library->DBXConnection;
-    c.setDatabase(text.value(QStringLiteral("SERVER NAME")));
-    c.setUserName(text.value(QStringLiteral("USER NAME")));
-    c.setPassword(text.value(QStringLiteral("PASSWORD")));
-    c.setParam(QStringLiteral("DEFAULT COMPANY"), text.value(QStringLiteral("DEFAULT COMPANY")));
-    c.open();
+    // The connection keeps copies of its own (the password too: it needs it
+    // to connect again); the parsed text is cleared below.
+    c.setDatabase(ownCopy(text.value(QStringLiteral("SERVER NAME"))));
+    c.setUserName(ownCopy(text.value(QStringLiteral("USER NAME"))));
+    c.setPassword(ownCopy(text.value(QStringLiteral("PASSWORD"))));
+    c.setParam(QStringLiteral("DEFAULT COMPANY"), ownCopy(text.value(QStringLiteral("DEFAULT COMPANY"))));
+    try {
+        c.open();
+    } catch (...) {
+        text.wipe();
+        throw;
+    }
+    text.wipe();
+    // The driver's handle needs no password once connected.
+    c.sqlDatabase().setPassword(QString());
 }
 
 void setEmpresa(double codigoEmpresa)
@@ -102,8 +110,14 @@ int writeReportPdf(const char *filterText, const char *pdfPath)
     ensureStarted();
     if (!pdfPath)
         throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
-    return r20::reports::geraPdf(filterText ? QString::fromUtf8(filterText) : QString(),
-                                 QString::fromUtf8(pdfPath));
+    // A name that is not UTF-8 would be written under another name (its
+    // broken bytes replaced): refuse it instead.
+    const QByteArray pathBytes(pdfPath);
+    const QString path = QString::fromUtf8(pathBytes);
+    if (path.toUtf8() != pathBytes)
+        throw GeneralError(QStringLiteral("Nome do arquivo PDF inválido (não é UTF-8): %1")
+                               .arg(QString::fromLatin1(pathBytes.toPercentEncoding("/ "))));
+    return r20::reports::geraPdf(filterText ? QString::fromUtf8(filterText) : QString(), path);
 }
 
 void libExit()
@@ -115,6 +129,14 @@ void libExit()
     g_state = State::ShutDown;
     // 1. F_PesquisaGlobal7, 2. F_PesquisaGlobal7Report.
     r20::destroySearchDialogs();
+    {
+        // The connection's copy of the password (the driver's handle shares
+        // its buffer) is overwritten before the session goes.
+        Connection &c = *Global_Library->DBXConnection;
+        QString password = c.password();
+        c.removeParam(QStringLiteral("Password"));
+        ConnectionText::wipe(password);
+    }
     delete Global_Library;
     Global_Library = nullptr;
     r20::deferred::runFinals();

@@ -1,7 +1,7 @@
 // Start-up and tear-down of the library, and the work behind each export.
 //
-// Start-up runs once, at the first export the host calls (DBSyncXE in the
-// fixed call order), not inside dlopen: the host's own start-up may still be
+// Start-up runs at the first export the host calls (DBSyncXE in the fixed
+// call order), and again at the first one after LibExit, not inside dlopen: the host's own start-up may still be
 // running while the loader runs our constructors, and a QApplication must be
 // created by the thread that will run its event loop, which is the thread
 // that calls the exports. Only the plain data of the field mapping lists is
@@ -23,9 +23,10 @@ void moduleFinalisation();
 // one; created otherwise, on the offscreen platform when there is neither a
 // display nor a chosen platform), the deferred start-up routines,
 // Global_Library, the two search dialogs, the short date format
-// "dd/mm/yyyy". Runs once; after LibExit it raises GeneralError instead, and
-// so it does for a host whose Qt application object is no QApplication
-// (nothing is started then).
+// "dd/mm/yyyy". Runs once per life: the first export after LibExit starts
+// the library afresh (a host that unloads and loads it again finds it
+// resident). A host whose Qt application object is no QApplication gets a
+// GeneralError instead (nothing is started then).
 void ensureStarted();
 
 void dbSyncXE(const char *connectionText);
@@ -38,7 +39,8 @@ int writeReportPdf(const char *filterText, const char *pdfPath);
 // Frees the search dialogs, then Global_Library, then runs the deferred
 // shut-down routines; finally, standing in for the unload, deletes the
 // objects adopted through r20::owned (LibraryOwned.h) and ends the
-// QApplication when the library made it. A second call does nothing.
+// QApplication when the library made it. A second call does nothing. The
+// session's password is overwritten before the session goes.
 void libExit();
 
 } // namespace r20::runtime

@@ -38,7 +38,10 @@ typedef void(R20_REGISTER *R20_DBSyncXE)(int32_t ignored1, int32_t ignored2,
 typedef void(R20_STDCALL *R20_SetEmpresa)(double codigoEmpresa);
 /* Opens the R20 report; modal != 0 waits until the report form closes. */
 typedef void(R20_REGISTER *R20_ExReport)(int32_t ignored, uint8_t modal);
-/* Tears the library down; a second call does nothing. */
+/* Tears the library down; a second call does nothing. The library stays
+ * resident after dlclose: the next export called after LibExit (the
+ * DBSyncXE of a host that loads it again) starts it afresh, with a new
+ * session. */
 typedef void (*R20_LibExit)(void);
 /* This build's own addition, not one of the plant host's four exports: the
  * batch mode. Writes the R20 document to the file pdfPath (UTF-8) without

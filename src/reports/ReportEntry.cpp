@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <limits>
 #include <memory>
 
 namespace r20::reports {
@@ -64,13 +65,20 @@ bool flag(const QString &name, const QString &value)
     throw GeneralError(QStringLiteral("Filtro %1: esperado 0 ou 1, não '%2'").arg(name, value));
 }
 
-QDate date(const QString &name, const QString &value)
+// Sets the date editor, refusing a date it cannot hold: QDateEdit would
+// quietly move it to its nearest limit.
+void setDate(QDateEdit *editor, const QString &name, const QString &value)
 {
     const QDate d = QDate::fromString(value, QStringLiteral("dd/MM/yyyy"));
     if (!d.isValid())
         throw GeneralError(
             QStringLiteral("Filtro %1: data inválida '%2' (use dd/mm/aaaa)").arg(name, value));
-    return d;
+    if (d < editor->minimumDate() || d > editor->maximumDate())
+        throw GeneralError(QStringLiteral("Filtro %1: data '%2' fora do intervalo aceito (%3 a %4)")
+                               .arg(name, value,
+                                    editor->minimumDate().toString(QStringLiteral("dd/MM/yyyy")),
+                                    editor->maximumDate().toString(QStringLiteral("dd/MM/yyyy"))));
+    editor->setDate(d);
 }
 
 long long number(const QString &name, const QString &value)
@@ -80,6 +88,15 @@ long long number(const QString &name, const QString &value)
     if (!ok)
         throw GeneralError(QStringLiteral("Filtro %1: número inválido '%2'").arg(name, value));
     return n;
+}
+
+// A line key or order number: 32-bit, never cut to fit.
+int key(const QString &name, const QString &value)
+{
+    const long long n = number(name, value);
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        throw GeneralError(QStringLiteral("Filtro %1: número fora do intervalo '%2'").arg(name, value));
+    return int(n);
 }
 
 QString lines(const QString &commaList)
@@ -111,17 +128,17 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
         const QString name = line.left(eq).trimmed().toUpper();
         const QString value = line.mid(eq + 1).trimmed();
         if (name == QLatin1String("LINHA"))
-            f.setLinhaSelecionada(int(number(name, value)));
+            f.setLinhaSelecionada(key(name, value));
         else if (name == QLatin1String("DATA_INICIO"))
-            f.dtDataInicio->setDate(date(name, value));
+            setDate(f.dtDataInicio, name, value);
         else if (name == QLatin1String("DATA_FIM"))
-            f.dtDataFim->setDate(date(name, value));
+            setDate(f.dtDataFim, name, value);
         else if (name == QLatin1String("FILTRAR_DATA_PRODUCAO"))
             f.cbFiltrarDataProducao->setChecked(flag(name, value));
         else if (name == QLatin1String("DATA_ABATE_INICIO"))
-            f.dtDataAbateInicio->setDate(date(name, value));
+            setDate(f.dtDataAbateInicio, name, value);
         else if (name == QLatin1String("DATA_ABATE_FIM"))
-            f.dtDataAbateFim->setDate(date(name, value));
+            setDate(f.dtDataAbateFim, name, value);
         else if (name == QLatin1String("FILTRAR_DATA_ABATE"))
             f.cbFiltrarDataAbate->setChecked(flag(name, value));
         else if (name == QLatin1String("TRASEIRO"))
@@ -133,7 +150,7 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
         else if (name == QLatin1String("ORDENS")) {
             for (const QString &op : value.split(QLatin1Char(',')))
                 if (!op.trimmed().isEmpty())
-                    number(name, op);
+                    key(name, op);
             f.edtOrdemProducao->setPlainText(lines(value));
         } else if (name == QLatin1String("DESTINOS"))
             f.edtDestinos->setPlainText(lines(value));

@@ -165,16 +165,22 @@ private slots:
             const QString b = QString::fromLatin1(be);
             QTest::newRow(qPrintable(b + ": unknown product"))
                 << b << QStringList{"--product", "987654"} << 1 << "Produto não localizado";
-            QTest::newRow(qPrintable(b + ": impossible date"))
-                << b << QStringList{"--from", "31/02/2026"} << 1 << "data inválida '31/02/2026'";
-            QTest::newRow(qPrintable(b + ": order with letters"))
-                << b << QStringList{"--orders", "1001,x2"} << 1 << "ORDENS";
             QTest::newRow(qPrintable(b + ": unknown line"))
                 << b << QStringList{"--line", "999"} << 1 << "Linha de produção 999";
         }
         QTest::newRow("filters without --pdf") << "sqlite" << QStringList{"--line", "1", "--nopdf"} << 2
                                                << "unknown option";
         QTest::newRow("bad piece type") << "sqlite" << QStringList{"--piece-types", "X"} << 2 << "--piece-types";
+        // The host refuses what the form cannot hold before it loads the library.
+        QTest::newRow("impossible date") << "sqlite" << QStringList{"--from", "31/02/2026"} << 2
+                                         << "takes a date dd/mm/yyyy, not '31/02/2026'";
+        QTest::newRow("date before the form's first day")
+            << "sqlite" << QStringList{"--from", "01/01/1700", "--to", "15/12/2026"} << 2 << "outside the dates";
+        QTest::newRow("order with letters") << "sqlite" << QStringList{"--orders", "1001,x2"} << 2 << "'x2'";
+        QTest::newRow("line past 32 bits") << "sqlite" << QStringList{"--line", "4294967297"} << 2
+                                           << "from 0 to 2147483647";
+        QTest::newRow("--all-dates with --from") << "sqlite" << QStringList{"--all-dates", "--from", "01/12/2026"}
+                                                 << 2 << "contradict each other";
     }
     void badFilters()
     {

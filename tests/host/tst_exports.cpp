@@ -6,10 +6,16 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <exception>
 
@@ -31,6 +37,36 @@ class TstExports : public QObject
         return QString();
     }
 
+    // The library's session connection: Qt's connection registry is one per
+    // process, so the test can look at the session the library opened.
+    static QString sessionConnection()
+    {
+        for (const QString &name : QSqlDatabase::connectionNames())
+            if (name.startsWith(QLatin1String("r20.DBXConnection.")))
+                return name;
+        return QString();
+    }
+    // The current company of that session, as the plant's routine reads it.
+    static QVariant sessionCompany()
+    {
+        QSqlQuery q(QSqlDatabase::database(sessionConnection(), false));
+        if (!q.exec(QStringLiteral("SELECT pkg_valto_get_empresa()")) || !q.next())
+            return QVariant();
+        return q.value(0);
+    }
+
+    static QProcessEnvironment batchEnvironment(const QString &runtimeDir)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Batch use: no display and no platform chosen; the library must
+        // pick the offscreen platform by itself.
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        return env;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -39,37 +75,141 @@ private slots:
         QVERIFY(QFile::exists(binDir() + QStringLiteral("/libr20.so")));
     }
 
-    // load -> DBSyncXE -> SetEmpresa -> LibExit -> unload in a host that
-    // already has its QApplication. Errors cross the C boundary as
-    // exceptions with their message.
+    // load -> DBSyncXE -> SetEmpresa -> LibExit -> unload, twice, in a host
+    // that already has its QApplication. Errors cross the C boundary as
+    // exceptions with their message. After LibExit and unload, loading
+    // again starts the library afresh with a new session.
     void inProcessCycle()
     {
         R20_MAKE_PLANT(plant, QStringLiteral("sqlite"));
-        void *h = dlopen(qPrintable(binDir() + QStringLiteral("/libr20.so")), RTLD_NOW | RTLD_LOCAL);
-        QVERIFY2(h, dlerror());
-        auto dbSync = reinterpret_cast<R20_DBSyncXE>(dlsym(h, "DBSyncXE"));
-        auto setEmpresa = reinterpret_cast<R20_SetEmpresa>(dlsym(h, "SetEmpresa"));
-        auto report = reinterpret_cast<R20_ExReport>(dlsym(h, "Ex_F_RRastreabilidadeSinteseDesossaV6"));
-        auto libExit = reinterpret_cast<R20_LibExit>(dlsym(h, "LibExit"));
-        auto geraPdf = reinterpret_cast<R20_GeraPdfFn>(dlsym(h, "R20_GeraPdf"));
-        QVERIFY(dbSync && setEmpresa && report && libExit && geraPdf);
-        // Nothing but the four exports and the batch PDF export is visible.
-        QVERIFY(!dlsym(h, "Global_Library"));
-        QVERIFY(!dlsym(h, "_Z21CarregaLogotipoEmpresav"));
-
-        QVERIFY(thrown([&] { setEmpresa(1); }).contains(QLatin1String("not open")));
         const QByteArray text = plant->connectionText(QStringLiteral("1"));
-        QCOMPARE(thrown([&] { dbSync(0, 0, text.constData()); }), QString());
-        QCOMPARE(thrown([&] { setEmpresa(2); }), QString());
-        // Modeless: the call returns with the form shown; LibExit frees it.
-        QCOMPARE(thrown([&] { report(0, 0); }), QString());
-        QVERIFY(thrown([&] { geraPdf("PRODUTO=abc", "/tmp/x.pdf"); })
-                    .contains(QLatin1String("PRODUTO")));
-        QCOMPARE(thrown([&] { libExit(); }), QString());
-        QCOMPARE(thrown([&] { libExit(); }), QString());
-        QVERIFY(thrown([&] { setEmpresa(1); }).contains(QLatin1String("LibExit")));
-        QVERIFY(qApp);
-        QCOMPARE(dlclose(h), 0);
+        QString firstSession;
+        for (int cycle = 1; cycle <= 2; ++cycle) {
+            void *h = dlopen(qPrintable(binDir() + QStringLiteral("/libr20.so")), RTLD_NOW | RTLD_LOCAL);
+            QVERIFY2(h, dlerror());
+            auto dbSync = reinterpret_cast<R20_DBSyncXE>(dlsym(h, "DBSyncXE"));
+            auto setEmpresa = reinterpret_cast<R20_SetEmpresa>(dlsym(h, "SetEmpresa"));
+            auto report = reinterpret_cast<R20_ExReport>(dlsym(h, "Ex_F_RRastreabilidadeSinteseDesossaV6"));
+            auto libExit = reinterpret_cast<R20_LibExit>(dlsym(h, "LibExit"));
+            auto geraPdf = reinterpret_cast<R20_GeraPdfFn>(dlsym(h, "R20_GeraPdf"));
+            QVERIFY(dbSync && setEmpresa && report && libExit && geraPdf);
+            // Nothing but the four exports and the batch PDF export is visible.
+            QVERIFY(!dlsym(h, "Global_Library"));
+            QVERIFY(!dlsym(h, "_Z21CarregaLogotipoEmpresav"));
+
+            // No session yet, in either cycle: the first cycle's is gone.
+            QVERIFY(thrown([&] { setEmpresa(1); }).contains(QLatin1String("not open")));
+            QCOMPARE(sessionConnection(), QString());
+            QCOMPARE(thrown([&] { dbSync(0, 0, text.constData()); }), QString());
+            QVERIFY(!sessionConnection().isEmpty());
+            QVERIFY(sessionConnection() != firstSession);
+            if (cycle == 1)
+                firstSession = sessionConnection();
+            QCOMPARE(sessionCompany().toInt(), 1);
+            // SetEmpresa makes its argument the session's company.
+            QCOMPARE(thrown([&] { setEmpresa(2); }), QString());
+            QCOMPARE(sessionCompany().toInt(), 2);
+            QCOMPARE(thrown([&] { setEmpresa(3); }), QString());
+            QCOMPARE(sessionCompany().toInt(), 3);
+            // Modeless: the call returns with the form shown; LibExit frees it.
+            QCOMPARE(thrown([&] { report(0, 0); }), QString());
+            QVERIFY(thrown([&] { geraPdf("PRODUTO=abc", "/tmp/x.pdf"); })
+                        .contains(QLatin1String("PRODUTO")));
+            QVERIFY(thrown([&] { geraPdf("", "/tmp/r\xff.pdf"); }).contains(QLatin1String("UTF-8")));
+            // Nothing the form cannot hold is moved to fit.
+            QVERIFY(thrown([&] { geraPdf("DATA_INICIO=13/09/1752", "/tmp/x.pdf"); })
+                        .contains(QLatin1String("fora do intervalo aceito (14/09/1752 a 31/12/9999)")));
+            QVERIFY(thrown([&] { geraPdf("LINHA=4294967297", "/tmp/x.pdf"); })
+                        .contains(QLatin1String("fora do intervalo")));
+            QVERIFY(thrown([&] { geraPdf("ORDENS=1,4294967297", "/tmp/x.pdf"); })
+                        .contains(QLatin1String("fora do intervalo")));
+            QCOMPARE(thrown([&] { libExit(); }), QString());
+            QCOMPARE(thrown([&] { libExit(); }), QString());
+            QCOMPARE(sessionConnection(), QString());
+            QVERIFY(qApp);
+            QCOMPARE(dlclose(h), 0);
+        }
+    }
+
+    // A host without Qt that loads the library per use: the library makes
+    // its own QApplication in each cycle and writes the same document.
+    void reloadWithoutQt_data() { r20test::addBackendRows(); }
+    void reloadWithoutQt()
+    {
+        QFETCH(QString, backend);
+        R20_REQUIRE_BACKEND(backend);
+        R20_MAKE_PLANT(plant, backend);
+        QTemporaryDir dir;
+        QProcess p;
+        QProcessEnvironment env = batchEnvironment(dir.path());
+        env.insert(QStringLiteral("R20_PASSWORD"), plant->password());
+        p.setProcessEnvironment(env);
+        p.start(binDir() + QStringLiteral("/reload_host"),
+                {binDir() + QStringLiteral("/libr20.so"), plant->serverName(), plant->user(),
+                 QStringLiteral("3"), dir.filePath(QStringLiteral("r20-"))});
+        QVERIFY(p.waitForFinished(300000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 0, qPrintable(err));
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            QVERIFY2(lines[cycle - 1].startsWith(QStringLiteral("cycle %1: ").arg(cycle)), qPrintable(lines[cycle - 1]));
+            QCOMPARE(lines[cycle - 1].section(QLatin1Char(':'), 1), lines[0].section(QLatin1Char(':'), 1));
+            QFile pdf(dir.filePath(QStringLiteral("r20-%1.pdf").arg(cycle)));
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY(pdf.read(5) == "%PDF-");
+        }
+    }
+
+    // The host holds the password: it is not dumpable, so the files of
+    // /proc that show its memory and environment belong to root.
+    void hostIsNotDumpable()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                      | QFileDevice::ExeOther));
+        // Loading a FIFO as the library blocks until someone writes to it:
+        // the host waits there, alive, with its start-up done.
+        const QByteArray fifo = dir.filePath(QStringLiteral("libr20.so")).toUtf8();
+        QCOMPARE(mkfifo(fifo.constData(), 0666), 0);
+        QCOMPARE(chmod(fifo.constData(), 0666), 0);
+        const bool root = getuid() == 0;
+        if (root && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("running as root without setpriv: /proc would show root either way");
+        QProcess p;
+        QString program = binDir() + QStringLiteral("/r20-host");
+        QStringList args{QStringLiteral("--library"), QString::fromUtf8(fifo), QStringLiteral("--no-report")};
+        // As root every file of /proc is root's: run the host as nobody.
+        if (root) {
+            args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups"), program} + args;
+            program = QStringLiteral("setpriv");
+        }
+        p.start(program, args);
+        QVERIFY(p.waitForStarted());
+        const QString proc = QStringLiteral("/proc/%1/").arg(p.processId());
+        auto comm = [&] {
+            QFile f(proc + QStringLiteral("comm"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+        };
+        auto environOwner = [&] {
+            struct stat st{};
+            return stat(QFile::encodeName(proc + QStringLiteral("environ")).constData(), &st) == 0
+                       ? long(st.st_uid)
+                       : -1L;
+        };
+        // setpriv itself turns undumpable when it changes user; wait for the
+        // host to replace it, then for the host's own setting.
+        QTRY_COMPARE_WITH_TIMEOUT(comm(), QByteArray("r20-host"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(environOwner(), 0L, 5000);
+        // Release the host: the empty "library" fails to load.
+        const int fd = open(fifo.constData(), O_WRONLY);
+        QVERIFY(fd >= 0);
+        close(fd);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 3);
     }
 
     void hostProgram_data()
@@ -88,7 +228,9 @@ private slots:
             };
             *row("connect, switch company, exit") << base + QStringList{"--set-company", "2", "--no-report"}
                                                   << pw << 0 << "";
-            *row("report modeless") << base + QStringList{"--modeless"} << pw << 0 << "";
+                // A dialog nobody can see would wait for ever.
+            *row("dialog without a display") << base << pw << 2 << "no display";
+            *row("modeless without a display") << base + QStringList{"--modeless"} << pw << 2 << "no display";
         }
         QTest::newRow("postgresql wrong password")
             << "postgresql" << base + QStringList{"--no-report"} << "errada" << 1
@@ -106,6 +248,11 @@ private slots:
         QTest::newRow("password on the command line refused")
             << "sqlite" << QStringList{"--password", "x"} << pw << 2 << "never taken from the command line";
         QTest::newRow("unknown option") << "sqlite" << QStringList{"--serv", "x"} << pw << 2 << "unknown option";
+        QTest::newRow("password in the server URL refused")
+            << "postgresql" << QStringList{"--server", "postgresql://u:Senha=Forte;1@h/db", "--no-report"} << pw << 2
+            << "never taken from the command line";
+        QTest::newRow("empty --pdf") << "sqlite" << base + QStringList{"--pdf", ""} << pw << 2
+                                     << "--pdf needs a file name";
     }
     void hostProgram()
     {
@@ -121,13 +268,7 @@ private slots:
             a.replace(QLatin1String("{user}"), plant->user());
         }
         QTemporaryDir runtimeDir;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // Batch use: no display and no platform chosen; the library must
-        // pick the offscreen platform by itself.
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+        QProcessEnvironment env = batchEnvironment(runtimeDir.path());
         if (password.isNull())
             password = plant->password();
         if (password.isEmpty()) // SQLite checks none; still it must not show

@@ -25,6 +25,34 @@
 
 using namespace r20;
 
+// Records, for each widget made while it is installed on the application,
+// which start-up object was being built: the search dialogs are the only
+// widgets start-up makes, and the globals are set as each construction ends.
+class CreationRecorder : public QObject
+{
+public:
+    explicit CreationRecorder(QStringList &trace) : m_trace(trace) { qApp->installEventFilter(this); }
+    ~CreationRecorder() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Create || !watched->isWidgetType())
+            return false;
+        QString what = !Global_Library          ? QStringLiteral("a widget before Global_Library")
+                       : !F_PesquisaGlobal7       ? QStringLiteral("F_PesquisaGlobal7")
+                       : !F_PesquisaGlobal7Report ? QStringLiteral("F_PesquisaGlobal7Report")
+                                                  : QStringLiteral("a widget after both dialogs");
+        if (shortDateFormat() == QLatin1String("dd/MM/yyyy"))
+            what += QStringLiteral(" after the date format");
+        if (m_trace.isEmpty() || m_trace.last() != what)
+            m_trace << what;
+        return false;
+    }
+
+private:
+    QStringList &m_trace;
+};
+
 class TstRuntime : public QObject
 {
     Q_OBJECT
@@ -45,17 +73,32 @@ private slots:
         R20_REQUIRE_BACKEND(backend);
         R20_MAKE_PLANT(plant, backend);
 
+        // Start-up: the deferred start-up routines before any start-up
+        // object, then Global_Library, F_PesquisaGlobal7,
+        // F_PesquisaGlobal7Report, and the short date format last.
         QStringList trace;
-        deferred::add([&] { trace << "init A"; }, [&] { trace << "final A"; });
-        deferred::add([&] { trace << "init B"; }, [&] { trace << "final B"; });
+        auto init = [&](const char *name) {
+            return [&trace, name] {
+                trace << QStringLiteral("init %1%2").arg(QLatin1String(name),
+                                                          Global_Library || F_PesquisaGlobal7 || F_PesquisaGlobal7Report
+                                                              ? QStringLiteral(" too late")
+                                                              : QString());
+            };
+        };
+        deferred::add(init("A"), [&] { trace << "final A"; });
+        deferred::add(init("B"), [&] { trace << "final B"; });
+        setShortDateFormat(QStringLiteral("yyyy-MM-dd"));
 
         runtime::moduleInitialisation();
         QVERIFY(MapeamentoEscalaAbate);
         QCOMPARE(runtime::state(), runtime::State::Loaded);
-        // SetEmpresa before DBSyncXE: the session is not open, and says so.
-        QVERIFY_THROWS_EXCEPTION(GeneralError, runtime::setEmpresa(2));
+        {
+            CreationRecorder recorder(trace);
+            // SetEmpresa before DBSyncXE: the session is not open, and says so.
+            QVERIFY_THROWS_EXCEPTION(GeneralError, runtime::setEmpresa(2));
+        }
         QCOMPARE(runtime::state(), runtime::State::Started);
-        QCOMPARE(trace, (QStringList{"init A", "init B"}));
+        QCOMPARE(trace, (QStringList{"init A", "init B", "F_PesquisaGlobal7", "F_PesquisaGlobal7Report"}));
         QCOMPARE(deferred::pendingInits(), 0);
         QVERIFY(Global_Library);
         // Both search dialogs exist from start-up on, hidden.
@@ -80,6 +123,10 @@ private slots:
         runtime::dbSyncXE(text.constData());
         QVERIFY(Global_Library->DBXConnection->connected());
         QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(2));
+        // Once connected the driver's handle holds no password; the
+        // connection keeps the one copy it needs to connect again.
+        QCOMPARE(Global_Library->DBXConnection->sqlDatabase().password(), QString());
+        QCOMPARE(Global_Library->DBXConnection->password(), password);
         runtime::setEmpresa(1);
         QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(1));
         QCOMPARE(Global_Library->DBXConnection->param(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("2"));
@@ -121,8 +168,19 @@ private slots:
         delete closed.data();
         QCOMPARE(owned::aliveCount(), 2);
 
+        // LibExit: F_PesquisaGlobal7, F_PesquisaGlobal7Report, Global_Library,
+        // then the deferred shut-down routines in reverse order.
+        trace.clear();
+        const auto freed = [&](QObject *o, const char *name) {
+            connect(o, &QObject::destroyed, this, [&trace, name] { trace << QStringLiteral("%1 freed").arg(QLatin1String(name)); });
+        };
+        freed(F_PesquisaGlobal7, "F_PesquisaGlobal7");
+        freed(F_PesquisaGlobal7Report, "F_PesquisaGlobal7Report");
+        freed(Global_Library, "Global_Library");
         runtime::libExit();
         QCOMPARE(runtime::state(), runtime::State::ShutDown);
+        QCOMPARE(trace, (QStringList{"F_PesquisaGlobal7 freed", "F_PesquisaGlobal7Report freed",
+                                     "Global_Library freed", "final B", "final A"}));
         QVERIFY(!open);
         QVERIFY(!modeless);
         QCOMPARE(owned::aliveCount(), 0);
@@ -130,16 +188,26 @@ private slots:
         QVERIFY(!F_PesquisaGlobal7 && !F_PesquisaGlobal7Report);
         QVERIFY(!pesquisa && !pesquisaReport);
         QVERIFY(!Global_Library);
-        QCOMPARE(trace, (QStringList{"init A", "init B", "final B", "final A"}));
         runtime::libExit(); // twice: nothing happens
-        QCOMPARE(trace.size(), 4);
-        try {
-            runtime::dbSyncXE(text.constData());
-            QFAIL("no export may run after LibExit");
-        } catch (const GeneralError &e) {
-            QVERIFY(e.message().contains(QLatin1String("LibExit")));
-        }
+        QCOMPARE(trace.size(), 5);
         QVERIFY(qApp); // the host's application object survives
+
+        // A host that unloads and loads the library again finds it resident:
+        // the next DBSyncXE starts it afresh, with a new session.
+        setShortDateFormat(QStringLiteral("yyyy-MM-dd"));
+        QByteArray company3 = text;
+        company3.replace("default company=2", "default company=3");
+        runtime::dbSyncXE(company3.constData());
+        QCOMPARE(runtime::state(), runtime::State::Started);
+        QVERIFY(Global_Library && F_PesquisaGlobal7 && F_PesquisaGlobal7Report);
+        QVERIFY(Global_Library->DBXConnection->connected());
+        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(3));
+        QCOMPARE(shortDateFormat(), QStringLiteral("dd/MM/yyyy"));
+        runtime::setEmpresa(4);
+        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(4));
+        runtime::libExit();
+        QVERIFY(!Global_Library && !F_PesquisaGlobal7 && !F_PesquisaGlobal7Report);
+        QCOMPARE(runtime::state(), runtime::State::ShutDown);
         runtime::moduleFinalisation();
         QVERIFY(!MapeamentoEscalaAbate);
     }
