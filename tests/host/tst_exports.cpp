@@ -183,8 +183,13 @@ private slots:
         QStringList args{QStringLiteral("--library"), QString::fromUtf8(fifo), QStringLiteral("--no-report")};
         // As root every file of /proc is root's: run the host as nobody.
         if (root) {
-            args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups"), program} + args;
+            const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                       QStringLiteral("--clear-groups")};
+            // A copy nobody can reach (a build folder may sit in a private
+            // home); with --library given the host needs nothing beside it.
+            const QString copy = dir.filePath(QStringLiteral("r20-host"));
+            QVERIFY(QFile::copy(program, copy));
+            args = asNobody + QStringList{copy} + args;
             program = QStringLiteral("setpriv");
         }
         p.start(program, args);
