@@ -330,6 +330,11 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
             return false;
         }
         const std::string value = argv[++i];
+        // First, so that no other message quotes the password.
+        if (arg == "--server" && serverTextHasPassword(value)) {
+            error = kPasswordRefused;
+            return false;
+        }
         if (!isUtf8(value)) {
             error = "option " + arg + ": " + quoted(value) + " is not UTF-8 text";
             return false;
@@ -365,10 +370,6 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         }
     }
     out.server = get("--server");
-    if (serverTextHasPassword(out.server)) {
-        error = kPasswordRefused;
-        return false;
-    }
     out.user = get("--user");
 
     long long n = 0;

@@ -187,6 +187,10 @@ private slots:
             << QList<QByteArray>{"--server", "postgresql://h/valto?port=5432&pass%77ord=s3cr", "--no-report"}
             << noPassword;
 
+        QTest::newRow("password in a URL that breaks other rules too")
+            << QList<QByteArray>{"--server", "postgresql://ana:s3cr@h/valto\r\n\xff\xc5\x82", "--no-report"}
+            << noPassword;
+
         // Bytes that are not UTF-8 would name another file.
         QTest::newRow("--pdf not UTF-8") << QList<QByteArray>{"--pdf", "/tmp/r\xff.pdf"}
                                          << "'/tmp/r\\xff.pdf' is not UTF-8 text";
