@@ -160,6 +160,20 @@ private slots:
             QVERIFY(pdf.open(QIODevice::ReadOnly));
             QVERIFY(pdf.read(5) == "%PDF-");
         }
+        // The same document each time: nothing of an earlier life leaks in.
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is needed to compare the documents");
+        auto text = [&](int cycle) {
+            QProcess t;
+            t.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-layout"), dir.filePath(QStringLiteral("r20-%1.pdf").arg(cycle)), QStringLiteral("-")});
+            t.waitForFinished(60000);
+            return t.readAllStandardOutput();
+        };
+        const QByteArray first = text(1);
+        QVERIFY(first.contains("R20"));
+        QCOMPARE(text(2), first);
+        QCOMPARE(text(3), first);
     }
 
     // The host holds the password: it is not dumpable, so the files of
