@@ -11,6 +11,7 @@
 #include "LibraryOwned.h"
 #include "ReportEntry.h"
 #include "TCF_Preview7.h"
+#include "DataSetTableModel.h"
 #include "TF_PesquisaGlobal7Report.h"
 #include "TF_RRastreabilidadeSinteseDesossaV6.h"
 #include "TNumEdit.h"
@@ -624,6 +625,69 @@ private slots:
         QTest::keyClick(f.edtOrdemProducao, Qt::Key_F3);
         QCOMPARE(ui.texts(), QStringList{"'x1' is not a valid integer value"});
         QVERIFY(!aberta);
+    }
+
+    // Both searches confirmed with two ticked rows: the picks are appended to
+    // the memo after what it held and the label clears; the order search
+    // staged the memo as it stood (so it offered none of it), the
+    // destination search stages its picks at once.
+    void searchesConfirmed_data() { r20test::addBackendRows(); }
+    void searchesConfirmed()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.dtDataInicio->setDate(reportToday().addDays(-6));
+        f.dtDataFim->setDate(reportToday().addDays(-2));
+        const int primeira = s.ints(QStringLiteral(
+            "SELECT MIN(ID_TABELA_PCP) FROM VALTO_PCP.TABELA_PCP WHERE ORIGEM = 'P' AND DATA_PROGRAMACAO BETWEEN %1 AND %2")
+                                        .arg(s.dateLiteral(reportToday().addDays(-6)),
+                                             s.dateLiteral(reportToday().addDays(-2)))).value(0);
+        QVERIFY(primeira > 0);
+
+        using Dialog = TF_PesquisaGlobal7Report;
+        QStringList escolhidas;
+        QStringList oferecidas;
+        auto escolheDuas = [&] {
+            if (!F_PesquisaGlobal7Report->isVisible())
+                return false;
+            QAbstractItemModel *m = F_PesquisaGlobal7Report->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                oferecidas << m->index(r, Dialog::FirstDataColumn).data().toString();
+            for (int r = 0; r < 2 && r < m->rowCount(); ++r) {
+                m->setData(m->index(r, Dialog::grdColunSelecionado), Qt::Checked, Qt::CheckStateRole);
+                escolhidas << m->index(r, Dialog::FirstDataColumn).data().toString();
+            }
+            F_PesquisaGlobal7Report->B_OK->click();
+            return true;
+        };
+
+        f.edtOrdemProducao->setPlainText(QString::number(primeira));
+        {
+            DuringModal driver(escolheDuas);
+            f.btnOrdemProducao->click();
+        }
+        QCOMPARE(escolhidas.size(), 2);
+        QVERIFY(!oferecidas.contains(QString::number(primeira)));
+        QCOMPARE(f.edtOrdemProducao->toPlainText(),
+                 (QStringList{QString::number(primeira)} + escolhidas).join(QLatin1Char('\n')));
+        QCOMPARE(f.lblOrdemProducao->text(), QString());
+        QCOMPARE(s.stagedNumbers(1), QList<int>{primeira});
+
+        escolhidas.clear();
+        oferecidas.clear();
+        {
+            DuringModal driver(escolheDuas);
+            f.b_pesquisaDestino->click();
+        }
+        QCOMPARE(escolhidas.size(), 2);
+        QCOMPARE(f.edtDestinos->toPlainText(), escolhidas.join(QLatin1Char('\n')));
+        QCOMPARE(f.lblDestinos->text(), QString());
+        QStringList ordenadas = escolhidas;
+        ordenadas.sort();
+        QCOMPARE(s.stagedTexts(3), ordenadas);
     }
 
     // Destinations staged by an earlier search or run are not offered.
