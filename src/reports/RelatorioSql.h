@@ -11,9 +11,11 @@
 // Texts tested for null or given a fallback go through NULLIF(x, ''): the
 // plant's own database reads an empty text as null, and so must the report.
 //
-// Numeric parameters compared with a constant are CAST to NUMERIC: on
-// PostgreSQL a placeholder takes its type from its first use, and a bare
-// ":x = 0" would make a bound 3.0 an integer comparison error.
+// Key parameters (line, product, order, grouping switch) are written
+// CAST(:x AS INTEGER), the key columns' own type, and bound as integers: on
+// PostgreSQL a placeholder takes its type from its first use, and a numeric
+// one would turn the compared key column into a numeric that no index
+// serves.
 #pragma once
 
 #include "ClientDataSet.h"

@@ -35,6 +35,9 @@
 #include <QSet>
 #include <QToolButton>
 
+#include <cmath>
+#include <limits>
+
 TF_RRastreabilidadeSinteseDesossaV6 *F_RRastreabilidadeSinteseDesossaV6 = nullptr;
 
 namespace {
@@ -369,6 +372,14 @@ double TF_RRastreabilidadeSinteseDesossaV6::valorProduto() const
     return double(edtProduto->Value());
 }
 
+qint32 TF_RRastreabilidadeSinteseDesossaV6::codigoProduto() const
+{
+    // Product codes are integer keys; a value beyond them matches no product.
+    const double v = std::round(valorProduto());
+    return qint32(qBound(double(std::numeric_limits<qint32>::min()), v,
+                         double(std::numeric_limits<qint32>::max())));
+}
+
 // ---------------------------------------------------------------- showing
 
 void TF_RRastreabilidadeSinteseDesossaV6::showEvent(QShowEvent *event)
@@ -477,7 +488,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdensProducaoPeriodo()
         r20::Query q(sessao());
         q.setSql(sql::ordensProducaoPeriodo(linha != 0, porProducao, porAbate));
         if (linha != 0)
-            q.bindDouble(QStringLiteral("ID_LINHA_PRODUCAO"), linha);
+            q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linha);
         if (porProducao) {
             q.bindDate(QStringLiteral("DATA_PRODUCAO_INICIAL"), dtDataInicio->date());
             q.bindDate(QStringLiteral("DATA_PRODUCAO_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
@@ -527,11 +538,11 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOpsSemSaida()
     {
         r20::Query q(sessao());
         q.setSql(sql::entradasSemSaidas());
-        q.bindDouble(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+        q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
         q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
         q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
         q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
-        q.bindDouble(QStringLiteral("CODIGO_PRODUTO"), valorProduto());
+        q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
         q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
         q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
         q.exec();
@@ -547,7 +558,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::lerDataEmissao()
 {
     r20::Query q(sessao());
     q.setSql(sql::dataEmissao());
-    q.bindDouble(QStringLiteral("CODIGO_EMPRESA"), EmpresaAtual().payload().toDouble());
+    q.bindInt32(QStringLiteral("CODIGO_EMPRESA"), EmpresaAtual().payload().toInt());
     q.exec();
     m_imprimiDataEmissao = false;
     if (q.next()) {
@@ -561,39 +572,44 @@ void TF_RRastreabilidadeSinteseDesossaV6::lerDataEmissao()
 void TF_RRastreabilidadeSinteseDesossaV6::bindEntradas(r20::Query &q, int op,
                                                         const QDateTime &dataProducao) const
 {
-    q.bindDouble(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
-    q.bindDouble(QStringLiteral("AGRUPAR_HABILITACAO"), AgrupaEntradasPorHabilitacao());
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+    q.bindInt32(QStringLiteral("AGRUPAR_HABILITACAO"), AgrupaEntradasPorHabilitacao());
     q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
     q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
     q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
     q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
-    q.bindDouble(QStringLiteral("ID_TABELA_PCP"), op);
+    q.bindInt32(QStringLiteral("ID_TABELA_PCP"), op);
     // The main row's own value, time included, so that it meets the output
     // lots' production date exactly.
     q.bindDateTime(QStringLiteral("DATA_PRODUCAO"), dataProducao);
-    q.bindDouble(QStringLiteral("CODIGO_PRODUTO"), valorProduto());
+    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::abreEntradas(int op, const QDateTime &dataProducao)
 {
-    d->cds_RelEntradas.close();
-    if (!d->Q_RelEntradas) {
-        d->Q_RelEntradas = std::make_unique<r20::Query>(sessao());
-        d->Q_RelEntradas->setSql(sql::relEntradas());
-    }
-    bindEntradas(*d->Q_RelEntradas, op, dataProducao);
-    d->cds_RelEntradas.open(*d->Q_RelEntradas, sql::relEntradasColumns());
-    d->Q_RelEntradas->close();
-
-    d->cds_RelEntrTotalPorHabilit.close();
-    if (!d->Q_RelEntrTotalPorHabilit) {
-        d->Q_RelEntrTotalPorHabilit = std::make_unique<r20::Query>(sessao());
-        d->Q_RelEntrTotalPorHabilit->setSql(sql::relEntrTotalPorHabilit());
-    }
-    bindEntradas(*d->Q_RelEntrTotalPorHabilit, op, dataProducao);
-    d->cds_RelEntrTotalPorHabilit.open(*d->Q_RelEntrTotalPorHabilit,
-                                       sql::relEntrTotalPorHabilitColumns());
-    d->Q_RelEntrTotalPorHabilit->close();
+    // Only the entries of the sub-report that prints are queried; the other
+    // data set stays open with no rows (its sub-report is hidden for the
+    // order, so nothing of it prints).
+    const bool agrupar = AgrupaEntradasPorHabilitacao() == 1;
+    auto abre = [&](std::unique_ptr<r20::Query> &q, ClientDataSet &cds, QString (*texto)(),
+                    const ColumnTypes &columns, bool consulta) {
+        cds.close();
+        if (!consulta) {
+            cds.loadRows(columns, {});
+            return;
+        }
+        if (!q) {
+            q = std::make_unique<r20::Query>(sessao());
+            q->setSql(texto());
+        }
+        bindEntradas(*q, op, dataProducao);
+        cds.open(*q, columns);
+        q->close();
+    };
+    abre(d->Q_RelEntradas, d->cds_RelEntradas, &sql::relEntradas, sql::relEntradasColumns(),
+         !agrupar);
+    abre(d->Q_RelEntrTotalPorHabilit, d->cds_RelEntrTotalPorHabilit, &sql::relEntrTotalPorHabilit,
+         sql::relEntrTotalPorHabilitColumns(), agrupar);
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::preparaRelatorio()
@@ -623,14 +639,14 @@ void TF_RRastreabilidadeSinteseDesossaV6::preparaRelatorio()
     q.setSql(sql::relatorio());
     q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
     q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
-    q.bindDouble(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
     q.bindInt16(QStringLiteral("FILTRAR_DATA_PRODUCAO"), m_filtrarDataProducao);
     q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
     q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
     q.bindInt16(QStringLiteral("FILTRAR_TIPO_PECA"), m_filtrarTipoPeca);
     q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
     q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
-    q.bindDouble(QStringLiteral("CODIGO_PRODUTO"), valorProduto());
+    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
     d->cds_Relatorio.open(q, sql::relatorioColumns());
 
     // 7.-9. Entries of the first order (order 0 and the zero date when the

@@ -153,6 +153,7 @@ private:
     void bindEntradas(r20::Query &q, int op, const QDateTime &dataProducao) const;
     void carregaLinhas();
     double valorProduto() const;
+    qint32 codigoProduto() const;
 
     struct Data;
     std::unique_ptr<Data> d;

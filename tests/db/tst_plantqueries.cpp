@@ -52,8 +52,8 @@ void exec(const QString &text)
 QSet<int> stageEveryOrder()
 {
     exec(QStringLiteral("DELETE FROM VALTO.CLAUSULA_IN"));
-    const QVariantMap semSaidas{{"CODIGO_PRODUTO", 0.0},
-                                {"ID_LINHA_PRODUCAO", 0.0},
+    const QVariantMap semSaidas{{"CODIGO_PRODUTO", 0},
+                                {"ID_LINHA_PRODUCAO", 0},
                                 {"FILTRAR_DATA_ABATE", 0},
                                 {"DATA_ABATE_INICIAL", kToday.addDays(-40)},
                                 {"DATA_ABATE_FINAL_SEGUINTE", kToday.addDays(1)},
@@ -72,8 +72,8 @@ QSet<int> stageEveryOrder()
 
 QVariantMap mainParameters()
 {
-    return {{"CODIGO_PRODUTO", 0.0},
-            {"ID_LINHA_PRODUCAO", 0.0},
+    return {{"CODIGO_PRODUTO", 0},
+            {"ID_LINHA_PRODUCAO", 0},
             {"FILTRAR_DATA_PRODUCAO", 1},
             {"DATA_INICIAL", kToday.addDays(-29)},
             {"DATA_FINAL_SEGUINTE", kToday.addDays(1)},
@@ -156,11 +156,11 @@ void TestPlantQueries::entriesFollowTheirRules()
     QSet<QString> detalhadas, agrupadas, habilitacoes;
     int porProduto = 0;
     for (const auto &[op, data] : std::as_const(ordens)) {
-        QVariantMap p{{"DATA_PRODUCAO", data},     {"CODIGO_PRODUTO", 0.0},
-                      {"ID_TABELA_PCP", double(op)}, {"ID_LINHA_PRODUCAO", 0.0},
+        QVariantMap p{{"DATA_PRODUCAO", data},     {"CODIGO_PRODUTO", 0},
+                      {"ID_TABELA_PCP", op}, {"ID_LINHA_PRODUCAO", 0},
                       {"FILTRAR_DATA_ABATE", 0},   {"DATA_ABATE_INICIAL", kToday},
                       {"DATA_ABATE_FINAL_SEGUINTE", kToday}, {"FILTRAR_DESTINO", 0}};
-        p.insert(QStringLiteral("AGRUPAR_HABILITACAO"), 0.0);
+        p.insert(QStringLiteral("AGRUPAR_HABILITACAO"), 0);
         for (const QVariantMap &e : rows(sql::relEntradas(), p)) {
             const QString d = e.value(QStringLiteral("DESCRICAO")).toString();
             QVERIFY2(tipos.contains(d) || produto.match(d).hasMatch(), qPrintable(d));
@@ -170,7 +170,7 @@ void TestPlantQueries::entriesFollowTheirRules()
             QCOMPARE(e.value(QStringLiteral("OP")).toInt(), op);
         }
         QVERIFY(rows(sql::relEntrTotalPorHabilit(), p).isEmpty());
-        p.insert(QStringLiteral("AGRUPAR_HABILITACAO"), 1.0);
+        p.insert(QStringLiteral("AGRUPAR_HABILITACAO"), 1);
         QVERIFY(rows(sql::relEntradas(), p).isEmpty());
         for (const QVariantMap &e : rows(sql::relEntrTotalPorHabilit(), p)) {
             agrupadas << e.value(QStringLiteral("DESCRICAO")).toString();

@@ -417,8 +417,9 @@ private slots:
         QCOMPARE(firstBranchRows > 0, expectRows);
     }
 
-    // Per order, the grouping choice decides which entries data set returns
-    // rows; orders without outputs get rows in both.
+    // Per order, the grouping choice decides which entries data set is
+    // queried and shown; the other stays open with no rows. Orders without
+    // outputs get rows either way.
     void entriesPerOrder_data() { r20test::addBackendRows(); }
     void entriesPerOrder()
     {
@@ -452,17 +453,18 @@ private slots:
             QVERIFY(!detalhe->visible && agrupado->visible);
             const int listed1 = f.cds_RelEntradas().recordCount();
             const int totalled = f.cds_RelEntrTotalPorHabilit().recordCount();
+            QCOMPARE(listed1, 0);
+            QCOMPARE(totalled0, 0);
+            QVERIFY(f.cds_RelEntradas().active() && f.cds_RelEntrTotalPorHabilit().active());
             if (key4.contains(op)) {
                 ++semSaida;
-                // Both queries list an order without outputs, whatever the choice.
+                // An order without outputs is listed whatever the choice.
                 QVERIFY2(listed > 0 && totalled > 0, qPrintable(QString::number(op)));
-                QCOMPARE(listed1, listed);
-                QCOMPARE(totalled0, totalled);
+                f.chkTotalizarPorHabilitacao->setChecked(false);
+                f.ppGroupHeaderBand3BeforeGenerate(band);
                 for (int e = 0; e < f.cds_RelEntradas().recordCount(); ++e)
                     QCOMPARE(f.cds_RelEntradas().value(e, QStringLiteral("OP")).toInt(), op);
             } else {
-                QCOMPARE(listed1, 0);
-                QCOMPARE(totalled0, 0);
                 if (listed > 0) {
                     ++withEntries;
                     QVERIFY(totalled > 0);
