@@ -627,6 +627,35 @@ private slots:
         QVERIFY(!aberta);
     }
 
+    // An order programmed at 23:59 of the range's last day is offered.
+    void orderSearchTakesTheWholeLastDay_data() { r20test::addBackendRows(); }
+    void orderSearchTakesTheWholeLastDay()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const QDate dia = reportToday().addDays(-3);
+        f.dtDataInicio->setDate(dia);
+        f.dtDataFim->setDate(dia);
+        const int op = s.ints(QStringLiteral("SELECT MIN(ID_TABELA_PCP) FROM VALTO_PCP.TABELA_PCP WHERE ORIGEM = 'P' "
+                                             "AND DATA_PROGRAMACAO BETWEEN %1 AND %1").arg(s.dateLiteral(dia))).value(0);
+        QVERIFY(op > 0);
+        const QString quaseMeiaNoite = dia.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:00");
+        s.adminExec(QStringLiteral("UPDATE {VALTO_PCP.TABELA_PCP} SET DATA_PROGRAMACAO = %1 WHERE ID_TABELA_PCP = %2")
+                        .arg(s.isSqlite() ? QStringLiteral("'%1'").arg(quaseMeiaNoite)
+                                          : QStringLiteral("TIMESTAMP '%1'").arg(quaseMeiaNoite))
+                        .arg(op));
+        r20::Query q(*Global_Library->DBXConnection);
+        q.setSql(f.sqlPesquisaOrdemProducao());
+        q.exec();
+        QList<int> oferecidas;
+        while (q.next())
+            oferecidas << q.value(1).toInt();
+        QVERIFY2(oferecidas.contains(op), qPrintable(QString::number(op)));
+    }
+
     // Both searches confirmed with two ticked rows: the picks are appended to
     // the memo after what it held and the label clears; the order search
     // staged the memo as it stood (so it offered none of it), the
