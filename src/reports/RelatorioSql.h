@@ -3,9 +3,19 @@
 // declared types of the columns the report reads, so that values arrive
 // typed the same on SQLite and PostgreSQL.
 //
-// Numeric parameters compared with a constant are CAST to NUMERIC: on
-// PostgreSQL a placeholder takes its type from its first use, and a bare
-// ":x = 0" would make a bound 3.0 an integer comparison error.
+// Date ranges are inclusive calendar days: a column is compared with the
+// first day (>=) and with the day after the last one (<, parameters named
+// ..._SEGUINTE), so a plant that stores a time of day keeps its rows of the
+// last day and the column stays usable by an index.
+//
+// Texts tested for null or given a fallback go through NULLIF(x, ''): the
+// plant's own database reads an empty text as null, and so must the report.
+//
+// Key parameters (line, product, order, grouping switch) are written
+// CAST(:x AS INTEGER), the key columns' own type, and bound as integers: on
+// PostgreSQL a placeholder takes its type from its first use, and a numeric
+// one would turn the compared key column into a numeric that no index
+// serves.
 #pragma once
 
 #include "ClientDataSet.h"
@@ -20,9 +30,11 @@ ColumnTypes linhaProducaoColumns();
 
 // Main data set: outputs of the orders under key 1 (minus key 4) and the
 // planned items of the orders under key 4. Parameters: DATA_INICIAL,
-// DATA_FINAL, ID_LINHA_PRODUCAO, FILTRAR_DATA_PRODUCAO, DATA_ABATE_INICIAL,
-// DATA_ABATE_FINAL, FILTRAR_TIPO_PECA, FILTRAR_DESTINO, FILTRAR_DATA_ABATE,
-// CODIGO_PRODUTO.
+// DATA_FINAL_SEGUINTE, ID_LINHA_PRODUCAO, FILTRAR_DATA_PRODUCAO,
+// DATA_ABATE_INICIAL, DATA_ABATE_FINAL_SEGUINTE, FILTRAR_TIPO_PECA,
+// FILTRAR_DESTINO, FILTRAR_DATA_ABATE, CODIGO_PRODUTO. Rows come in one
+// total order (every printed column ends the sort), the same on both
+// backends.
 QString relatorio();
 ColumnTypes relatorioColumns();
 
@@ -30,7 +42,7 @@ ColumnTypes relatorioColumns();
 // totalled by piece type and enablement. Nine parameters each:
 // DATA_PRODUCAO, CODIGO_PRODUTO, ID_TABELA_PCP, ID_LINHA_PRODUCAO,
 // AGRUPAR_HABILITACAO, FILTRAR_DATA_ABATE, DATA_ABATE_INICIAL,
-// DATA_ABATE_FINAL, FILTRAR_DESTINO.
+// DATA_ABATE_FINAL_SEGUINTE, FILTRAR_DESTINO.
 QString relEntradas();
 ColumnTypes relEntradasColumns();
 QString relEntrTotalPorHabilit();
@@ -38,8 +50,8 @@ ColumnTypes relEntrTotalPorHabilitColumns();
 
 // Orders with deboning weighings and no output lot, with an order date in
 // the production range. Parameters: CODIGO_PRODUTO, ID_LINHA_PRODUCAO,
-// FILTRAR_DATA_ABATE, DATA_ABATE_INICIAL, DATA_ABATE_FINAL, DATA_INICIAL,
-// DATA_FINAL. One column OP.
+// FILTRAR_DATA_ABATE, DATA_ABATE_INICIAL, DATA_ABATE_FINAL_SEGUINTE,
+// DATA_INICIAL, DATA_FINAL_SEGUINTE. One column OP.
 QString entradasSemSaidas();
 
 // The company parameter that switches the issue date (CODIGO_EMPRESA).
@@ -47,7 +59,8 @@ QString dataEmissao();
 
 // Orders with outputs, optionally restricted by line and the two ranges;
 // only the conditions asked for are written (and their parameters with
-// them: ID_LINHA_PRODUCAO, DATA_PRODUCAO_INICIAL/FINAL, DATA_ABATE_INICIAL/FINAL).
+// them: ID_LINHA_PRODUCAO, DATA_PRODUCAO_INICIAL/FINAL_SEGUINTE,
+// DATA_ABATE_INICIAL/FINAL_SEGUINTE).
 QString ordensProducaoPeriodo(bool porLinha, bool porDataProducao, bool porDataAbate);
 
 } // namespace r20::reports::sql

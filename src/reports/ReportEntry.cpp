@@ -167,17 +167,7 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
     f.cbFiltrarDataProducaoClick(nullptr);
     f.edtOrdemProducaoExit(nullptr);
     f.edtDestinosExit(nullptr);
-    // The product check without its message box: nobody is there to answer it.
-    if (f.edtProduto->Value() > 0) {
-        const TaggedValue descricao = BuscaValorCampo(
-            QStringLiteral("VALTO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
-            QStringLiteral("CODIGO_PRODUTO"), QString(),
-            TaggedValue::fromDouble(double(f.edtProduto->Value())));
-        if (descricao.isNull())
-            throw GeneralError(
-                QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique."));
-        f.txtProduto->setText(descricao.toString());
-    }
+    // The form's PDF mode checks the product (unknown or negative: GeneralError).
     return f.geraPdf(pdfPath);
 }
 

@@ -34,9 +34,9 @@ void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal);
 //   PRODUTO=<code, 0 = all>
 //   AGRUPAR=0|1 (entries by piece type and enablement)  ASSINATURAS=0|1
 // Dates not given are the form's defaults (server date; yesterday for the
-// slaughter range). An unknown name, a malformed value, an unknown line or
-// product raises GeneralError with a message naming it; nothing is written
-// then. Returns the number of pages.
+// slaughter range). An unknown name, a malformed value, an unknown line,
+// an unknown or negative product raises GeneralError with a message naming
+// it; nothing is written then. Returns the number of pages.
 int geraPdf(const QString &filterText, const QString &pdfPath);
 
 } // namespace r20::reports

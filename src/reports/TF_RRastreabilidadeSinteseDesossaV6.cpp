@@ -21,6 +21,7 @@
 #include "engine/DisplayList.h"
 #include "engine/PdfExport.h"
 #include "engine/Report.h"
+#include "engine/TextMeasurer.h"
 #include "engine/ui/PrintJob.h"
 
 #include <QCheckBox>
@@ -31,7 +32,11 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QToolButton>
+
+#include <cmath>
+#include <limits>
 
 TF_RRastreabilidadeSinteseDesossaV6 *F_RRastreabilidadeSinteseDesossaV6 = nullptr;
 
@@ -53,17 +58,41 @@ QStringList linhasDoMemo(const QPlainTextEdit *memo)
     return memo->toPlainText().split(quebra);
 }
 
-// "a, b, c" of the memo's non-blank lines, trimmed; the label's caption when
-// the memo is blank.
-QString listaDoMemo(const QPlainTextEdit *memo, const QLabel *rotulo)
+// `prefixo` and "a, b, c" of the memo's non-blank lines, trimmed; the
+// label's caption when the memo is blank. A list wider than the room right
+// of the caption's left edge keeps as many whole entries as fit and ends
+// with the number left out, "1001, 1002 (+50)", so a reader knows the
+// printed list is incomplete.
+QString legendaDaLista(const QString &prefixo, const QPlainTextEdit *memo, const QLabel *rotulo,
+                       const r20::engine::ReportObject &objeto, double larguraUtil)
 {
     if (memo->toPlainText().trimmed().isEmpty())
-        return rotulo->text();
+        return prefixo + rotulo->text();
     QStringList partes;
     for (const QString &linha : linhasDoMemo(memo))
         if (!linha.trimmed().isEmpty())
             partes << linha.trimmed();
-    return partes.join(QStringLiteral(", "));
+    const QString inteira = prefixo + partes.join(QStringLiteral(", "));
+    const double espaco = larguraUtil - objeto.box.left();
+    r20::engine::TextMeasurer medida;
+    if (medida.width(objeto.font, inteira) <= espaco)
+        return inteira;
+    auto cortada = [&](qsizetype k) {
+        const QString resto = QStringLiteral("(+%1)").arg(partes.size() - k);
+        return k == 0 ? prefixo + resto
+                      : prefixo + partes.mid(0, k).join(QStringLiteral(", ")) + QLatin1Char(' ')
+                            + resto;
+    };
+    // The widest cut that fits; the width grows with the entries kept.
+    qsizetype cabe = 0, naoCabe = partes.size();
+    while (naoCabe - cabe > 1) {
+        const qsizetype meio = (cabe + naoCabe) / 2;
+        if (medida.width(objeto.font, cortada(meio)) <= espaco)
+            cabe = meio;
+        else
+            naoCabe = meio;
+    }
+    return cortada(cabe);
 }
 
 void acrescentaLinha(QPlainTextEdit *memo, const QString &texto)
@@ -75,6 +104,10 @@ void acrescentaLinha(QPlainTextEdit *memo, const QString &texto)
 }
 
 QDate dataDoServidor() { return DataHoraServidor().date(); }
+
+// The end of a date range as the statements compare it: the day after the
+// last day, so that a row at any time of the last day is in the range.
+QDate diaSeguinte(const QDateEdit *fim) { return fim->date().addDays(1); }
 
 } // namespace
 
@@ -339,6 +372,14 @@ double TF_RRastreabilidadeSinteseDesossaV6::valorProduto() const
     return double(edtProduto->Value());
 }
 
+qint32 TF_RRastreabilidadeSinteseDesossaV6::codigoProduto() const
+{
+    // Product codes are integer keys; a value beyond them matches no product.
+    const double v = std::round(valorProduto());
+    return qint32(qBound(double(std::numeric_limits<qint32>::min()), v,
+                         double(std::numeric_limits<qint32>::max())));
+}
+
 // ---------------------------------------------------------------- showing
 
 void TF_RRastreabilidadeSinteseDesossaV6::showEvent(QShowEvent *event)
@@ -417,6 +458,9 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdemProducao()
     LimpaClausulaIn(1);
     if (edtOrdemProducao->toPlainText().trimmed().isEmpty())
         return;
+    // An order typed twice is staged once: the main statement joins the
+    // staged orders, so a repeated one would double its outputs.
+    QSet<int> estagiadas;
     for (const QString &linha : linhasDoMemo(edtOrdemProducao)) {
         if (linha.trimmed().isEmpty())
             continue;
@@ -424,6 +468,9 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdemProducao()
         const int op = linha.trimmed().toInt(&ok);
         if (!ok)
             throw r20::GeneralError(QStringLiteral("'%1' is not a valid integer value").arg(linha));
+        if (estagiadas.contains(op))
+            continue;
+        estagiadas.insert(op);
         InsereClausulaIn(1, TaggedValue::fromInt32(op));
     }
 }
@@ -441,14 +488,14 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdensProducaoPeriodo()
         r20::Query q(sessao());
         q.setSql(sql::ordensProducaoPeriodo(linha != 0, porProducao, porAbate));
         if (linha != 0)
-            q.bindDouble(QStringLiteral("ID_LINHA_PRODUCAO"), linha);
+            q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linha);
         if (porProducao) {
             q.bindDate(QStringLiteral("DATA_PRODUCAO_INICIAL"), dtDataInicio->date());
-            q.bindDate(QStringLiteral("DATA_PRODUCAO_FINAL"), dtDataFim->date());
+            q.bindDate(QStringLiteral("DATA_PRODUCAO_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
         }
         if (porAbate) {
             q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-            q.bindDate(QStringLiteral("DATA_ABATE_FINAL"), dtDataAbateFim->date());
+            q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
         }
         q.exec();
         while (q.next())
@@ -463,9 +510,11 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereDestinos()
 {
     LimpaClausulaIn(3);
     m_filtrarDestino = 0;
+    QSet<QString> estagiados;
     for (const QString &linha : linhasDoMemo(edtDestinos)) {
-        if (linha.trimmed().isEmpty())
+        if (linha.trimmed().isEmpty() || estagiados.contains(linha))
             continue;
+        estagiados.insert(linha);
         InsereClausulaIn(3, TaggedValue::fromString(linha));
         m_filtrarDestino = 1;
     }
@@ -489,13 +538,13 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOpsSemSaida()
     {
         r20::Query q(sessao());
         q.setSql(sql::entradasSemSaidas());
-        q.bindDouble(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+        q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
         q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
         q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-        q.bindDate(QStringLiteral("DATA_ABATE_FINAL"), dtDataAbateFim->date());
-        q.bindDouble(QStringLiteral("CODIGO_PRODUTO"), valorProduto());
+        q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
+        q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
         q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
-        q.bindDate(QStringLiteral("DATA_FINAL"), dtDataFim->date());
+        q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
         q.exec();
         while (q.next())
             ordens << q.value(0).toInt();
@@ -509,7 +558,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::lerDataEmissao()
 {
     r20::Query q(sessao());
     q.setSql(sql::dataEmissao());
-    q.bindDouble(QStringLiteral("CODIGO_EMPRESA"), EmpresaAtual().payload().toDouble());
+    q.bindInt32(QStringLiteral("CODIGO_EMPRESA"), EmpresaAtual().payload().toInt());
     q.exec();
     m_imprimiDataEmissao = false;
     if (q.next()) {
@@ -523,39 +572,44 @@ void TF_RRastreabilidadeSinteseDesossaV6::lerDataEmissao()
 void TF_RRastreabilidadeSinteseDesossaV6::bindEntradas(r20::Query &q, int op,
                                                         const QDateTime &dataProducao) const
 {
-    q.bindDouble(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
-    q.bindDouble(QStringLiteral("AGRUPAR_HABILITACAO"), AgrupaEntradasPorHabilitacao());
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+    q.bindInt32(QStringLiteral("AGRUPAR_HABILITACAO"), AgrupaEntradasPorHabilitacao());
     q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
     q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-    q.bindDate(QStringLiteral("DATA_ABATE_FINAL"), dtDataAbateFim->date());
+    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
     q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
-    q.bindDouble(QStringLiteral("ID_TABELA_PCP"), op);
+    q.bindInt32(QStringLiteral("ID_TABELA_PCP"), op);
     // The main row's own value, time included, so that it meets the output
     // lots' production date exactly.
     q.bindDateTime(QStringLiteral("DATA_PRODUCAO"), dataProducao);
-    q.bindDouble(QStringLiteral("CODIGO_PRODUTO"), valorProduto());
+    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::abreEntradas(int op, const QDateTime &dataProducao)
 {
-    d->cds_RelEntradas.close();
-    if (!d->Q_RelEntradas) {
-        d->Q_RelEntradas = std::make_unique<r20::Query>(sessao());
-        d->Q_RelEntradas->setSql(sql::relEntradas());
-    }
-    bindEntradas(*d->Q_RelEntradas, op, dataProducao);
-    d->cds_RelEntradas.open(*d->Q_RelEntradas, sql::relEntradasColumns());
-    d->Q_RelEntradas->close();
-
-    d->cds_RelEntrTotalPorHabilit.close();
-    if (!d->Q_RelEntrTotalPorHabilit) {
-        d->Q_RelEntrTotalPorHabilit = std::make_unique<r20::Query>(sessao());
-        d->Q_RelEntrTotalPorHabilit->setSql(sql::relEntrTotalPorHabilit());
-    }
-    bindEntradas(*d->Q_RelEntrTotalPorHabilit, op, dataProducao);
-    d->cds_RelEntrTotalPorHabilit.open(*d->Q_RelEntrTotalPorHabilit,
-                                       sql::relEntrTotalPorHabilitColumns());
-    d->Q_RelEntrTotalPorHabilit->close();
+    // Only the entries of the sub-report that prints are queried; the other
+    // data set stays open with no rows (its sub-report is hidden for the
+    // order, so nothing of it prints).
+    const bool agrupar = AgrupaEntradasPorHabilitacao() == 1;
+    auto abre = [&](std::unique_ptr<r20::Query> &q, ClientDataSet &cds, QString (*texto)(),
+                    const ColumnTypes &columns, bool consulta) {
+        cds.close();
+        if (!consulta) {
+            cds.loadRows(columns, {});
+            return;
+        }
+        if (!q) {
+            q = std::make_unique<r20::Query>(sessao());
+            q->setSql(texto());
+        }
+        bindEntradas(*q, op, dataProducao);
+        cds.open(*q, columns);
+        q->close();
+    };
+    abre(d->Q_RelEntradas, d->cds_RelEntradas, &sql::relEntradas, sql::relEntradasColumns(),
+         !agrupar);
+    abre(d->Q_RelEntrTotalPorHabilit, d->cds_RelEntrTotalPorHabilit, &sql::relEntrTotalPorHabilit,
+         sql::relEntrTotalPorHabilitColumns(), agrupar);
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::preparaRelatorio()
@@ -584,15 +638,15 @@ void TF_RRastreabilidadeSinteseDesossaV6::preparaRelatorio()
     r20::Query &q = *d->Q_Relatorio;
     q.setSql(sql::relatorio());
     q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
-    q.bindDate(QStringLiteral("DATA_FINAL"), dtDataFim->date());
-    q.bindDouble(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+    q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
     q.bindInt16(QStringLiteral("FILTRAR_DATA_PRODUCAO"), m_filtrarDataProducao);
     q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-    q.bindDate(QStringLiteral("DATA_ABATE_FINAL"), dtDataAbateFim->date());
+    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
     q.bindInt16(QStringLiteral("FILTRAR_TIPO_PECA"), m_filtrarTipoPeca);
     q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
     q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
-    q.bindDouble(QStringLiteral("CODIGO_PRODUTO"), valorProduto());
+    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
     d->cds_Relatorio.open(q, sql::relatorioColumns());
 
     // 7.-9. Entries of the first order (order 0 and the zero date when the
@@ -611,6 +665,10 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_ImprimeClick(QObject *Sender) { B_Vi
 
 void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
 {
+    // The field's own check runs when the focus leaves it, but the focus may
+    // have left with the check refused (Tab moves on after the message): the
+    // action checks again and stops the same way.
+    edtProdutoExit(edtProduto);
     preparaRelatorio();
     // The main query goes whatever happens to the output.
     struct Fecha
@@ -628,6 +686,9 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
 
 int TF_RRastreabilidadeSinteseDesossaV6::geraPdf(const QString &path)
 {
+    // The product check without its message box: nobody is there to answer it.
+    if (const QString erro = verificaProduto(); !erro.isEmpty())
+        throw r20::GeneralError(erro);
     preparaRelatorio();
     struct Fecha
     {
@@ -682,10 +743,13 @@ void TF_RRastreabilidadeSinteseDesossaV6::ppRelatorioBeforePrint(r20::engine::Re
                 + dtDataAbateFim->date().toString(formato);
     objeto("ppLabel24")->caption = datas;
 
-    objeto("ppLabel16")->caption =
-        QStringLiteral("Ordem Produção: ") + listaDoMemo(edtOrdemProducao, lblOrdemProducao);
-    objeto("pplbldestino")->caption =
-        QStringLiteral("Destino: ") + listaDoMemo(edtDestinos, lblDestinos);
+    const double largura = Sender.page.printableWidth();
+    r20::engine::ReportObject *ordens = objeto("ppLabel16");
+    ordens->caption = legendaDaLista(QStringLiteral("Ordem Produção: "), edtOrdemProducao,
+                                     lblOrdemProducao, *ordens, largura);
+    r20::engine::ReportObject *destinos = objeto("pplbldestino");
+    destinos->caption = legendaDaLista(QStringLiteral("Destino: "), edtDestinos, lblDestinos,
+                                       *destinos, largura);
 
     QString tipos = QStringLiteral("Tipo Peça: ");
     if (cbTraseiro->isChecked())
@@ -734,8 +798,8 @@ QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaOrdemProducao() const
                                   "t.descricao \"Descrição\"\n"
                                   "  from VALTO_PCP.tabela_pcp t\n"
                                   " where t.origem = 'P'\n"
-                                  "   and t.Data_Programacao between %1 and %2\n")
-                       .arg(dialect.dateLiteral(inicio), dialect.dateLiteral(fim));
+                                  "   and t.Data_Programacao >= %1 and t.Data_Programacao < %2\n")
+                       .arg(dialect.dateLiteral(inicio), dialect.dateLiteral(fim.addDays(1)));
     if (const int linha = linhaSelecionada(); linha != 0)
         text += QStringLiteral("   and t.id_linha_producao = %1\n").arg(linha);
     text += QStringLiteral(
@@ -832,21 +896,37 @@ void TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick(QObject *)
     edtProdutoExit(edtProduto);
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::edtProdutoExit(QObject *)
+QString TF_RRastreabilidadeSinteseDesossaV6::verificaProduto()
 {
     const long double valor = edtProduto->Value();
-    if (valor <= 0) {
+    if (valor == 0) {
         txtProduto->setText(QStringLiteral("<Todos>"));
-        return;
+        return QString();
+    }
+    // A refused code leaves no description beside it: the page header would
+    // otherwise name a product the report did not filter by.
+    if (valor < 0) {
+        txtProduto->clear();
+        return QStringLiteral(
+            "ATENÇÃO! Código de produto inválido. Use 0 para todos os produtos.");
     }
     const TaggedValue descricao =
         BuscaValorCampo(QStringLiteral("VALTO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
                         QStringLiteral("CODIGO_PRODUTO"), QString(),
                         TaggedValue::fromDouble(double(valor)));
     if (descricao.isNull()) {
-        r20::UiServices::message(this, QMessageBox::Critical, QString(),
-                                 QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique."));
-        throw r20::SilentAbort();
+        txtProduto->clear();
+        return QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique.");
     }
     txtProduto->setText(descricao.toString());
+    return QString();
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::edtProdutoExit(QObject *)
+{
+    const QString erro = verificaProduto();
+    if (!erro.isEmpty()) {
+        r20::UiServices::message(this, QMessageBox::Critical, QString(), erro);
+        throw r20::SilentAbort();
+    }
 }

@@ -116,8 +116,15 @@ public:
     void b_pesquisaDestinoClick(QObject *Sender);
     void edtDestinosExit(QObject *Sender);
     void btnProdutoClick(QObject *Sender);
-    // Shows "ATENÇÃO! Produto não localizado. Por favor verifique." and ends
-    // the current action silently (r20::SilentAbort) for an unknown product.
+    // The product check: 0 shows "<Todos>"; a known code shows its
+    // description in txtProduto; a negative or unknown code clears it and
+    // returns the message that refuses it ("ATENÇÃO! Produto não localizado.
+    // Por favor verifique." for an unknown one). Empty when accepted.
+    QString verificaProduto();
+    // The product check with its error box; a refused code ends the current
+    // action silently (r20::SilentAbort). Preview and print run it again
+    // before anything is staged, and the PDF mode refuses the code with
+    // GeneralError.
     void edtProdutoExit(QObject *Sender);
     void ppRelatorioBeforePrint(r20::engine::Report &Sender);
     void ppGroupHeaderBand3BeforeGenerate(r20::engine::Band &Sender);
@@ -146,6 +153,7 @@ private:
     void bindEntradas(r20::Query &q, int op, const QDateTime &dataProducao) const;
     void carregaLinhas();
     double valorProduto() const;
+    qint32 codigoProduto() const;
 
     struct Data;
     std::unique_ptr<Data> d;

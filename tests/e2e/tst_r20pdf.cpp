@@ -5,6 +5,7 @@
 #include "backends.h"
 #include "demoplantfixture.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -155,6 +156,42 @@ private slots:
         QVERIFY2(embedded, qPrintable(fonts.out));
     }
 
+    // One plant, one document: the same demo plant on SQLite and PostgreSQL
+    // prints the same text, line by line, over a month at scale 10 (rows
+    // that tie on the order, date, priority, enablement, destination and
+    // product included).
+    void sameDocumentOnBothBackends()
+    {
+        R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
+        QMap<QString, QStringList> textos;
+        for (const char *be : {"sqlite", "postgresql"}) {
+            const QString backend = QString::fromLatin1(be);
+            r20test::DemoPlantFixture p(backend, r20db::DemoOptions{10, 20, kToday});
+            QVERIFY2(p.ok(), qPrintable(p.error()));
+            const QString pdf = m_dir.filePath(QStringLiteral("mesmo_%1.pdf").arg(backend));
+            const Run r = run(host(), {"--server", p.serverName(), "--user", p.user(), "--company", "1",
+                                       "--locale", "pt_BR", "--pdf", pdf, "--from", "16/11/2026", "--to",
+                                       "15/12/2026"},
+                              p.password());
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+            const Run text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            QCOMPARE(text.exitCode, 0);
+            // The login user differs by backend; it is printed in the footer,
+            // and its length moves the blanks pdftotext lays out around it.
+            QStringList linhas;
+            for (const QString &linha : QString(text.out).replace(p.user(), QStringLiteral("{user}")).split(QLatin1Char('\n')))
+                linhas << linha.simplified();
+            textos[backend] = linhas;
+        }
+        const QStringList &a = textos[QStringLiteral("sqlite")];
+        const QStringList &b = textos[QStringLiteral("postgresql")];
+        QVERIFY(a.size() > 10000);
+        for (int i = 0; i < qMin(a.size(), b.size()); ++i)
+            QVERIFY2(a[i] == b[i], qPrintable(QStringLiteral("line %1\nSQLite:     %2\nPostgreSQL: %3")
+                                                  .arg(i + 1).arg(a[i], b[i])));
+        QCOMPARE(a.size(), b.size());
+    }
+
     void badFilters_data()
     {
         QTest::addColumn<QString>("backend");
@@ -176,6 +213,8 @@ private slots:
                                          << "takes a date dd/mm/yyyy, not '31/02/2026'";
         QTest::newRow("date before the form's first day")
             << "sqlite" << QStringList{"--from", "01/01/1700", "--to", "15/12/2026"} << 2 << "outside the dates";
+        QTest::newRow("negative product") << "sqlite" << QStringList{"--product", "-5"} << 2
+                                          << "--product takes a whole number";
         QTest::newRow("order with letters") << "sqlite" << QStringList{"--orders", "1001,x2"} << 2 << "'x2'";
         QTest::newRow("line past 32 bits") << "sqlite" << QStringList{"--line", "4294967297"} << 2
                                            << "from 0 to 2147483647";

@@ -11,6 +11,7 @@
 #include "TNumEdit.h"
 #include "engine/Definition.h"
 #include "engine/Report.h"
+#include "Query.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,82 @@ void abreTudo(Form &f)
 }
 
 QSet<int> asSet(const QList<int> &l) { return QSet<int>(l.begin(), l.end()); }
+
+// A date read from the session: a QDateTime, or SQLite's stored text.
+QDate asDate(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QString)
+        return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    return v.toDateTime().date();
+}
+
+// The first row's first two columns of a statement on the session; empty
+// when it returns no row.
+QVariantList primeiraLinha(const QString &sql)
+{
+    r20::Query q(*Global_Library->DBXConnection);
+    q.setSql(sql);
+    q.exec();
+    return q.next() ? QVariantList{q.value(0), q.value(1)} : QVariantList{};
+}
+
+// A time-of-day literal for the writer connection of the plant.
+QString timestampLiteral(const r20test::ReportSession &s, const QDate &day, const QTime &time)
+{
+    const QString text = QDateTime(day, time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return s.isSqlite() ? QStringLiteral("'%1'").arg(text) : QStringLiteral("TIMESTAMP '%1'").arg(text);
+}
+
+// Volume, pieces and weight of the first branch (orders with outputs).
+QList<double> totaisDeSaida(ClientDataSet &rel, const QSet<int> &key4, int soOp = 0)
+{
+    QList<double> t{0, 0, 0};
+    for (int r = 0; r < rel.recordCount(); ++r) {
+        const int op = rel.value(r, QStringLiteral("OP")).toInt();
+        if (key4.contains(op) || (soOp && op != soOp))
+            continue;
+        t[0] += rel.value(r, QStringLiteral("VOLUME")).toDouble();
+        t[1] += rel.value(r, QStringLiteral("QUANTIDADE")).toDouble();
+        t[2] += rel.value(r, QStringLiteral("PESO")).toDouble();
+    }
+    return t;
+}
+
+QString linhaDoDataSet(ClientDataSet &cds, int r)
+{
+    QStringList campos;
+    for (int c = 0; c < cds.fieldCount(); ++c)
+        campos << cds.value(r, c).toString();
+    return campos.join(QLatin1Char('|'));
+}
+
+// Everything the report prints from its data: the main rows, and per order
+// the detailed and the grouped entries, as the band logic opens them.
+QStringList retrato(Form &f)
+{
+    f.chkTotalizarPorHabilitacao->setChecked(false);
+    f.preparaRelatorio();
+    ClientDataSet &rel = f.cds_Relatorio();
+    r20::engine::Band &band = *f.ppRelatorio().findBand(QStringLiteral("ppGroupHeaderBand3"));
+    QStringList out;
+    int opAnterior = -1;
+    for (int r = 0; r < rel.recordCount(); ++r) {
+        out << linhaDoDataSet(rel, r);
+        const int op = rel.value(r, QStringLiteral("OP")).toInt();
+        if (op == opAnterior)
+            continue;
+        opAnterior = op;
+        rel.setRecNo(r);
+        for (bool agrupar : {false, true}) {
+            f.chkTotalizarPorHabilitacao->setChecked(agrupar);
+            f.ppGroupHeaderBand3BeforeGenerate(band);
+            ClientDataSet &e = agrupar ? f.cds_RelEntrTotalPorHabilit() : f.cds_RelEntradas();
+            for (int i = 0; i < e.recordCount(); ++i)
+                out << QStringLiteral("  %1 ").arg(agrupar ? 'G' : 'D') + linhaDoDataSet(e, i);
+        }
+    }
+    return out;
+}
 
 void addRows(const QList<const char *> &cases)
 {
@@ -233,7 +310,7 @@ private slots:
     void mainDataSetFilters_data()
     {
         addRows({"product", "negative product", "line", "destination MI", "hind quarters only",
-                 "order typed twice in key 1 and 4"});
+                 "order typed twice in key 1 and 4", "production dates", "slaughter dates"});
     }
     void mainDataSetFilters()
     {
@@ -284,6 +361,32 @@ private slots:
             obeys = [&, allowed](int r) {
                 return allowed.contains(rel.value(r, QStringLiteral("HABILITACAO")).toString());
             };
+        } else if (which == QLatin1String("production dates")) {
+            const QDate de = reportToday().addDays(-10), ate = reportToday().addDays(-5);
+            f.dtDataInicio->setDate(de);
+            f.dtDataFim->setDate(ate);
+            obeys = [&, de, ate](int r) {
+                const QDate d = rel.value(r, QStringLiteral("DATA_PRODUCAO")).toDateTime().date();
+                return d >= de && d <= ate;
+            };
+        } else if (which == QLatin1String("slaughter dates")) {
+            // Only orders with a lot slaughtered in the range, whatever their
+            // production date.
+            const QDate de = reportToday().addDays(-20), ate = reportToday().addDays(-15);
+            f.cbFiltrarDataProducao->setChecked(false);
+            f.cbFiltrarDataAbate->setChecked(true);
+            f.cbFiltrarDataProducaoClick(nullptr);
+            f.cbFiltrarDataAbateClick(nullptr);
+            f.dtDataAbateInicio->setDate(de);
+            f.dtDataAbateFim->setDate(ate);
+            const QSet<int> abatidas = asSet(s.ints(QStringLiteral(
+                "SELECT DISTINCT ID_TABELA_PCP FROM VALTO_PCP.LOTE_ENTRADA WHERE DATA_ABATE BETWEEN %1 AND %2")
+                                                        .arg(s.dateLiteral(de), s.dateLiteral(ate))));
+            const int todas = rel.recordCount();
+            obeys = [&, abatidas, todas](int r) {
+                return rel.recordCount() < todas
+                       && abatidas.contains(rel.value(r, QStringLiteral("OP")).toInt());
+            };
         } else if (which == QLatin1String("hind quarters only")) {
             f.cbTraseiro->setChecked(true);
             obeys = [&](int r) { return rel.value(r, QStringLiteral("REFERENCIA_RASTREABILIDADE")).toInt() == 1; };
@@ -314,8 +417,9 @@ private slots:
         QCOMPARE(firstBranchRows > 0, expectRows);
     }
 
-    // Per order, the grouping choice decides which entries data set returns
-    // rows; orders without outputs get rows in both.
+    // Per order, the grouping choice decides which entries data set is
+    // queried and shown; the other stays open with no rows. Orders without
+    // outputs get rows either way.
     void entriesPerOrder_data() { r20test::addBackendRows(); }
     void entriesPerOrder()
     {
@@ -349,17 +453,18 @@ private slots:
             QVERIFY(!detalhe->visible && agrupado->visible);
             const int listed1 = f.cds_RelEntradas().recordCount();
             const int totalled = f.cds_RelEntrTotalPorHabilit().recordCount();
+            QCOMPARE(listed1, 0);
+            QCOMPARE(totalled0, 0);
+            QVERIFY(f.cds_RelEntradas().active() && f.cds_RelEntrTotalPorHabilit().active());
             if (key4.contains(op)) {
                 ++semSaida;
-                // Both queries list an order without outputs, whatever the choice.
+                // An order without outputs is listed whatever the choice.
                 QVERIFY2(listed > 0 && totalled > 0, qPrintable(QString::number(op)));
-                QCOMPARE(listed1, listed);
-                QCOMPARE(totalled0, totalled);
+                f.chkTotalizarPorHabilitacao->setChecked(false);
+                f.ppGroupHeaderBand3BeforeGenerate(band);
                 for (int e = 0; e < f.cds_RelEntradas().recordCount(); ++e)
                     QCOMPARE(f.cds_RelEntradas().value(e, QStringLiteral("OP")).toInt(), op);
             } else {
-                QCOMPARE(listed1, 0);
-                QCOMPARE(totalled0, 0);
                 if (listed > 0) {
                     ++withEntries;
                     QVERIFY(totalled > 0);
@@ -368,6 +473,142 @@ private slots:
         }
         QVERIFY(withEntries > 5);
         QCOMPARE(semSaida, key4.size());
+    }
+
+    // An order typed twice is staged once and its outputs are not doubled;
+    // a destination typed twice is staged once.
+    void repeatedFilterLines_data() { r20test::addBackendRows(); }
+    void repeatedFilterLines()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        abreTudo(f);
+        f.preparaRelatorio();
+        const QSet<int> key4 = asSet(s.stagedNumbers(4));
+        ClientDataSet &rel = f.cds_Relatorio();
+        int op = 0;
+        for (int r = 0; r < rel.recordCount() && !op; ++r)
+            if (!key4.contains(rel.value(r, QStringLiteral("OP")).toInt()))
+                op = rel.value(r, QStringLiteral("OP")).toInt();
+        QVERIFY(op > 0);
+
+        f.edtOrdemProducao->setPlainText(QString::number(op));
+        f.preparaRelatorio();
+        const QList<double> umaVez = totaisDeSaida(rel, key4, op);
+        QVERIFY(umaVez[0] > 0);
+        f.edtOrdemProducao->setPlainText(QStringLiteral("%1\n%1\n\n %1 ").arg(op));
+        f.preparaRelatorio();
+        QCOMPARE(s.stagedNumbers(1), QList<int>{op});
+        QCOMPARE(totaisDeSaida(rel, key4, op), umaVez);
+
+        f.edtDestinos->setPlainText(QStringLiteral("MI\nUE\nMI"));
+        f.InsereDestinos();
+        QCOMPARE(s.stagedTexts(3), (QStringList{"MI", "UE"}));
+    }
+
+    // A plant whose dates carry a time of day: a row at 23:59 of the last
+    // day of a range is still in it.
+    void timeOfDayInRanges_data()
+    {
+        addRows({"production date", "slaughter date", "order date without outputs"});
+    }
+    void timeOfDayInRanges()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, which);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        abreTudo(f);
+        const QTime quaseMeiaNoite(23, 59, 0);
+        if (which == QLatin1String("order date without outputs")) {
+            f.preparaRelatorio();
+            const QList<int> key4 = s.stagedNumbers(4);
+            QVERIFY(!key4.isEmpty());
+            const QVariantList ordem = primeiraLinha(
+                QStringLiteral("SELECT ID_ORDEM_PRODUCAO, DATA FROM VALTO_PCP.ORDEM_PRODUCAO "
+                               "WHERE ID_TABELA_PCP = %1 ORDER BY ID_ORDEM_PRODUCAO").arg(key4.first()));
+            QVERIFY(!ordem.isEmpty());
+            const QDate dia = asDate(ordem[1]);
+            f.dtDataInicio->setDate(dia);
+            f.dtDataFim->setDate(dia);
+            s.adminExec(QStringLiteral("UPDATE {VALTO_PCP.ORDEM_PRODUCAO} SET DATA = %1 WHERE ID_ORDEM_PRODUCAO = %2")
+                            .arg(timestampLiteral(s, dia, quaseMeiaNoite), ordem[0].toString()));
+            f.InsereOpsSemSaida();
+            QVERIFY2(s.stagedNumbers(4).contains(key4.first()), qPrintable(dia.toString()));
+            return;
+        }
+
+        // An output lot that the report counts, and its day.
+        const bool producao = which == QLatin1String("production date");
+        const QString coluna = producao ? QStringLiteral("DATA_PRODUCAO") : QStringLiteral("DATA_ABATE");
+        const QVariantList lote = primeiraLinha(QStringLiteral(
+            "SELECT L.ID_LOTE_ENTRADA, L.%1 FROM VALTO_PCP.LOTE_ENTRADA L "
+            "JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = L.ID_TABELA_PCP "
+            "JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO "
+            "WHERE LP.TIPO_PROCESSO = 'D' AND L.ID_ITEM_LOTE_DEVOLUCAO IS NULL "
+            "AND L.ID_ITEM_RECEPCAO_PRODUTO IS NULL AND L.ID_ITEM_TABELA_PCP IS NOT NULL "
+            "AND L.%1 IS NOT NULL ORDER BY L.ID_LOTE_ENTRADA").arg(coluna));
+        QVERIFY(!lote.isEmpty());
+        const QDate dia = asDate(lote[1]);
+        if (producao) {
+            f.dtDataInicio->setDate(dia);
+            f.dtDataFim->setDate(dia);
+        } else {
+            f.cbFiltrarDataProducao->setChecked(false);
+            f.cbFiltrarDataAbate->setChecked(true);
+            f.cbFiltrarDataProducaoClick(nullptr);
+            f.cbFiltrarDataAbateClick(nullptr);
+            f.dtDataAbateInicio->setDate(dia);
+            f.dtDataAbateFim->setDate(dia);
+        }
+        f.preparaRelatorio();
+        const QList<double> meiaNoite = totaisDeSaida(f.cds_Relatorio(), asSet(s.stagedNumbers(4)));
+        QVERIFY(meiaNoite[0] > 0);
+        s.adminExec(QStringLiteral("UPDATE {VALTO_PCP.LOTE_ENTRADA} SET %1 = %2 WHERE ID_LOTE_ENTRADA = %3")
+                        .arg(coluna, timestampLiteral(s, dia, quaseMeiaNoite), lote[0].toString()));
+        f.preparaRelatorio();
+        QCOMPARE(totaisDeSaida(f.cds_Relatorio(), asSet(s.stagedNumbers(4))), meiaNoite);
+    }
+
+    // The plant's own database reads an empty text as null: a column holding
+    // '' gives the report what the same column holding null gives, in the
+    // main rows and in both entries of every order.
+    void emptyTextIsNull_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        const char *casos[][2] = {
+            {"VALTO_PCP.LINHA_PRODUCAO", "LOCAL_PRODUCAO"}, {"VALTO_PCP.LINHA_PRODUCAO", "SIF"},
+            {"VALTO_FIS.PAIS", "DESCRICAO"},                {"VALTO_PEC.DESTINO_ABATE", "DESCRICAO"},
+            {"VALTO_VEN.TIPO_CONSERVACAO", "DESCRICAO"},    {"VALTO_PCP.LOTE_ENTRADA", "CODIGO_SIF"},
+            {"VALTO_PCP.ORDEM_PRODUCAO", "SIF"},            {"VALTO_VEN.ITEM_RECEPCAO_PRODUTO", "SIF"},
+        };
+        for (const char *be : {"sqlite", "postgresql"})
+            for (const auto &c : casos)
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2.%3").arg(QLatin1String(be), QLatin1String(c[0]),
+                                                                        QLatin1String(c[1]))))
+                    << QString::fromLatin1(be) << QString::fromLatin1(c[0]) << QString::fromLatin1(c[1]);
+    }
+    void emptyTextIsNull()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        abreTudo(f);
+        const QString update = QStringLiteral("UPDATE {%1} SET %2 = %3").arg(table, column);
+        s.adminExec(update.arg(QStringLiteral("NULL")));
+        const QStringList nulo = retrato(f);
+        QVERIFY(nulo.size() > 50);
+        s.adminExec(update.arg(QStringLiteral("''")));
+        const QStringList vazio = retrato(f);
+        QCOMPARE(vazio.size(), nulo.size());
+        for (int i = 0; i < nulo.size(); ++i)
+            QVERIFY2(vazio[i] == nulo[i], qPrintable(QStringLiteral("'' gives\n%1\nnull gives\n%2")
+                                                         .arg(vazio[i], nulo[i])));
     }
 
     void issueDateSwitch_data()

@@ -6,10 +6,12 @@
 
 #include "ClientDataSet.h"
 #include "DatabaseHelpers.h"
+#include "Errors.h"
 #include "ExitHandler.h"
 #include "LibraryOwned.h"
 #include "ReportEntry.h"
 #include "TCF_Preview7.h"
+#include "DataSetTableModel.h"
 #include "TF_PesquisaGlobal7Report.h"
 #include "TF_RRastreabilidadeSinteseDesossaV6.h"
 #include "TNumEdit.h"
@@ -17,6 +19,7 @@
 #include "UiRecorder.h"
 #include "engine/Definition.h"
 #include "engine/Report.h"
+#include "engine/TextMeasurer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +29,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -157,6 +162,51 @@ private slots:
         r20::engine::ReportObject *o = f.ppRelatorio().findObject(objeto);
         QVERIFY(o);
         QCOMPARE(o->caption, legenda);
+    }
+
+    // A list wider than the page keeps the caption's place and ends with the
+    // number of entries left out; what it prints is the list's beginning,
+    // as many whole entries as fit within the printable width.
+    void longFilterLists_data()
+    {
+        QTest::addColumn<QString>("objeto");
+        QTest::addColumn<QString>("prefixo");
+        QTest::addColumn<QStringList>("linhas");
+        QStringList ordens, destinos;
+        for (int i = 1001; i <= 1052; ++i)
+            ordens << QString::number(i);
+        for (int i = 1; i <= 40; ++i)
+            destinos << QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0'));
+        QTest::newRow("52 orders") << "ppLabel16" << "Ordem Produção: " << ordens;
+        QTest::newRow("40 destinations") << "pplbldestino" << "Destino: " << destinos;
+    }
+    void longFilterLists()
+    {
+        QFETCH(QString, objeto);
+        QFETCH(QString, prefixo);
+        QFETCH(QStringList, linhas);
+        Form f;
+        f.dblLinhaProducao->addItem(QStringLiteral("<Todas>"), 0);
+        (objeto == QLatin1String("ppLabel16") ? f.edtOrdemProducao : f.edtDestinos)
+            ->setPlainText(linhas.join(QLatin1Char('\n')));
+        f.ppRelatorioBeforePrint(f.ppRelatorio());
+        const r20::engine::ReportObject *o = f.ppRelatorio().findObject(objeto);
+        const QRegularExpression forma(QStringLiteral("^%1(.+) \\(\\+(\\d+)\\)$")
+                                           .arg(QRegularExpression::escape(prefixo)));
+        const QRegularExpressionMatch m = forma.match(o->caption);
+        QVERIFY2(m.hasMatch(), qPrintable(o->caption));
+        const QStringList impressas = m.captured(1).split(QStringLiteral(", "));
+        const int deFora = m.captured(2).toInt();
+        QVERIFY(deFora > 0);
+        QCOMPARE(impressas.size() + deFora, linhas.size());
+        QCOMPARE(impressas, linhas.mid(0, impressas.size()));
+
+        r20::engine::TextMeasurer medida;
+        const double espaco = f.ppRelatorio().page.printableWidth() - o->box.left();
+        QVERIFY(medida.width(o->font, o->caption) <= espaco);
+        const QString umaMais = prefixo + linhas.mid(0, impressas.size() + 1).join(QStringLiteral(", "))
+                                + QStringLiteral(" (+%1)").arg(deFora - 1);
+        QVERIFY2(medida.width(o->font, umaMais) > espaco, qPrintable(umaMais));
     }
 
     void footerVisibility_data()
@@ -344,8 +394,8 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
 
-        // 0 and negative values: "<Todos>" without a lookup.
-        f.edtProduto->setValue(-5);
+        // 0: "<Todos>" without a lookup.
+        f.edtProduto->setValue(0);
         f.edtProdutoExit(f.edtProduto);
         QCOMPARE(f.txtProduto->text(), QStringLiteral("<Todos>"));
 
@@ -373,6 +423,88 @@ private slots:
         QCOMPARE(ui.messages().first().icon, QMessageBox::Critical);
         QVERIFY(!previewOpened);
         QVERIFY(!f.cds_Relatorio().active());
+    }
+
+    // A refused product code left with Tab: the message, the focus moves on,
+    // and neither "&Visualiza" nor "&Imprime" runs with it later; the
+    // description of the product accepted before is gone.
+    void productRefusedThenAction_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<double>("codigo");
+        QTest::addColumn<QString>("mensagem");
+        for (const char *be : {"sqlite", "postgresql"}) {
+            const QString b = QString::fromLatin1(be);
+            QTest::newRow(qPrintable(b + ": unknown"))
+                << b << 987654.0 << "ATENÇÃO! Produto não localizado. Por favor verifique.";
+            QTest::newRow(qPrintable(b + ": negative"))
+                << b << -5.0 << "ATENÇÃO! Código de produto inválido. Use 0 para todos os produtos.";
+        }
+    }
+    void productRefusedThenAction()
+    {
+        QFETCH(QString, backend);
+        QFETCH(double, codigo);
+        QFETCH(QString, mensagem);
+        R20_REPORT_SESSION(s, backend);
+        r20::UiRecorder ui;
+        Form f;
+        f.show();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+
+        const int conhecido = s.ints(QStringLiteral("SELECT MIN(CODIGO_PRODUTO) FROM VALTO_VEN.PRODUTO")).value(0);
+        f.edtProduto->setValue(conhecido);
+        f.edtProduto->setFocus();
+        QTest::keyClick(f.edtProduto, Qt::Key_Tab);
+        QVERIFY(ui.texts().isEmpty());
+        QVERIFY(!f.txtProduto->text().isEmpty() && f.txtProduto->text() != QLatin1String("<Todos>"));
+
+        f.edtProduto->setFocus();
+        QVERIFY(f.edtProduto->hasFocus());
+        f.edtProduto->setValue(codigo);
+        QTest::keyClick(f.edtProduto, Qt::Key_Tab);
+        QCOMPARE(ui.texts(), QStringList{mensagem});
+        QVERIFY(!f.edtProduto->hasFocus());
+        QCOMPARE(f.txtProduto->text(), QString());
+
+        for (QToolButton *botao : {f.B_Visualiza, f.B_Imprime}) {
+            ui.clear();
+            bool janela = false;
+            DuringModal driver([&] {
+                QWidget *m = QApplication::activeModalWidget();
+                if (!CF_Preview7 && (!m || m == &f))
+                    return false;
+                janela = true;
+                (CF_Preview7 ? static_cast<QWidget *>(CF_Preview7) : m)->close();
+                return true;
+            });
+            botao->click();
+            QCOMPARE(ui.texts(), QStringList{mensagem});
+            QCOMPARE(ui.messages().first().icon, QMessageBox::Critical);
+            QVERIFY2(!janela, qPrintable(botao->objectName()));
+            QVERIFY(!f.cds_Relatorio().active());
+            QVERIFY(!f.BotaoClicado());
+        }
+    }
+
+    // The PDF mode refuses the same codes with the same message; no file.
+    void batchProductCheck_data() { productRefusedThenAction_data(); }
+    void batchProductCheck()
+    {
+        QFETCH(QString, backend);
+        QFETCH(double, codigo);
+        QFETCH(QString, mensagem);
+        R20_REPORT_SESSION(s, backend);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r20.pdf"));
+        try {
+            r20::reports::geraPdf(QStringLiteral("PRODUTO=%1").arg(qint64(codigo)), pdf);
+            QFAIL("the refused product was reported");
+        } catch (const r20::GeneralError &e) {
+            QCOMPARE(e.message(), mensagem);
+        }
+        QVERIFY(!QFile::exists(pdf));
     }
 
     void previewAndPrint_data() { r20test::addBackendRows(); }
@@ -493,6 +625,98 @@ private slots:
         QTest::keyClick(f.edtOrdemProducao, Qt::Key_F3);
         QCOMPARE(ui.texts(), QStringList{"'x1' is not a valid integer value"});
         QVERIFY(!aberta);
+    }
+
+    // An order programmed at 23:59 of the range's last day is offered.
+    void orderSearchTakesTheWholeLastDay_data() { r20test::addBackendRows(); }
+    void orderSearchTakesTheWholeLastDay()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const QDate dia = reportToday().addDays(-3);
+        f.dtDataInicio->setDate(dia);
+        f.dtDataFim->setDate(dia);
+        const int op = s.ints(QStringLiteral("SELECT MIN(ID_TABELA_PCP) FROM VALTO_PCP.TABELA_PCP WHERE ORIGEM = 'P' "
+                                             "AND DATA_PROGRAMACAO BETWEEN %1 AND %1").arg(s.dateLiteral(dia))).value(0);
+        QVERIFY(op > 0);
+        const QString quaseMeiaNoite = dia.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:00");
+        s.adminExec(QStringLiteral("UPDATE {VALTO_PCP.TABELA_PCP} SET DATA_PROGRAMACAO = %1 WHERE ID_TABELA_PCP = %2")
+                        .arg(s.isSqlite() ? QStringLiteral("'%1'").arg(quaseMeiaNoite)
+                                          : QStringLiteral("TIMESTAMP '%1'").arg(quaseMeiaNoite))
+                        .arg(op));
+        r20::Query q(*Global_Library->DBXConnection);
+        q.setSql(f.sqlPesquisaOrdemProducao());
+        q.exec();
+        QList<int> oferecidas;
+        while (q.next())
+            oferecidas << q.value(1).toInt();
+        QVERIFY2(oferecidas.contains(op), qPrintable(QString::number(op)));
+    }
+
+    // Both searches confirmed with two ticked rows: the picks are appended to
+    // the memo after what it held and the label clears; the order search
+    // staged the memo as it stood (so it offered none of it), the
+    // destination search stages its picks at once.
+    void searchesConfirmed_data() { r20test::addBackendRows(); }
+    void searchesConfirmed()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.dtDataInicio->setDate(reportToday().addDays(-6));
+        f.dtDataFim->setDate(reportToday().addDays(-2));
+        const int primeira = s.ints(QStringLiteral(
+            "SELECT MIN(ID_TABELA_PCP) FROM VALTO_PCP.TABELA_PCP WHERE ORIGEM = 'P' AND DATA_PROGRAMACAO BETWEEN %1 AND %2")
+                                        .arg(s.dateLiteral(reportToday().addDays(-6)),
+                                             s.dateLiteral(reportToday().addDays(-2)))).value(0);
+        QVERIFY(primeira > 0);
+
+        using Dialog = TF_PesquisaGlobal7Report;
+        QStringList escolhidas;
+        QStringList oferecidas;
+        auto escolheDuas = [&] {
+            if (!F_PesquisaGlobal7Report->isVisible())
+                return false;
+            QAbstractItemModel *m = F_PesquisaGlobal7Report->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                oferecidas << m->index(r, Dialog::FirstDataColumn).data().toString();
+            for (int r = 0; r < 2 && r < m->rowCount(); ++r) {
+                m->setData(m->index(r, Dialog::grdColunSelecionado), Qt::Checked, Qt::CheckStateRole);
+                escolhidas << m->index(r, Dialog::FirstDataColumn).data().toString();
+            }
+            F_PesquisaGlobal7Report->B_OK->click();
+            return true;
+        };
+
+        f.edtOrdemProducao->setPlainText(QString::number(primeira));
+        {
+            DuringModal driver(escolheDuas);
+            f.btnOrdemProducao->click();
+        }
+        QCOMPARE(escolhidas.size(), 2);
+        QVERIFY(!oferecidas.contains(QString::number(primeira)));
+        QCOMPARE(f.edtOrdemProducao->toPlainText(),
+                 (QStringList{QString::number(primeira)} + escolhidas).join(QLatin1Char('\n')));
+        QCOMPARE(f.lblOrdemProducao->text(), QString());
+        QCOMPARE(s.stagedNumbers(1), QList<int>{primeira});
+
+        escolhidas.clear();
+        oferecidas.clear();
+        {
+            DuringModal driver(escolheDuas);
+            f.b_pesquisaDestino->click();
+        }
+        QCOMPARE(escolhidas.size(), 2);
+        QCOMPARE(f.edtDestinos->toPlainText(), escolhidas.join(QLatin1Char('\n')));
+        QCOMPARE(f.lblDestinos->text(), QString());
+        QStringList ordenadas = escolhidas;
+        ordenadas.sort();
+        QCOMPARE(s.stagedTexts(3), ordenadas);
     }
 
     // Destinations staged by an earlier search or run are not offered.

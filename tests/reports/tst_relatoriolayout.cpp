@@ -216,6 +216,42 @@ QString runTool(const QString &program, const QStringList &args)
 
 enum Anchor { AnchorLeft, AnchorCenter, AnchorRight };
 
+// The page header's and footer's texts as the document's design gives them:
+// left, top within the band, width, alignment and font, in millimetres and
+// points. Written once; the expected paper positions below follow from them.
+struct Desenho
+{
+    double left, top, width;
+    Anchor anchor;
+    double points;
+    bool bold, italic;
+};
+const QMap<QString, Desenho> &desenho()
+{
+    static const QMap<QString, Desenho> m{
+        {"ppDBText6", {53.446, 3.440, 131.234, AnchorRight, 14, true, false}},
+        {"ppLabel20", {2.117, 19.315, 28.310, AnchorLeft, 9, false, true}},
+        {"ppLabel24", {7.408, 23.283, 22.490, AnchorLeft, 9, false, true}},
+        {"ppLabel16", {4.233, 27.252, 25.665, AnchorLeft, 9, false, true}},
+        {"pplbldestino", {16.933, 31.221, 12.700, AnchorLeft, 9, false, true}},
+        {"pplblTipoPeca", {13.758, 35.190, 16.140, AnchorLeft, 9, false, true}},
+        {"ppLabel25", {175.684, 37.835, 7.112, AnchorRight, 11, true, false}},
+        {"ppLblProduto", {16.933, 39.158, 12.965, AnchorLeft, 9, false, true}},
+        {"ppDBText13", {0.265, 46.038, 183.357, AnchorLeft, 8, false, true}},
+        {"ppLabelAssinatura1", {10.054, 13.229, 36.777, AnchorCenter, 8, false, true}},
+        {"ppLabelAssinatura2", {134.144, 13.229, 39.158, AnchorCenter, 8, false, true}},
+        {"ppLabel21", {0.000, 19.822, 29.633, AnchorLeft, 9, false, false}},
+        {"ppNomeUsuario", {64.294, 19.844, 13.494, AnchorRight, 9, false, false}},
+        {"ppDBText10", {79.375, 19.844, 25.654, AnchorLeft, 9, false, false}},
+        {"ppLabelEmissao", {131.234, 19.844, 13.229, AnchorLeft, 9, false, false}},
+        {"ppSystemVariableEmissao", {144.992, 19.844, 14.288, AnchorLeft, 9, false, false}},
+        {"ppLabel23", {170.392, 19.844, 7.408, AnchorLeft, 9, false, false}},
+        // Auto-sized from the right: its right edge stays at 180.975.
+        {"ppSystemVariable2", {179.123, 19.844, 1.852, AnchorRight, 9, false, false}},
+    };
+    return m;
+}
+
 } // namespace
 
 class TestRelatorioLayout : public QObject
@@ -290,15 +326,24 @@ private slots:
         const double h = kMargin;   // page header top
         const double f = kFooterTop;
         const double l = kMargin;
-        QTest::newRow("ppDBText6 PROCESSO") << "DESOSSA TRASEIRO" << int(AnchorRight) << l + 184.680 << h + 3.440 << 14.0 << true << false;
-        QTest::newRow("ppLabel20") << "Linha de Produção:" << int(AnchorLeft) << l + 2.117 << h + 19.315 << 9.0 << false << true;
-        QTest::newRow("ppLabel24") << "Data Produção:" << int(AnchorLeft) << l + 7.408 << h + 23.283 << 9.0 << false << true;
-        QTest::newRow("ppLabel16") << "Ordem Produção:" << int(AnchorLeft) << l + 4.233 << h + 27.252 << 9.0 << false << true;
-        QTest::newRow("pplbldestino") << "Destino: " << int(AnchorLeft) << l + 16.933 << h + 31.221 << 9.0 << false << true;
-        QTest::newRow("pplblTipoPeca") << "Tipo Peça: " << int(AnchorLeft) << l + 13.758 << h + 35.190 << 9.0 << false << true;
-        QTest::newRow("ppLabel25 on the grey box") << "R20" << int(AnchorRight) << l + 182.796 << h + 37.835 << 11.0 << true << false;
-        QTest::newRow("ppLblProduto") << "Produto: " << int(AnchorLeft) << l + 16.933 << h + 39.158 << 9.0 << false << true;
-        QTest::newRow("ppDBText13 SIF") << "SIF 1234 - FRIGORÍFICO MODELO" << int(AnchorLeft) << l + 0.265 << h + 46.038 << 8.0 << false << true;
+        // An object of the design table at its place on the paper: the
+        // anchored edge from the left margin, the top from its band's top.
+        auto porDesenho = [l](const char *row, const char *objeto, const QString &text, double bandTop) {
+            const Desenho o = desenho().value(QLatin1String(objeto));
+            const double x = l + o.left + (o.anchor == AnchorRight    ? o.width
+                                           : o.anchor == AnchorCenter ? o.width / 2
+                                                                      : 0.0);
+            QTest::newRow(row) << text << int(o.anchor) << x << bandTop + o.top << o.points << o.bold << o.italic;
+        };
+        porDesenho("ppDBText6 PROCESSO", "ppDBText6", "DESOSSA TRASEIRO", h);
+        porDesenho("ppLabel20", "ppLabel20", "Linha de Produção:", h);
+        porDesenho("ppLabel24", "ppLabel24", "Data Produção:", h);
+        porDesenho("ppLabel16", "ppLabel16", "Ordem Produção:", h);
+        porDesenho("pplbldestino", "pplbldestino", "Destino: ", h);
+        porDesenho("pplblTipoPeca", "pplblTipoPeca", "Tipo Peça: ", h);
+        porDesenho("ppLabel25 on the grey box", "ppLabel25", "R20", h);
+        porDesenho("ppLblProduto", "ppLblProduto", "Produto: ", h);
+        porDesenho("ppDBText13 SIF", "ppDBText13", "SIF 1234 - FRIGORÍFICO MODELO", h);
         // First order's first group headers start right under the page header.
         // Order header: 1.323 above the entries, the entries (title, three
         // rows, totals), then the rest of the band under the sub-reports.
@@ -318,16 +363,16 @@ private slots:
         QTest::newRow("ppDBMemoDescProduto") << "CONTRAFILE RESFRIADO" << int(AnchorLeft) << l + 12.700 << firstRow << 7.0 << false << false;
         QTest::newRow("ppDBText12") << "RAS5101" << int(AnchorCenter) << l + 59.796 + 26.458 / 2 << firstRow << 7.0 << false << false;
         QTest::newRow("ppDBText9") << "250,500" << int(AnchorRight) << l + 109.009 + 14.552 << firstRow << 7.0 << false << false;
-        QTest::newRow("ppLabelAssinatura1") << "Inspetor da Rastreabilidade" << int(AnchorCenter) << l + 10.054 + 36.777 / 2 << f + 13.229 << 8.0 << false << true;
-        QTest::newRow("ppLabelAssinatura2") << "Supervisor da Rastreabilidade" << int(AnchorCenter) << l + 134.144 + 39.158 / 2 << f + 13.229 << 8.0 << false << true;
-        QTest::newRow("ppLabel21") << "TRAMONTA Software" << int(AnchorLeft) << l << f + 19.822 << 9.0 << false << false;
-        QTest::newRow("ppNomeUsuario") << "Usuario:" << int(AnchorRight) << l + 64.294 + 13.494 << f + 19.844 << 9.0 << false << false;
-        QTest::newRow("ppDBText10 user") << "MARIA OPERADORA" << int(AnchorLeft) << l + 79.375 << f + 19.844 << 9.0 << false << false;
-        QTest::newRow("ppLabelEmissao") << "Emissão:" << int(AnchorLeft) << l + 131.234 << f + 19.844 << 9.0 << false << false;
-        QTest::newRow("ppSystemVariableEmissao") << "15/12/2026" << int(AnchorLeft) << l + 144.992 << f + 19.844 << 9.0 << false << false;
-        QTest::newRow("ppLabel23") << "Pag.:" << int(AnchorLeft) << l + 170.392 << f + 19.844 << 9.0 << false << false;
-        // Right edge kept at 180.975 whatever the number's width.
-        QTest::newRow("ppSystemVariable2") << "1" << int(AnchorRight) << l + 180.975 << f + 19.844 << 9.0 << false << false;
+        porDesenho("ppLabelAssinatura1", "ppLabelAssinatura1", "Inspetor da Rastreabilidade", f);
+        porDesenho("ppLabelAssinatura2", "ppLabelAssinatura2", "Supervisor da Rastreabilidade", f);
+        porDesenho("ppLabel21", "ppLabel21", "TRAMONTA Software", f);
+        porDesenho("ppNomeUsuario", "ppNomeUsuario", "Usuario:", f);
+        porDesenho("ppDBText10 user", "ppDBText10", "MARIA OPERADORA", f);
+        porDesenho("ppLabelEmissao", "ppLabelEmissao", "Emissão:", f);
+        porDesenho("ppSystemVariableEmissao", "ppSystemVariableEmissao", "15/12/2026", f);
+        porDesenho("ppLabel23", "ppLabel23", "Pag.:", f);
+        // Right edge kept whatever the number's width.
+        porDesenho("ppSystemVariable2", "ppSystemVariable2", "1", f);
     }
     void pageTextsAtTheirPlaces()
     {
