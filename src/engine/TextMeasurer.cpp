@@ -150,19 +150,48 @@ QStringList TextMeasurer::wrap(const QFont &font, const QString &text, double wi
 
 QString TextMeasurer::clip(const QFont &font, const QString &text, double widthMm, HAlign align)
 {
-    if (text.isEmpty() || width(font, text) <= widthMm + 1e-6)
+    const double limit = widthMm + 1e-6;
+    if (text.isEmpty() || width(font, text) <= limit)
         return text;
-    QString t = text;
-    bool fromEnd = align != HAlign::Right;
-    while (!t.isEmpty() && width(font, t) > widthMm + 1e-6) {
-        if (fromEnd)
-            t.chop(1);
-        else
-            t.remove(0, 1);
-        if (align == HAlign::Center)
-            fromEnd = !fromEnd;
+    // Cuts fall between code points, never inside a surrogate pair.
+    QList<qsizetype> bounds;
+    bounds.reserve(text.size() + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            bounds.append(i);
     }
-    return t;
+    bounds.append(text.size());
+    const qsizetype count = bounds.size() - 1;   // code points
+
+    // The text left after dropping `dropped` code points: from the end
+    // (left-aligned), from the start (right-aligned), or alternately from
+    // the end and the start (centred, the end first).
+    const auto kept = [&](qsizetype dropped) {
+        qsizetype fromStart = 0;
+        qsizetype fromEnd = dropped;
+        if (align == HAlign::Right) {
+            fromStart = dropped;
+            fromEnd = 0;
+        } else if (align == HAlign::Center) {
+            fromStart = dropped / 2;
+            fromEnd = dropped - fromStart;
+        }
+        const qsizetype b = bounds.at(fromStart);
+        return text.mid(b, bounds.at(count - fromEnd) - b);
+    };
+
+    // Fewest dropped code points that fit. Widths grow with the text, so a
+    // binary search finds the same break as dropping one at a time, with
+    // O(log n) measurements instead of O(n).
+    qsizetype lo = 1, hi = count;   // kept(count) is empty and fits
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (width(font, kept(mid)) <= limit)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return kept(lo);
 }
 
 } // namespace r20::engine
