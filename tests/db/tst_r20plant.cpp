@@ -3,6 +3,7 @@
 #include "demoplantfixture.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +50,18 @@ void makeForeignSqlite(const QString &path) {
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+}
+
+// Drops a test plant database and its login user.
+void dropPlant(const r20db::PlantServer &admin, const QString &dbName, const QString &user) {
+    {
+        QSqlDatabase maint = admin.open(QStringLiteral("drop_plant"));
+        QSqlQuery q(maint);
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName));
+        q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
+        maint.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("drop_plant"));
 }
 
 } // namespace
@@ -294,14 +307,7 @@ void TestR20Plant::postgresReplaceGuardAndLoginUser() {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("cli_admin3"));
 
-    {
-        QSqlDatabase maint = admin.open(QStringLiteral("cli_drop"));
-        QSqlQuery q(maint);
-        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName));
-        q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
-        maint.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("cli_drop"));
+    dropPlant(admin, dbName, user);
 }
 
 
@@ -326,6 +332,7 @@ void TestR20Plant::loginPasswordTravelsAsAVerifier() {
     const QString user = QStringLiteral("r20u_scram_") + tag;
     const QString password = QStringLiteral("Claro-") + tag + QStringLiteral("-senha");
     const QString url = admin.withDatabase(dbName).toUrl();
+    const auto drop = qScopeGuard([&] { dropPlant(admin, dbName, user); });
     Run r = runPlant({QStringLiteral("schema"), QStringLiteral("--postgresql"), url});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     {
@@ -374,14 +381,6 @@ void TestR20Plant::loginPasswordTravelsAsAVerifier() {
         QFAIL(qPrintable(e.message()));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("scram_login"));
-    {
-        QSqlDatabase maint = admin.open(QStringLiteral("scram_drop"));
-        QSqlQuery q(maint);
-        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName));
-        q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
-        maint.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("scram_drop"));
 }
 
 QTEST_GUILESS_MAIN(TestR20Plant)
