@@ -1,6 +1,7 @@
 // Prints how long clipping and wrapping take for huge field values:
 //   textclip_bench [--repeat N]
-// One "key=value" line per figure (CPU milliseconds per call, best of N).
+// One "key=value" line per figure (CPU milliseconds, best of N): one clip or
+// wrap by a fresh measurer, and the same clip on 1000 rows of one report.
 
 #include "engine/Definition.h"
 #include "engine/TextMeasurer.h"
@@ -80,6 +81,13 @@ int main(int argc, char **argv)
             m.wrap(font, c.text, 60.0);
         });
         std::printf("wrap_%s_ms=%.2f\n", c.key, ms);
+        // The same value on 1000 rows of one report (one measurer).
+        const double rows = best(repeat, [&] {
+            TextMeasurer m;
+            for (int i = 0; i < 1000; ++i)
+                m.clip(font, c.text, 60.0, HAlign::Left);
+        });
+        std::printf("clip_%s_1000_rows_ms=%.2f\n", c.key, rows);
     }
     return 0;
 }

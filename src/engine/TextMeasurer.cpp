@@ -53,6 +53,22 @@ struct TextMeasurer::Private
     };
     std::vector<std::pair<QFont, Entry>> entries;   // few fonts: scan, no hashing
 
+    // Recent clips of long texts: a report prints the same long value (a
+    // product's description) on many rows, and measuring text that needs
+    // shaping costs far more than comparing it. The keys share the
+    // callers' string data.
+    struct Clip
+    {
+        QFont font;
+        QString text;
+        double widthMm;
+        HAlign align;
+        QString result;
+    };
+    static constexpr qsizetype kClipCacheFrom = 256;   // characters
+    static constexpr size_t kClipCacheSize = 16;
+    std::vector<Clip> clips;   // most recent last
+
     Entry &entry(const QFont &font)
     {
         for (auto &e : entries) {
@@ -149,6 +165,24 @@ QStringList TextMeasurer::wrap(const QFont &font, const QString &text, double wi
 }
 
 QString TextMeasurer::clip(const QFont &font, const QString &text, double widthMm, HAlign align)
+{
+    const bool cached = text.size() >= Private::kClipCacheFrom;
+    if (cached) {
+        for (auto it = d->clips.rbegin(); it != d->clips.rend(); ++it) {
+            if (it->widthMm == widthMm && it->align == align && it->text == text && it->font == font)
+                return it->result;
+        }
+    }
+    QString result = clipUncached(font, text, widthMm, align);
+    if (cached) {
+        if (d->clips.size() == Private::kClipCacheSize)
+            d->clips.erase(d->clips.begin());
+        d->clips.push_back({font, text, widthMm, align, result});
+    }
+    return result;
+}
+
+QString TextMeasurer::clipUncached(const QFont &font, const QString &text, double widthMm, HAlign align)
 {
     const double limit = widthMm + 1e-6;
     if (text.isEmpty() || width(font, text) <= limit)

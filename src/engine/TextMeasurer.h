@@ -44,6 +44,8 @@ public:
     QString clip(const QFont &font, const QString &text, double widthMm, HAlign align);
 
 private:
+    QString clipUncached(const QFont &font, const QString &text, double widthMm, HAlign align);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -156,6 +156,30 @@ private slots:
         QVERIFY(m.width(font, wider) > box);
     }
 
+    // A report clips the same long value on many rows, and one measurer
+    // remembers recent clips: each box, alignment and font keeps its own
+    // result, the same as a fresh measurer gives.
+    void clipsOfOneLongTextStayApart()
+    {
+        QString text;
+        for (int i = 0; i < 1000; ++i)
+            text.append(i % 5 ? QChar(u'a' + i % 26) : QChar(u' '));
+        const QString other = QString(text).replace(0, 1, QStringLiteral("Z"));
+        TextMeasurer shared;
+        for (int round = 0; round < 2; ++round) {
+            for (const QString &t : {text, other}) {
+                for (const QFont &font : {arial(8), arial(8, Bold), arial(10)}) {
+                    for (double box : {50.0, 30.0, 50.5}) {
+                        for (HAlign a : {HAlign::Left, HAlign::Center, HAlign::Right}) {
+                            TextMeasurer fresh;
+                            QCOMPARE(shared.clip(font, t, box, a), fresh.clip(font, t, box, a));
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     // Wrapping walks the text once: a huge paragraph wraps into lines that
     // each fit, and a huge single word stays whole on its own line.
     void wrapsHugeText()
