@@ -132,6 +132,9 @@ void InsereClausulaIn(int chave, const TaggedValue &dados)
         qsizetype characters = 0;   // code points, as the server counts them
         for (const QChar c : text)
             characters += c.isLowSurrogate() ? 0 : 1;
+        if (text.contains(QChar(u'\0')))
+            throw r20::GeneralError(QStringLiteral("O texto de filtro contém o caractere nulo (U+0000), "
+                                                   "que o banco de dados não aceita."));
         if (characters > StagedTextLimit)
             throw r20::GeneralError(QStringLiteral("O texto de filtro tem %1 caracteres; o limite é %2.")
                                         .arg(characters)

@@ -348,7 +348,7 @@ private slots:
             *row("4001 letters") << QString(4001, u'A') << "O texto de filtro tem 4001 caracteres; o limite é 4000.";
             *row("4001 emoji") << cow.repeated(4001) << "O texto de filtro tem 4001 caracteres; o limite é 4000.";
             *row("100000 letters") << QString(100000, u'A') << "O texto de filtro tem 100000 caracteres; o limite é 4000.";
-            *row("nul") << QStringLiteral("MI\u0000UE") << "U+0000";
+            *row("nul") << QStringLiteral("MI\u0000UE") << "O texto de filtro contém o caractere nulo (U+0000)";
         }
     }
     void stagedTextLimits()
