@@ -47,8 +47,8 @@ DatabaseError databaseError(const QSqlError &error)
                                             "e o tempo limite de espera se esgotou. Tente novamente mais tarde."),
                              code);
     if (code == QLatin1String("57014"))
-        return DatabaseError(QStringLiteral("A consulta excedeu o tempo limite de execução e foi cancelada "
-                                            "pelo banco de dados."),
+        return DatabaseError(QStringLiteral("A consulta foi cancelada pelo banco de dados: excedeu o tempo "
+                                            "limite de execução ou foi interrompida pelo administrador."),
                              code);
     return DatabaseError(driverMessage(error), code);
 }
