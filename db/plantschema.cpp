@@ -10,6 +10,10 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 
+#include <libpq-fe.h>
+
+#include <cstring>
+
 namespace r20db {
 
 using namespace detail;
@@ -190,6 +194,34 @@ void clearPlant(QSqlDatabase &db, bool force) {
     }
 }
 
+namespace {
+
+// The SCRAM-SHA-256 verifier of a password, computed here by libpq on the
+// admin connection: the statement that creates the role carries only the
+// verifier, so a server that logs statements never logs the password.
+QString scramVerifier(QSqlDatabase &db, const QString &user, const QString &password) {
+    const QVariant handle = db.driver()->handle();
+    PGconn *conn = nullptr;
+    // Qt names the handle's type after libpq's struct tag.
+    if (handle.isValid()
+        && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
+        conn = *static_cast<PGconn *const *>(handle.constData());
+    if (!conn)
+        throw PlantError(QStringLiteral("Conexão PostgreSQL indisponível para calcular a senha."));
+    QByteArray secret = password.toUtf8();
+    char *verifier =
+        PQencryptPasswordConn(conn, secret.constData(), user.toUtf8().constData(), "scram-sha-256");
+    std::memset(secret.data(), 0, size_t(secret.size()));
+    if (!verifier)
+        throw PlantError(QStringLiteral("Não foi possível calcular o verificador SCRAM da senha: %1")
+                             .arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+    const QString out = QString::fromLatin1(verifier);
+    PQfreemem(verifier);
+    return out;
+}
+
+} // namespace
+
 void createLoginUser(QSqlDatabase &adminDb, const QString &name, const QString &password) {
     if (isSqlite(adminDb))
         return;
@@ -204,15 +236,16 @@ void createLoginUser(QSqlDatabase &adminDb, const QString &name, const QString &
             .toInt() > 0;
     begin(adminDb);
     try {
-        // Keep the statement carrying the password out of the server log
-        // where the admin may change that; without the right we still go on.
+        // The statement carries only the verifier; still keep it out of the
+        // server log where the admin may change that (a verifier can be
+        // attacked offline); without the right we still go on.
         {
             QSqlQuery q(adminDb);
             q.exec(QStringLiteral("SAVEPOINT r20_log"));
             if (!q.exec(QStringLiteral("SET LOCAL log_statement = 'none'")))
                 q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT r20_log"));
         }
-        const QString secret = pgLiteral(password);
+        const QString secret = pgLiteral(scramVerifier(adminDb, name, password));
         // NOINHERIT: the user reads the plant only after SET ROLE valto_user.
         exec(adminDb,
              QStringLiteral("%1 ROLE %2 LOGIN NOINHERIT PASSWORD %3")

@@ -13,9 +13,11 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace r20db;
@@ -202,15 +204,15 @@ void runSqlite(const Options &o, QElapsedTimer &timer) {
                      "%1 holds data that r20-plant did not create; use --force to replace it")
                      .arg(o.sqlite));
     }
-    // Build beside the target and move into place only when complete.
-    const QString temp =
-        QStringLiteral("%1.r20-plant-%2.tmp").arg(target.absoluteFilePath()).arg(::getpid());
-    QFile::remove(temp);
-    {
-        QFile probe(temp);
-        if (!probe.open(QIODevice::WriteOnly))
-            fail(QStringLiteral("cannot write %1: %2").arg(temp, probe.errorString()));
-    }
+    // Build beside the target and move into place only when complete. The
+    // temporary name is unpredictable and created exclusively (O_EXCL, mode
+    // 0600), so no file or link planted in the folder is followed or removed.
+    QTemporaryFile probe(target.absoluteFilePath() + QStringLiteral(".r20-plant-XXXXXX.tmp"));
+    probe.setAutoRemove(false);
+    if (!probe.open())
+        fail(QStringLiteral("cannot write in %1: %2").arg(target.absolutePath(), probe.errorString()));
+    const QString temp = probe.fileName();
+    probe.close();
     DemoSummary summary;
     try {
         PlantServer server = PlantServer::parse(temp);
@@ -234,6 +236,22 @@ void runSqlite(const Options &o, QElapsedTimer &timer) {
         fail(e.message());
     }
     QSqlDatabase::removeDatabase(QStringLiteral("r20-plant"));
+    // The plant keeps the permissions of the file it replaces; a new one
+    // gets those of any new file (0666 less the umask), not the 0600 of
+    // the temporary file.
+    mode_t mode = 0;
+    struct stat old {};
+    if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::chmod(QFile::encodeName(temp).constData(), mode) != 0) {
+        QFile::remove(temp);
+        fail(QStringLiteral("cannot set the permissions of %1").arg(temp));
+    }
     if (std::rename(QFile::encodeName(temp).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         QFile::remove(temp);

@@ -53,6 +53,22 @@ struct TextMeasurer::Private
     };
     std::vector<std::pair<QFont, Entry>> entries;   // few fonts: scan, no hashing
 
+    // Recent clips of long texts: a report prints the same long value (a
+    // product's description) on many rows, and measuring text that needs
+    // shaping costs far more than comparing it. The keys share the
+    // callers' string data.
+    struct Clip
+    {
+        QFont font;
+        QString text;
+        double widthMm;
+        HAlign align;
+        QString result;
+    };
+    static constexpr qsizetype kClipCacheFrom = 256;   // characters
+    static constexpr size_t kClipCacheSize = 16;
+    std::vector<Clip> clips;   // most recent last
+
     Entry &entry(const QFont &font)
     {
         for (auto &e : entries) {
@@ -150,19 +166,66 @@ QStringList TextMeasurer::wrap(const QFont &font, const QString &text, double wi
 
 QString TextMeasurer::clip(const QFont &font, const QString &text, double widthMm, HAlign align)
 {
-    if (text.isEmpty() || width(font, text) <= widthMm + 1e-6)
-        return text;
-    QString t = text;
-    bool fromEnd = align != HAlign::Right;
-    while (!t.isEmpty() && width(font, t) > widthMm + 1e-6) {
-        if (fromEnd)
-            t.chop(1);
-        else
-            t.remove(0, 1);
-        if (align == HAlign::Center)
-            fromEnd = !fromEnd;
+    const bool cached = text.size() >= Private::kClipCacheFrom;
+    if (cached) {
+        for (auto it = d->clips.rbegin(); it != d->clips.rend(); ++it) {
+            if (it->widthMm == widthMm && it->align == align && it->text == text && it->font == font)
+                return it->result;
+        }
     }
-    return t;
+    QString result = clipUncached(font, text, widthMm, align);
+    if (cached) {
+        if (d->clips.size() == Private::kClipCacheSize)
+            d->clips.erase(d->clips.begin());
+        d->clips.push_back({font, text, widthMm, align, result});
+    }
+    return result;
+}
+
+QString TextMeasurer::clipUncached(const QFont &font, const QString &text, double widthMm, HAlign align)
+{
+    const double limit = widthMm + 1e-6;
+    if (text.isEmpty() || width(font, text) <= limit)
+        return text;
+    // Cuts fall between code points, never inside a surrogate pair.
+    QList<qsizetype> bounds;
+    bounds.reserve(text.size() + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            bounds.append(i);
+    }
+    bounds.append(text.size());
+    const qsizetype count = bounds.size() - 1;   // code points
+
+    // The text left after dropping `dropped` code points: from the end
+    // (left-aligned), from the start (right-aligned), or alternately from
+    // the end and the start (centred, the end first).
+    const auto kept = [&](qsizetype dropped) {
+        qsizetype fromStart = 0;
+        qsizetype fromEnd = dropped;
+        if (align == HAlign::Right) {
+            fromStart = dropped;
+            fromEnd = 0;
+        } else if (align == HAlign::Center) {
+            fromStart = dropped / 2;
+            fromEnd = dropped - fromStart;
+        }
+        const qsizetype b = bounds.at(fromStart);
+        return text.mid(b, bounds.at(count - fromEnd) - b);
+    };
+
+    // Fewest dropped code points that fit. Widths grow with the text, so a
+    // binary search finds the same break as dropping one at a time, with
+    // O(log n) measurements instead of O(n).
+    qsizetype lo = 1, hi = count;   // kept(count) is empty and fits
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (width(font, kept(mid)) <= limit)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return kept(lo);
 }
 
 } // namespace r20::engine

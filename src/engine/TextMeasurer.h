@@ -37,11 +37,15 @@ public:
     // word wider than the box stays whole on its own line.
     QStringList wrap(const QFont &font, const QString &text, double widthMm);
 
-    // Drops whole characters that would fall outside a box of `widthMm`,
-    // from the side opposite the alignment's anchor (both sides when centred).
+    // Drops whole characters (code points: a surrogate pair stays whole)
+    // that would fall outside a box of `widthMm`, from the side opposite the
+    // alignment's anchor (both sides when centred, the end first). O(n log n)
+    // in the text's length, so a huge field value clips as fast as a short one.
     QString clip(const QFont &font, const QString &text, double widthMm, HAlign align);
 
 private:
+    QString clipUncached(const QFont &font, const QString &text, double widthMm, HAlign align);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

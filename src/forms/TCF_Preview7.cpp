@@ -153,6 +153,7 @@ QFrame *panel(QWidget *parent, const char *name, QFrame::Shadow bevel)
 QLabel *navyLabel(QWidget *parent, const char *name, const QString &caption)
 {
     auto *l = new QLabel(caption, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setObjectName(QLatin1String(name));
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, kNavy);
@@ -179,6 +180,7 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     Panel1->setFixedHeight(kStatusHeight);
     L_Status = new QLabel(QStringLiteral("..."), Panel1);
     L_Status->setObjectName(QStringLiteral("L_Status"));
+    L_Status->setTextFormat(Qt::PlainText);
     L_Status->setFont(plantFont(8, true));
     QPalette statusPal = L_Status->palette();
     statusPal.setColor(QPalette::WindowText, Qt::black);

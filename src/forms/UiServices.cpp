@@ -27,6 +27,9 @@ quint64 g_failures = 0;
 QMessageBox::StandardButton realMessageBox(const MessageRequest &r)
 {
     QMessageBox box(r.icon, r.title, r.text, r.buttons, r.parent);
+    // Messages carry plant data and driver texts: shown as they stand,
+    // never read as markup.
+    box.setTextFormat(Qt::PlainText);
     if (r.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(r.defaultButton);
     const int answer = box.exec();

@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace r20::lookup {
 
 const QStringList &operatorItems()
@@ -44,6 +46,8 @@ bool isNumeric(FieldType t)
     }
 }
 
+// A finite number: "NaN", "inf" and texts beyond the double range are not
+// numbers here, as no numeric column can hold them.
 bool readNumber(const QString &text, double *out)
 {
     bool ok = false;
@@ -52,7 +56,7 @@ bool readNumber(const QString &text, double *out)
     *out = locale.toDouble(text, &ok);
     if (!ok)
         *out = QLocale::c().toDouble(text, &ok);
-    return ok;
+    return ok && std::isfinite(*out);
 }
 
 } // namespace
@@ -105,8 +109,13 @@ SearchCondition buildCondition(const Dialect &dialect, const QString &column, Fi
 
     if (!p.isPattern() && isNumeric(columnType)) {
         double number = 0;
+        // The value is compared as a plain decimal, never converted to the
+        // column's own type: PostgreSQL would round 2.5 to 3 for an integer
+        // column and refuse a value past the column's range, where SQLite
+        // compares the numbers as they are.
         if (readNumber(p.value, &number))
-            return {QStringLiteral("WHERE %1 %2 %3").arg(ident, p.op, placeholder), QVariant(number)};
+            return {QStringLiteral("WHERE %1 %2 CAST(%3 AS NUMERIC)").arg(ident, p.op, placeholder),
+                    QVariant(number)};
     }
 
     QString expr = dialect.textExpression(ident);

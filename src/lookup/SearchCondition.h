@@ -69,8 +69,12 @@ struct SearchCondition
 //    by the case option (the database's upper/lower; the search text with
 //    QString's, so accented letters convert on both sides), case-sensitively;
 //  - relational items on a numeric column with a value that reads as a
-//    number (the locale's format or the C format) compare numbers;
-//  - other relational items compare the column's text form with the text,
+//    finite number (the locale's format or the C format) compare numbers,
+//    the value as a decimal whatever the column's type, so a value the
+//    column cannot hold (2.5 or 1e22 on an integer column) simply matches
+//    what it mathematically matches, the same on both backends;
+//  - other relational items, and texts such as "NaN" or "inf" that read
+//    as no finite number, compare the column's text form with the text,
 //    so "<" orders as text ("10" < "9") on numbers typed as non-numbers
 //    and on dates (whose text form is "yyyy-mm-dd ...").
 // Throws GeneralError when no column is chosen or the item is unknown.

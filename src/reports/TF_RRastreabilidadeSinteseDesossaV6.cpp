@@ -173,6 +173,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::criaControles()
 
     auto rotulo = [this](const QString &texto, int y, int alturaControle = 21) {
         auto *l = new QLabel(texto, this);
+        l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setGeometry(8, y, 112, alturaControle > 30 ? 21 : alturaControle);
         return l;
@@ -207,6 +208,8 @@ void TF_RRastreabilidadeSinteseDesossaV6::criaControles()
     auto status = [this, &negrito](const QString &nome, const QString &texto, int x, int y) {
         auto *l = new QLabel(texto, this);
         l->setObjectName(nome);
+        // Shows plant data (the product's description): never as markup.
+        l->setTextFormat(Qt::PlainText);
         l->setFont(negrito);
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, QColor(0, 0, 128));

@@ -124,9 +124,23 @@ void InsereClausulaIn(int chave, const TaggedValue &dados)
         column = QStringLiteral("DATA )");
         break;
     case TaggedValue::AnsiString:
-    case TaggedValue::UString:
+    case TaggedValue::UString: {
         column = QStringLiteral("CARACTER ) ");
+        // The staging column holds 4000 characters on every backend; a
+        // longer text gets the same message on both, before any driver.
+        const QString text = dados.toString();
+        qsizetype characters = 0;   // code points, as the server counts them
+        for (const QChar c : text)
+            characters += c.isLowSurrogate() ? 0 : 1;
+        if (text.contains(QChar(u'\0')))
+            throw r20::GeneralError(QStringLiteral("O texto de filtro contém o caractere nulo (U+0000), "
+                                                   "que o banco de dados não aceita."));
+        if (characters > StagedTextLimit)
+            throw r20::GeneralError(QStringLiteral("O texto de filtro tem %1 caracteres; o limite é %2.")
+                                        .arg(characters)
+                                        .arg(StagedTextLimit));
         break;
+    }
     default:
         throw r20::GeneralError(QStringLiteral("Tipo de dado inválido!"));
     }

@@ -34,7 +34,12 @@ QDateTime DataHoraServidor();
 // Deletes the staging rows of one key of VALTO.CLAUSULA_IN.
 void LimpaClausulaIn(int chave);
 
+// Longest text, in characters (code points), the staging column holds.
+inline constexpr int StagedTextLimit = 4000;
+
 // Stages one value under a key: numbers (tags 2-6, 17) in NUMERO, dates
 // (7) in DATA, strings (0x100, 0x102) in CARACTER. Any other tag raises
-// r20::GeneralError "Tipo de dado inválido!" and inserts nothing.
+// r20::GeneralError "Tipo de dado inválido!" and inserts nothing; so does a
+// string longer than StagedTextLimit (with its length and the limit in the
+// message) or one holding U+0000.
 void InsereClausulaIn(int chave, const TaggedValue &dados);

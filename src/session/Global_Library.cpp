@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 TGlobal_Library *Global_Library = nullptr;
@@ -50,22 +52,70 @@ double TGlobal_Library::companyFromText(const QString &text)
     return ok ? value : 0.0;
 }
 
-QString TGlobal_Library::rolePassword()
+namespace {
+
+// A setting from its environment variable, or else from the settings file;
+// null when neither has it.
+QString setting(const char *variable, const QString &key)
 {
-    if (qEnvironmentVariableIsSet(RolePasswordVariable))
-        return qEnvironmentVariable(RolePasswordVariable);
+    if (qEnvironmentVariableIsSet(variable))
+        return qEnvironmentVariable(variable);
     const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                          + QStringLiteral("/r20/r20.conf");
     if (!QFileInfo::exists(file))
         return QString();
     QSettings settings(file, QSettings::IniFormat);
-    return settings.value(QStringLiteral("database/role_password")).toString();
+    return settings.value(key).toString();
+}
+
+int secondsSetting(const char *variable, const QString &key, int defaultSeconds)
+{
+    const QString text = setting(variable, key).trimmed();
+    if (text.isEmpty())
+        return defaultSeconds;
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 0 || seconds > 86400)
+        throw r20::GeneralError(QStringLiteral("Configuração inválida: %1 (%2) deve ser um número inteiro "
+                                               "de segundos entre 0 e 86400 (0 = sem limite).")
+                                    .arg(QString::fromLatin1(variable), key));
+    return seconds;
+}
+
+} // namespace
+
+QString TGlobal_Library::rolePassword()
+{
+    return setting(RolePasswordVariable, QStringLiteral("database/role_password"));
+}
+
+int TGlobal_Library::lockTimeoutSeconds()
+{
+    return secondsSetting(LockTimeoutVariable, QStringLiteral("database/lock_timeout"), DefaultLockTimeout);
+}
+
+int TGlobal_Library::statementTimeoutSeconds()
+{
+    return secondsSetting(StatementTimeoutVariable, QStringLiteral("database/statement_timeout"),
+                          DefaultStatementTimeout);
 }
 
 void TGlobal_Library::DBXConnectionAfterConnect(r20::Connection &Sender)
 {
     QSqlDatabase db = Sender.sqlDatabase();
     Sender.dialect().enableRole(db, QStringLiteral("VALTO_USER"), rolePassword());
+
+    // A lock held by another session, or a runaway statement, must end in
+    // an error rather than block the report (and a batch run) for ever.
+    if (Sender.dialect().backend() == r20::Backend::Postgresql) {
+        QSqlQuery limits(db);
+        for (const auto &[name, seconds] : {std::pair{"lock_timeout", lockTimeoutSeconds()},
+                                            std::pair{"statement_timeout", statementTimeoutSeconds()}}) {
+            if (!limits.exec(QStringLiteral("SET %1 = %2").arg(QLatin1String(name)).arg(qint64(seconds) * 1000)))
+                throw r20::DatabaseError(r20::driverMessage(limits.lastError()),
+                                         limits.lastError().nativeErrorCode());
+        }
+    }
 
     r20::Query q(Sender);
     q.setSql(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"));

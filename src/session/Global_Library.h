@@ -24,6 +24,20 @@ public:
     // shown, logged or put into a message.
     static constexpr const char *RolePasswordVariable = "R20_ROLE_PASSWORD";
 
+    // How long, in whole seconds, a PostgreSQL session waits for a lock
+    // another session holds, and how long one statement may run, before
+    // the server cancels it (0 = no limit). From these environment
+    // variables, or else the keys "database/lock_timeout" and
+    // "database/statement_timeout" of the same settings file; defaults
+    // 30 s and 600 s. A value that is not a whole number of seconds from 0
+    // to 86400 is an error when the session opens.
+    static constexpr const char *LockTimeoutVariable = "R20_LOCK_TIMEOUT";
+    static constexpr const char *StatementTimeoutVariable = "R20_STATEMENT_TIMEOUT";
+    static constexpr int DefaultLockTimeout = 30;
+    static constexpr int DefaultStatementTimeout = 600;
+    static int lockTimeoutSeconds();
+    static int statementTimeoutSeconds();
+
     explicit TGlobal_Library(QObject *owner = nullptr);
     ~TGlobal_Library() override;
 

@@ -20,6 +20,56 @@ QString driverMessage(const QSqlError &error)
     return text;
 }
 
+namespace {
+
+// The one case rule for parameter names, used to list, bind and look them
+// up: each character upper-cased on its own after folding. Unlike
+// QString::toUpper it never changes a name's length (':ß' stays 'ß', not
+// 'SS'), so a listed name is always one that binds, and spellings that
+// differ only in case ('ß', 'ẞ') meet.
+QString nameKey(const QString &name)
+{
+    QString key = name;
+    for (QChar &c : key) {
+        if (!c.isSurrogate())
+            c = c.toCaseFolded().toUpper();
+    }
+    return key;
+}
+
+// What the user reads for a statement the server gave up on: a lock another
+// session holds past the session's lock timeout, or the statement timeout.
+DatabaseError databaseError(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("55P03"))
+        return DatabaseError(QStringLiteral("Os dados estão bloqueados por outra sessão do banco de dados "
+                                            "e o tempo limite de espera se esgotou. Tente novamente mais tarde."),
+                             code);
+    if (code == QLatin1String("57014"))
+        return DatabaseError(QStringLiteral("A consulta foi cancelada pelo banco de dados: excedeu o tempo "
+                                            "limite de execução ou foi interrompida pelo administrador."),
+                             code);
+    return DatabaseError(driverMessage(error), code);
+}
+
+// U+0000 ends a C string: drivers cut the text there or, Qt's SQLite
+// driver among them, crash on it. Refused before anything is sent.
+void refuseNulCharacters(const QString &sql, const QStringList &names, const QHash<QString, QVariant> &values)
+{
+    if (sql.contains(QChar(u'\0')))
+        throw GeneralError(QStringLiteral("O texto do comando contém o caractere nulo (U+0000), "
+                                          "que o banco de dados não aceita."));
+    for (const QString &n : names) {
+        const QVariant v = values.value(nameKey(n));
+        if (v.metaType().id() == QMetaType::QString && v.toString().contains(QChar(u'\0')))
+            throw GeneralError(QStringLiteral("O valor do parâmetro '%1' contém o caractere nulo (U+0000), "
+                                              "que o banco de dados não aceita.").arg(n));
+    }
+}
+
+} // namespace
+
 Query::Query(Connection &connection)
     : Query(connection.sqlDatabase(), connection.dialect())
 {
@@ -49,7 +99,7 @@ QStringList Query::paramNames() const
 {
     QStringList out;
     for (const QString &n : m_names) {
-        const QString u = n.toUpper();
+        const QString u = nameKey(n);
         if (!out.contains(u))
             out.append(u);
     }
@@ -58,8 +108,9 @@ QStringList Query::paramNames() const
 
 bool Query::hasParam(const QString &name) const
 {
+    const QString key = nameKey(name);
     for (const QString &n : m_names)
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
+        if (nameKey(n) == key)
             return true;
     return false;
 }
@@ -68,7 +119,7 @@ void Query::bindValue(const QString &name, const QVariant &value)
 {
     if (!hasParam(name))
         throw GeneralError(QStringLiteral("Parameter '%1' not found").arg(name));
-    m_values.insert(name.toUpper(), value);
+    m_values.insert(nameKey(name), value);
 }
 
 void Query::bind(const QString &name, const TaggedValue &value)
@@ -95,15 +146,16 @@ void Query::bindNull(const QString &name, QMetaType::Type type)
     bindValue(name, QVariant(QMetaType(type)));
 }
 
-QVariant Query::boundValue(const QString &name) const { return m_values.value(name.toUpper()); }
+QVariant Query::boundValue(const QString &name) const { return m_values.value(nameKey(name)); }
 
 void Query::clearBindings() { m_values.clear(); }
 
 void Query::exec()
 {
     for (const QString &n : m_names)
-        if (!m_values.contains(n.toUpper()))
+        if (!m_values.contains(nameKey(n)))
             throw GeneralError(QStringLiteral("No value for parameter '%1'").arg(n));
+    refuseNulCharacters(m_sql, m_names, m_values);
 
     QStringList order;
     m_executed = sqltext::toPositional(m_dialect->translate(m_sql), &order);
@@ -111,8 +163,7 @@ void Query::exec()
     if (order.isEmpty()) {
         m_prepared.clear();
         if (!m_query.exec(m_executed))
-            throw DatabaseError(driverMessage(m_query.lastError()),
-                                m_query.lastError().nativeErrorCode());
+            throw databaseError(m_query.lastError());
         return;
     }
     // Re-running the same text (a data set re-opened with new values)
@@ -120,17 +171,15 @@ void Query::exec()
     if (m_prepared != m_executed) {
         m_prepared.clear();
         if (!m_query.prepare(m_executed))
-            throw DatabaseError(driverMessage(m_query.lastError()),
-                                m_query.lastError().nativeErrorCode());
+            throw databaseError(m_query.lastError());
         m_prepared = m_executed;
     }
     for (int i = 0; i < order.size(); ++i) {
-        const QVariant v = m_dialect->toDriverValue(m_values.value(order.at(i).toUpper()));
+        const QVariant v = m_dialect->toDriverValue(m_values.value(nameKey(order.at(i))));
         m_query.bindValue(i, v);
     }
     if (!m_query.exec())
-        throw DatabaseError(driverMessage(m_query.lastError()),
-                            m_query.lastError().nativeErrorCode());
+        throw databaseError(m_query.lastError());
 }
 
 bool Query::next() { return m_query.isActive() && m_query.isSelect() && m_query.next(); }

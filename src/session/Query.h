@@ -1,7 +1,9 @@
 // The binding helper: every statement of the library runs through it.
 //
 // Parameters are written :name in the statement and bound by name without
-// regard to case (":id_linha_producao" takes ID_LINHA_PRODUCAO); a name may
+// regard to case (":id_linha_producao" takes ID_LINHA_PRODUCAO; each
+// character is compared on its own, so ":ß" is listed and bound as "ß",
+// never as "SS"); a name may
 // appear several times and takes one value. Binding a name the statement
 // lacks, or running with a placeholder left unbound, is an error (Qt's own
 // bindValue is case-sensitive and silently leaves a stray placeholder
@@ -62,8 +64,11 @@ public:
     void clearBindings();
 
     // Runs the statement. Throws GeneralError "No value for parameter
-    // 'NAME'" when a placeholder is unbound, DatabaseError with the driver's
-    // message when the database refuses it.
+    // 'NAME'" when a placeholder is unbound, GeneralError before anything
+    // reaches the driver when the statement or a bound text holds U+0000,
+    // DatabaseError with the driver's message when the database refuses it
+    // (a clear Portuguese message, with the SQLSTATE as native code, when
+    // the session's lock or statement timeout expired).
     void exec();
 
     // Result rows of the last exec (forward only).

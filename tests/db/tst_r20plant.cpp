@@ -3,9 +3,14 @@
 #include "demoplantfixture.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +52,18 @@ void makeForeignSqlite(const QString &path) {
     QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
 }
 
+// Drops a test plant database and its login user.
+void dropPlant(const r20db::PlantServer &admin, const QString &dbName, const QString &user) {
+    {
+        QSqlDatabase maint = admin.open(QStringLiteral("drop_plant"));
+        QSqlQuery q(maint);
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName));
+        q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
+        maint.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("drop_plant"));
+}
+
 } // namespace
 
 class TestR20Plant : public QObject {
@@ -57,10 +74,12 @@ private slots:
     void badArgumentsExitWithOneLine();
     void helpDocumentsEveryOption();
     void sqliteReplaceGuard();
+    void sqliteTemporaryFileIsItsOwn();
     void unwritablePlacesFailCleanly_data();
     void unwritablePlacesFailCleanly();
     void unreachableServerIsOneLine();
     void postgresReplaceGuardAndLoginUser();
+    void loginPasswordTravelsAsAVerifier();
 };
 
 void TestR20Plant::badArgumentsExitWithOneLine_data() {
@@ -157,6 +176,45 @@ void TestR20Plant::sqliteReplaceGuard() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
 }
 
+// The plant is built under a temporary name that nobody can plant in
+// advance: files already in the folder under names a process id would
+// give are left alone, and the finished plant gets ordinary permissions
+// (or keeps those of the file it replaces), not the temporary file's 0600.
+void TestR20Plant::sqliteTemporaryFileIsItsOwn() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("planta.db"));
+    QFile lastPid(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
+    QVERIFY(lastPid.open(QIODevice::ReadOnly));
+    const qint64 last = lastPid.readAll().trimmed().toLongLong();
+    QVERIFY(last > 0);
+    QStringList planted;
+    for (qint64 pid = last + 1; pid <= last + 3000; ++pid) {
+        planted << QStringLiteral("%1.r20-plant-%2.tmp").arg(path).arg(pid);
+        QFile f(planted.last());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("de outro programa\n");
+    }
+
+    Run r = runPlant({QStringLiteral("schema"), QStringLiteral("--sqlite"), path});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    for (const QString &p : planted)
+        QVERIFY2(fileContent(p) == "de outro programa\n", qPrintable(p));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), planted.size() + 1);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+
+    // Replacing keeps the plant's own permissions.
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    r = runPlant({QStringLiteral("schema"), QStringLiteral("--sqlite"), path});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0640));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), planted.size() + 1);
+}
+
 void TestR20Plant::unwritablePlacesFailCleanly_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("missing folder") << "/tmp/r20-no-such-folder/sub/planta.db";
@@ -249,14 +307,80 @@ void TestR20Plant::postgresReplaceGuardAndLoginUser() {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("cli_admin3"));
 
+    dropPlant(admin, dbName, user);
+}
+
+
+// The login user's password never reaches the server in the clear: the
+// statement carries a SCRAM-SHA-256 verifier computed by the client, so a
+// server that logs every statement logs no password; the user logs in.
+void TestR20Plant::loginPasswordTravelsAsAVerifier() {
+    R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
+    const QString adminUrl = qEnvironmentVariable("R20_PG_URL");
+    const QString logFile =
+        QUrlQuery(QUrl(adminUrl)).queryItemValue(QStringLiteral("host")) + QStringLiteral("/server.log");
+    if (!QFileInfo(logFile).isReadable()) {
+        if (r20test::inCi())
+            QFAIL(qPrintable(QStringLiteral("no server log at %1").arg(logFile)));
+        QSKIP("the server's log is not beside its socket (not a scripts/pg.sh cluster)");
+    }
+    const r20db::PlantServer admin = r20db::PlantServer::parse(adminUrl);
+    const QString tag = QStringLiteral("%1_%2")
+                            .arg(QCoreApplication::applicationPid())
+                            .arg(QDateTime::currentMSecsSinceEpoch() % 100000);
+    const QString dbName = QStringLiteral("r20t_scram_") + tag;
+    const QString user = QStringLiteral("r20u_scram_") + tag;
+    const QString password = QStringLiteral("Claro-") + tag + QStringLiteral("-senha");
+    const QString url = admin.withDatabase(dbName).toUrl();
+    const auto drop = qScopeGuard([&] { dropPlant(admin, dbName, user); });
+    Run r = runPlant({QStringLiteral("schema"), QStringLiteral("--postgresql"), url});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     {
-        QSqlDatabase maint = admin.open(QStringLiteral("cli_drop"));
+        // Every statement of that database goes to the log, whatever the
+        // session's log_statement says.
+        QSqlDatabase maint = admin.open(QStringLiteral("scram_admin"));
         QSqlQuery q(maint);
-        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName));
-        q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
+        QVERIFY(q.exec(QStringLiteral("ALTER DATABASE %1 SET log_min_duration_statement = 0").arg(dbName)));
         maint.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("cli_drop"));
+    QSqlDatabase::removeDatabase(QStringLiteral("scram_admin"));
+    const qint64 logStart = QFileInfo(logFile).size();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("R20_TEST_LOGIN_PW"), password);
+    r = runPlant({QStringLiteral("schema"), QStringLiteral("--postgresql"), url, QStringLiteral("--force"),
+                  QStringLiteral("--login-user"), user, QStringLiteral("--login-password-env"),
+                  QStringLiteral("R20_TEST_LOGIN_PW")},
+                 env);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    QFile log(logFile);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    log.seek(logStart);
+    const QString logged = QString::fromUtf8(log.readAll());
+    QString roleLine;
+    for (const QString &line : logged.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("ROLE")) && line.contains(user) && line.contains(QLatin1String("PASSWORD")))
+            roleLine = line;
+    QVERIFY2(!roleLine.isEmpty(), "the statement that creates the role was not logged");
+    QVERIFY2(roleLine.contains(QLatin1String("'SCRAM-SHA-256$4096:")), qPrintable(roleLine));
+    QVERIFY2(!logged.contains(password), "the password reached the server's log");
+
+    {
+        QSqlDatabase maint = admin.open(QStringLiteral("scram_check"));
+        QSqlQuery q(maint);
+        QVERIFY(q.exec(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'").arg(user)) && q.next());
+        QVERIFY(q.value(0).toString().startsWith(QLatin1String("SCRAM-SHA-256$4096:")));
+        maint.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("scram_check"));
+    try {
+        QSqlDatabase login = admin.withDatabase(dbName).open(QStringLiteral("scram_login"), user, password);
+        login.close();
+    } catch (const r20db::PlantError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("scram_login"));
 }
 
 QTEST_GUILESS_MAIN(TestR20Plant)

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -129,6 +130,8 @@ private slots:
     void exitHandlerErrorIsShownOnce();
     void focusBouncedBackIsNoVisit();
     void realErrorBoxInsideAFocusChange();
+    void realMessageBoxShowsTextLiterally_data();
+    void realMessageBoxShowsTextLiterally();
 
     // Base form
     void baseFormFrameAndToolBar();
@@ -385,6 +388,42 @@ void TstForms::realErrorBoxInsideAFocusChange()
     QVERIFY(activate(&window));
     QVERIFY(next->hasFocus());
     QCOMPARE(runs, 1);
+}
+
+// A message quoting plant data (a product description, a driver's text
+// that echoes a value) shows its markup literally in the real box.
+void TstForms::realMessageBoxShowsTextLiterally_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bold") << "Produto <b>PICANHA</b> não localizado.";
+    QTest::newRow("hidden span") << "Valor <span style=\"color:white\">oculto</span>.";
+    QTest::newRow("image") << "<img src=\"/etc/r20-logo.png\">";
+    QTest::newRow("html document") << "<html><body><h1>X</h1></body></html>";
+}
+
+void TstForms::realMessageBoxShowsTextLiterally()
+{
+    QFETCH(QString, text);
+    QWidget window;
+    QVERIFY(activate(&window));
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    int labelWidth = -1;
+    QTimer::singleShot(0, &window, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            format = box->textFormat();
+            if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                shown = label->text();
+                labelWidth = label->sizeHint().width();
+            }
+            box->accept();
+        }
+    });
+    r20::UiServices::message(&window, QMessageBox::Critical, QString(), text);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, text);
+    // The box lays out the tags too: as rich text they would take no room.
+    QVERIFY(labelWidth >= QFontMetrics(window.font()).horizontalAdvance(text) * 9 / 10);
 }
 
 // ------------------------------------------------------------ base form

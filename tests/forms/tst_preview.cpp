@@ -211,6 +211,10 @@ void TstPreview::generatesOncePerShowing()
                 // whatever the first showing left.
                 QCOMPARE(w.ZoomComboBox->currentIndex(), 0);
                 QCOMPARE(w.ppViewer1->zoomSetting(), PageViewer::zsPageWidth);
+                // The status line repeats the viewer's texts (an engine error
+                // may quote plant data): never read as markup.
+                for (const QLabel *l : w.findChildren<QLabel *>())
+                    QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName()));
                 // Leaving the page box and coming back does not generate again.
                 QTest::keyClick(w.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
                 QCOMPARE(QApplication::focusWidget(), w.ZoomComboBox);

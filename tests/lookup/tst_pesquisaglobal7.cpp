@@ -298,6 +298,18 @@ private slots:
             // Numbers compare as numbers ("<" as text would find only "1").
             row("number less than") << "Código" << "<" << "10" << kDestinationCount;
             row("number not a number") << "Código" << "=" << "abc" << 0;
+            // Texts no integer column can hold: no database error, and the
+            // same rows on both backends.
+            row("NaN") << "Código" << "=" << "NaN" << 0;
+            row("infinity") << "Código" << "=" << "inf" << 0;
+            row("minus infinity") << "Código" << "=" << "-inf" << 0;
+            row("beyond double") << "Código" << "=" << "1e400" << 0;
+            row("beyond 64 bits, equal") << "Código" << "=" << "9999999999999999999999" << 0;
+            row("beyond 64 bits, less") << "Código" << "<" << "9999999999999999999999" << kDestinationCount + 6;
+            row("beyond 64 bits, greater") << "Código" << ">" << "-9999999999999999999999" << kDestinationCount + 6;
+            row("beyond 32 bits") << "Código" << "<>" << "4294967297" << kDestinationCount + 6;
+            row("fraction, equal") << "Código" << "=" << "2.5" << 0;
+            row("fraction, less") << "Código" << "<" << "2.5" << 2;
         }
     }
     void hostileInput()

@@ -91,14 +91,21 @@ private slots:
         // Numbers compare as numbers when the text reads as one ...
         QTest::newRow("number, pt_BR decimal")
             << "postgresql" << "Peso" << int(FieldType::Double) << up << ">" << "1,5"
-            << "WHERE T.\"Peso\" > :VALOR_PESQUISA" << QVariant(1.5);
+            << "WHERE T.\"Peso\" > CAST(:VALOR_PESQUISA AS NUMERIC)" << QVariant(1.5);
         QTest::newRow("number, C decimal")
             << "sqlite" << "Código" << i32 << up << "<" << "10"
-            << "WHERE T.\"Código\" < :VALOR_PESQUISA" << QVariant(10.0);
+            << "WHERE T.\"Código\" < CAST(:VALOR_PESQUISA AS NUMERIC)" << QVariant(10.0);
         // ... and as text otherwise (no conversion error from the database).
         QTest::newRow("number column, text value")
             << "postgresql" << "Código" << i32 << up << "=" << "abc"
             << "WHERE upper(CAST(T.\"Código\" AS text)) = :VALOR_PESQUISA" << QVariant(QStringLiteral("ABC"));
+        // No column holds NaN or infinity: such texts are no numbers either.
+        QTest::newRow("number column, NaN")
+            << "postgresql" << "Código" << i32 << up << "=" << "NaN"
+            << "WHERE upper(CAST(T.\"Código\" AS text)) = :VALOR_PESQUISA" << QVariant(QStringLiteral("NAN"));
+        QTest::newRow("number column, infinity")
+            << "sqlite" << "Código" << i32 << up << "<" << "1e400"
+            << "WHERE upper(CAST(T.\"Código\" AS TEXT)) < :VALOR_PESQUISA" << QVariant(QStringLiteral("1E400"));
         QTest::newRow("number column, pattern")
             << "postgresql" << "Código" << i32 << up << "Iniciado" << "1"
             << "WHERE upper(CAST(T.\"Código\" AS text)) LIKE :VALOR_PESQUISA ESCAPE ''"

@@ -507,6 +507,49 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
+    // A product description is plant data: markup in it shows literally
+    // (no bold, no hidden text, no image loaded), in every label of the form.
+    void productDescriptionShowsLiterally_data()
+    {
+        QTest::addColumn<QString>("descricao");
+        QTest::newRow("bold") << "<b>PICANHA</b> MATURADA";
+        QTest::newRow("hidden span") << "ALCATRA <span style=\"color:white\">OCULTO</span> FIM";
+        QTest::newRow("image") << "<img src=\"/etc/r20-logo.png\">COXAO";
+        QTest::newRow("entity") << "A &amp; B &lt;C&gt;";
+    }
+    void productDescriptionShowsLiterally()
+    {
+        QFETCH(QString, descricao);
+        R20_REPORT_SESSION(s, QStringLiteral("sqlite"));
+        r20::UiRecorder ui;
+        s.exec(QStringLiteral("UPDATE %1 SET DESCRICAO = ? WHERE CODIGO_PRODUTO = "
+                              "(SELECT MIN(CODIGO_PRODUTO) FROM %1)")
+                   .arg(s.table(QStringLiteral("VALTO_VEN.PRODUTO"))),
+               {descricao});
+        const int codigo = s.ints(QStringLiteral("SELECT MIN(CODIGO_PRODUTO) FROM VALTO_VEN.PRODUTO")).value(0);
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.edtProduto->setValue(codigo);
+        QVERIFY(r20::runExitHandler(f.edtProduto));
+        QCOMPARE(f.txtProduto->text(), descricao);
+        // Drawn as the literal text: the same pixels as a plain-text label
+        // of the same font, colour and size (as markup it would draw bold,
+        // hidden or image content instead).
+        QLabel literal(descricao);
+        literal.setTextFormat(Qt::PlainText);
+        literal.setFont(f.txtProduto->font());
+        literal.setPalette(f.txtProduto->palette());
+        literal.setAlignment(f.txtProduto->alignment());
+        literal.resize(f.txtProduto->size());
+        QCOMPARE(f.txtProduto->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 literal.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(f.txtProduto->textFormat(), Qt::PlainText);
+        for (const QLabel *l : f.findChildren<QLabel *>())
+            QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName() + ": " + l->text()));
+        QVERIFY(ui.texts().isEmpty());
+    }
+
     void previewAndPrint_data() { r20test::addBackendRows(); }
     void previewAndPrint()
     {

@@ -161,6 +161,91 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(GeneralError, q.exec());
     }
 
+    // paramNames() and bindValue() follow one case rule: every listed name
+    // binds, whatever letters it holds (QString::toUpper turns "ß" into
+    // "SS" and the ligature "ﬁ" into "FI", names the statement lacks).
+    void listedNamesBind_data()
+    {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QStringList>("otherSpellings");
+        QTest::newRow("ascii") << ":Low" << "LOW" << QStringList{"low", "lOw"};
+        QTest::newRow("sharp s") << ":ß" << "ß" << QStringList{"ẞ"};
+        QTest::newRow("sharp s in a word") << ":straße" << "STRAßE" << QStringList{"Straße", "STRAẞE"};
+        QTest::newRow("ligature") << ":ﬁm" << "ﬁM" << QStringList{"ﬁm"};
+        QTest::newRow("accents") << ":ação" << "AÇÃO" << QStringList{"Ação", "açãO"};
+    }
+    void listedNamesBind()
+    {
+        QFETCH(QString, param);
+        QFETCH(QString, listed);
+        QFETCH(QStringList, otherSpellings);
+        TestDb &b = this->backend(QStringLiteral("sqlite"));
+        resetRows(b);
+        Query q(b.db, *b.dialect);
+        q.setSql(QStringLiteral("select txt from %1 where id = %2").arg(b.table, param));
+        QCOMPARE(q.paramNames(), QStringList{listed});
+        for (const QString &name : QStringList{listed} + otherSpellings) {
+            QVERIFY2(q.hasParam(name), qPrintable(name));
+            q.bindInt32(name, 3);
+            QCOMPARE(q.boundValue(listed), QVariant(3));
+            q.exec();
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("Fraldinha"));
+        }
+        // Names that differ in length are other names.
+        if (listed.contains(u'ß'))
+            QVERIFY_THROWS_EXCEPTION(GeneralError, q.bindInt32(QString(listed).replace(u'ß', QLatin1String("SS")), 1));
+    }
+
+    // U+0000 in a statement or a bound text is refused before the driver
+    // sees it (Qt's SQLite driver crashes on it; PostgreSQL refuses it with
+    // an error of its own); nothing is written.
+    void nulCharacterIsRefused_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        for (const char *be : {"sqlite", "postgresql"}) {
+            const QString b = QString::fromLatin1(be);
+            QTest::newRow(qPrintable(b + " bound text")) << b << "insert into %1 (id, txt) values (9, :txt)"
+                                                          << QStringLiteral("Pica\u0000nha") << "parâmetro 'txt'";
+            QTest::newRow(qPrintable(b + " bound text, only the nul")) << b << "insert into %1 (id, txt) values (9, :txt)"
+                                                                        << QStringLiteral("\u0000") << "parâmetro 'txt'";
+            QTest::newRow(qPrintable(b + " literal")) << b << QStringLiteral("insert into %1 (id, txt) values (9, 'a\u0000b')")
+                                                       << QString() << "texto do comando";
+            QTest::newRow(qPrintable(b + " comment")) << b << QStringLiteral("insert into %1 (id, txt) values (9, 'a') -- \u0000")
+                                                       << QString() << "texto do comando";
+        }
+    }
+    void nulCharacterIsRefused()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, sql);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        R20_REQUIRE_BACKEND(backend);
+        TestDb &b = this->backend(backend);
+        resetRows(b);
+        Query q(b.db, *b.dialect);
+        q.setSql(sql.arg(b.table));
+        if (!value.isNull())
+            q.bindText(QStringLiteral("txt"), value);
+        try {
+            q.exec();
+            QFAIL("a nul character must be refused");
+        } catch (const GeneralError &e) {
+            QVERIFY2(e.message().contains(message) && e.message().contains(QLatin1String("U+0000")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(q.executedSql().isEmpty());
+        q.setSql(QStringLiteral("select count(*) from %1 where id = 9").arg(b.table));
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+
     void literalsCommentsAndCasts_data()
     {
         r20test::addBackendRows();

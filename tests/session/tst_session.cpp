@@ -11,6 +11,11 @@
 #include "Query.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QTest>
 
@@ -321,6 +326,169 @@ private slots:
         LimpaClausulaIn(7);
         QCOMPARE(scalar(QStringLiteral("select count(*) from VALTO.CLAUSULA_IN where chave = 7")).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from VALTO.CLAUSULA_IN where chave = 8")).toInt(), 1);
+    }
+
+    // One limit for staged texts on both backends (PostgreSQL's column holds
+    // 4000 characters, SQLite's any length), counted in characters as the
+    // server counts them, with the same message; U+0000 never reaches a
+    // driver. A refused value stages nothing.
+    void stagedTextLimits_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message"); // empty: staged
+        const QString cow = QString::fromUcs4(U"\U0001F404");
+        for (const char *be : {"sqlite", "postgresql"}) {
+            auto row = [&](const char *name) {
+                return &(QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(be, name))) << QString::fromLatin1(be));
+            };
+            *row("4000 letters") << QString(4000, u'A') << QString();
+            *row("4000 accented letters") << QString(4000, u'ç') << QString();
+            *row("4000 emoji") << cow.repeated(4000) << QString();
+            *row("4001 letters") << QString(4001, u'A') << "O texto de filtro tem 4001 caracteres; o limite é 4000.";
+            *row("4001 emoji") << cow.repeated(4001) << "O texto de filtro tem 4001 caracteres; o limite é 4000.";
+            *row("100000 letters") << QString(100000, u'A') << "O texto de filtro tem 100000 caracteres; o limite é 4000.";
+            *row("nul") << QStringLiteral("MI\u0000UE") << "O texto de filtro contém o caractere nulo (U+0000)";
+        }
+    }
+    void stagedTextLimits()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        R20_REQUIRE_BACKEND(backend);
+        R20_MAKE_PLANT(plant, backend);
+        auto lib = connect(*plant);
+        Global_Library = lib.get();
+        LimpaClausulaIn(3);
+        if (message.isEmpty()) {
+            InsereClausulaIn(3, TaggedValue::fromString(text));
+            QCOMPARE(scalar(QStringLiteral("select CARACTER from VALTO.CLAUSULA_IN where chave = 3")).toString(), text);
+            return;
+        }
+        try {
+            InsereClausulaIn(3, TaggedValue::fromString(text));
+            QFAIL("the text must be refused");
+        } catch (const GeneralError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        QCOMPARE(scalar(QStringLiteral("select count(*) from VALTO.CLAUSULA_IN where chave = 3")).toInt(), 0);
+    }
+
+    // The lock and statement timeouts: from the environment, else the
+    // settings file, else the defaults; anything but whole seconds in range
+    // is an error naming the setting.
+    void timeoutSettings_data()
+    {
+        QTest::addColumn<QByteArray>("environment"); // null: unset
+        QTest::addColumn<QString>("file");           // null: no settings file
+        QTest::addColumn<int>("seconds");            // -1: an error
+        QTest::newRow("defaults") << QByteArray() << QString() << -2;
+        QTest::newRow("environment") << QByteArray("5") << QString() << 5;
+        QTest::newRow("blanks around") << QByteArray(" 7 ") << QString() << 7;
+        QTest::newRow("no limit") << QByteArray("0") << QString() << 0;
+        QTest::newRow("settings file") << QByteArray() << "12" << 12;
+        QTest::newRow("environment wins") << QByteArray("3") << "12" << 3;
+        QTest::newRow("empty environment, defaults") << QByteArray("") << QString() << -2;
+        QTest::newRow("not a number") << QByteArray("abc") << QString() << -1;
+        QTest::newRow("fraction") << QByteArray("1.5") << QString() << -1;
+        QTest::newRow("negative") << QByteArray("-1") << QString() << -1;
+        QTest::newRow("over a day") << QByteArray("86401") << QString() << -1;
+        QTest::newRow("bad in the file") << QByteArray() << "muito" << -1;
+    }
+    void timeoutSettings()
+    {
+        QFETCH(QByteArray, environment);
+        QFETCH(QString, file);
+        QFETCH(int, seconds);
+        QTemporaryDir config;
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        if (!file.isNull()) {
+            QDir(config.path()).mkpath(QStringLiteral("r20"));
+            QSettings settings(config.path() + QStringLiteral("/r20/r20.conf"), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("database/lock_timeout"), file);
+            settings.setValue(QStringLiteral("database/statement_timeout"), file);
+        }
+        const auto restore = qScopeGuard([&] {
+            qunsetenv(TGlobal_Library::LockTimeoutVariable);
+            qunsetenv(TGlobal_Library::StatementTimeoutVariable);
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+        });
+        for (const char *variable : {TGlobal_Library::LockTimeoutVariable, TGlobal_Library::StatementTimeoutVariable}) {
+            if (environment.isNull())
+                qunsetenv(variable);
+            else
+                qputenv(variable, environment);
+        }
+        if (seconds == -1) {
+            try {
+                TGlobal_Library::lockTimeoutSeconds();
+                QFAIL("the setting must be refused");
+            } catch (const GeneralError &e) {
+                QVERIFY2(e.message().contains(QLatin1String(TGlobal_Library::LockTimeoutVariable)), qPrintable(e.message()));
+            }
+            QVERIFY_THROWS_EXCEPTION(GeneralError, TGlobal_Library::statementTimeoutSeconds());
+            return;
+        }
+        QCOMPARE(TGlobal_Library::lockTimeoutSeconds(), seconds == -2 ? TGlobal_Library::DefaultLockTimeout : seconds);
+        QCOMPARE(TGlobal_Library::statementTimeoutSeconds(),
+                 seconds == -2 ? TGlobal_Library::DefaultStatementTimeout : seconds);
+    }
+
+    // On PostgreSQL a lock another session holds, or a statement that runs
+    // too long, ends in a clear error instead of a wait without end; the
+    // session stays usable.
+    void timeoutsEndTheWait_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("lock held by another session") << "lock" << "bloqueados por outra sessão";
+        QTest::newRow("statement runs too long") << "statement" << "excedeu o tempo limite de execução";
+    }
+    void timeoutsEndTheWait()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
+        R20_MAKE_PLANT(plant, QStringLiteral("postgresql"));
+        qputenv(TGlobal_Library::LockTimeoutVariable, "1");
+        qputenv(TGlobal_Library::StatementTimeoutVariable, "2");
+        const auto restore = qScopeGuard([] {
+            qunsetenv(TGlobal_Library::LockTimeoutVariable);
+            qunsetenv(TGlobal_Library::StatementTimeoutVariable);
+        });
+        auto lib = connect(*plant);
+        Global_Library = lib.get();
+        QCOMPARE(scalar(QStringLiteral("show lock_timeout")).toString(), QStringLiteral("1s"));
+        QCOMPARE(scalar(QStringLiteral("show statement_timeout")).toString(), QStringLiteral("2s"));
+
+        // The other session: the plant's admin connection, inside a transaction.
+        QSqlDatabase other = plant->admin();
+        const QString produto = plant->table(QStringLiteral("VALTO_VEN.PRODUTO"));
+        if (what == QLatin1String("lock")) {
+            QVERIFY(other.transaction());
+            plant->exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(produto));
+        }
+        const auto release = qScopeGuard([&] {
+            if (what == QLatin1String("lock"))
+                other.rollback();
+        });
+        try {
+            if (what == QLatin1String("lock"))
+                BuscaValorCampo(QStringLiteral("VALTO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
+                                QStringLiteral("CODIGO_PRODUTO"), QString(), TaggedValue::fromInt32(9001));
+            else
+                scalar(QStringLiteral("select pg_sleep(30)"));
+            QFAIL("the wait must end in an error");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QCOMPARE(e.nativeCode(), what == QLatin1String("lock") ? QStringLiteral("55P03") : QStringLiteral("57014"));
+        }
+        // The same session carries on once the lock is gone.
+        if (what == QLatin1String("lock"))
+            QVERIFY(other.rollback());
+        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(1));
     }
 
     void logo_data()
