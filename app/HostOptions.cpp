@@ -38,6 +38,8 @@ std::string usageText()
            "  --piece-types T,P,D piece types among T (hind), P (tip), D (fore); default all\n"
            "  --group-entries     entries totalled by piece type and enablement\n"
            "  --no-signatures     no signature lines in the footer\n"
+           "  --force             replace an existing file that is not a PDF (the plant's\n"
+           "                      database file is never replaced)\n"
            "\n"
            "The password is read from the environment variable R20_PASSWORD, or else\n"
            "asked on the terminal without echo; it is never taken from the command line.\n"
@@ -161,6 +163,8 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
             out.filters += "AGRUPAR=1\n";
         } else if (arg == "--no-signatures") {
             out.filters += "ASSINATURAS=0\n";
+        } else if (arg == "--force") {
+            out.filters += "FORCAR=1\n";
         } else if (arg == "--password") {
             error = "the password is never taken from the command line: set R20_PASSWORD";
             return false;
