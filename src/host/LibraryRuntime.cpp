@@ -73,16 +73,30 @@ void ensureStarted()
     g_state = State::Started;
 }
 
-void dbSyncXE(const char *connectionText)
+namespace {
+
+void openSession(const ConnectionText &text)
 {
-    ensureStarted();
-    const ConnectionText text = ConnectionText::fromHostBytes(connectionText);
     Connection &c = *Global_Library->DBXConnection;
     c.setDatabase(text.value(QStringLiteral("SERVER NAME")));
     c.setUserName(text.value(QStringLiteral("USER NAME")));
     c.setPassword(text.value(QStringLiteral("PASSWORD")));
     c.setParam(QStringLiteral("DEFAULT COMPANY"), text.value(QStringLiteral("DEFAULT COMPANY")));
     c.open();
+}
+
+} // namespace
+
+void dbSyncXE(const char *connectionText)
+{
+    ensureStarted();
+    openSession(ConnectionText::fromHostBytes(connectionText));
+}
+
+void openSessionUtf8(const char *connectionText)
+{
+    ensureStarted();
+    openSession(ConnectionText::parse(connectionText ? QString::fromUtf8(connectionText) : QString()));
 }
 
 void setEmpresa(double codigoEmpresa)
