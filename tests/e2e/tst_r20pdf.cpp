@@ -4,6 +4,7 @@
 // clear failures of bad filters.
 #include "backends.h"
 #include "demoplantfixture.h"
+#include "filebytes.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -64,25 +65,9 @@ Run run(const QString &program, const QStringList &args, const QString &password
     return r;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Pages of a complete PDF, -1 for anything pdfinfo refuses.
-int pdfPages(const QString &path)
-{
-    const Run info = run(QStringLiteral("pdfinfo"), {path});
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.out);
-    return info.exitCode == 0 && m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+using r20test::pdfPages;
+using r20test::readBytes;
+using r20test::writeBytes;
 
 QStringList folderEntries(const QString &dir)
 {
@@ -285,7 +270,7 @@ private slots:
             pdf = dir.filePath(QStringLiteral("nowhere/r20.pdf"));
         else if (before.startsWith(QLatin1Char('/')))
             pdf = before;
-        const QByteArray plantBefore = readAll(p.serverName());
+        const QByteArray plantBefore = readBytes(p.serverName());
 
         QStringList args{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--pdf", pdf,
                          "--from", "15/11/2026", "--to", "15/12/2026"};
@@ -294,13 +279,13 @@ private slots:
         const Run r = run(host(), args, p.password());
         QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
         QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
-        QCOMPARE(readAll(p.serverName()), plantBefore);
+        QCOMPARE(readBytes(p.serverName()), plantBefore);
         if (exitCode == 0) {
             QVERIFY2(pdfPages(pdf) > 0, qPrintable(pdf));
         } else {
             QVERIFY2(!r.out.contains(QStringLiteral("written")), qPrintable(r.out));
             if (!previous.isEmpty())
-                QCOMPARE(readAll(pdf), previous);
+                QCOMPARE(readBytes(pdf), previous);
         }
         QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/r20-e2e.pdf")));
         const QStringList left = folderEntries(dir.path());
@@ -340,8 +325,8 @@ private slots:
             QSKIP("no tmpfs can be mounted here");
         QVERIFY2(r.exitCode == 1, qPrintable(r.out + r.err));
         QVERIFY2(r.err.contains(QStringLiteral("No space left on device")), qPrintable(r.err));
-        QCOMPARE(readAll(keep.filePath(QStringLiteral("after.pdf"))), kOldPdf);
-        QCOMPARE(QString::fromUtf8(readAll(keep.filePath(QStringLiteral("listing")))).split('\n', Qt::SkipEmptyParts),
+        QCOMPARE(readBytes(keep.filePath(QStringLiteral("after.pdf"))), kOldPdf);
+        QCOMPARE(QString::fromUtf8(readBytes(keep.filePath(QStringLiteral("listing")))).split('\n', Qt::SkipEmptyParts),
                  (QStringList{QStringLiteral("filler"), QStringLiteral("r20.pdf")}));
     }
 
@@ -406,7 +391,7 @@ private slots:
         if (proc.state() != QProcess::NotRunning)
             QVERIFY(proc.waitForFinished(60000));
         qInfo("%s", killed && proc.exitStatus() == QProcess::CrashExit ? "stopped by SIGTERM" : "ran to its end");
-        const QByteArray after = readAll(pdf);
+        const QByteArray after = readBytes(pdf);
         if (after != kOldPdf)
             QCOMPARE(pdfPages(pdf), pages);
         QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("r20.pdf")});

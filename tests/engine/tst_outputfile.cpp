@@ -7,6 +7,7 @@
 #include "engine/PdfExport.h"
 #include "engine/Report.h"
 #include "engine/VectorRowSource.h"
+#include "filebytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,27 +47,9 @@ std::shared_ptr<const Document> sampleDocument()
     return r.generate();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-int pdfPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return -1;
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+using r20test::pdfPages;
+using r20test::readBytes;
+using r20test::writeBytes;
 
 QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -153,9 +136,9 @@ private slots:
                 QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
             }
             if (!previous.isEmpty())
-                QCOMPARE(readAll(out), previous);
+                QCOMPARE(readBytes(out), previous);
         }
-        QCOMPARE(readAll(plant), plantBytes);
+        QCOMPARE(readBytes(plant), plantBytes);
         // Nothing else is left in the folder (no temporary file).
         QStringList expected{QStringLiteral("out.pdf"), QStringLiteral("plant.db")};
         if (before == QLatin1String("plant dotdot"))
@@ -173,7 +156,7 @@ private slots:
         const auto doc = sampleDocument();
         QVERIFY(writeBytes(path, kOldPdf));
         QVERIFY_THROWS_EXCEPTION(EngineError, writeArchive(*doc, path));
-        QCOMPARE(readAll(path), kOldPdf);
+        QCOMPARE(readBytes(path), kOldPdf);
         QVERIFY(QFile::remove(path));
         writeArchive(*doc, path);
         writeArchive(*doc, path); // over an archive
@@ -225,7 +208,7 @@ private slots:
         }
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (path.startsWith(dir.path())) {
-            QCOMPARE(readAll(path), kOldPdf);
+            QCOMPARE(readBytes(path), kOldPdf);
             QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                      QStringList{QStringLiteral("out.pdf")});
         }
