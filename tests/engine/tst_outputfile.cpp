@@ -9,6 +9,7 @@
 #include "engine/VectorRowSource.h"
 #include "filebytes.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QDeadlineTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,8 +33,7 @@ using namespace r20::engine;
 namespace {
 
 // Five pages of one line each.
-std::shared_ptr<const Document> sampleDocument()
-{
+std::shared_ptr<const Document> sampleDocument() {
     static VectorRowSource src;
     std::vector<QVariantList> rows;
     for (int i = 0; i < 5; ++i)
@@ -43,7 +42,9 @@ std::shared_ptr<const Document> sampleDocument()
     Report r;
     r.addPipeline(QStringLiteral("Main"), &src, src.fields());
     r.body.detail.height = 250; // one row per page
-    r.body.detail.addDataText(QStringLiteral("t"), QStringLiteral("T")).at(0, 0, 60, 5).withFont(arial(9));
+    r.body.detail.addDataText(QStringLiteral("t"), QStringLiteral("T"))
+        .at(0, 0, 60, 5)
+        .withFont(arial(9));
     return r.generate();
 }
 
@@ -51,28 +52,27 @@ using r20test::pdfPages;
 using r20test::readBytes;
 using r20test::writeBytes;
 
-QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString reason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 const QByteArray kOldPdf("%PDF-1.4\n% the previous report, to be kept or replaced whole\n%%EOF\n");
 
 } // namespace
 
-class TestOutputFile : public QObject
-{
+class TestOutputFile : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty(),
                  "poppler-utils is needed (scripts/install-deps.sh)");
     }
 
     // What is at the path before the write, and whether the write may
     // replace it. A refused write names the reason and changes nothing.
-    void replacesOnlyWhatItMay_data()
-    {
-        QTest::addColumn<QString>("before");   // what the test puts at "out.pdf"
+    void replacesOnlyWhatItMay_data() {
+        QTest::addColumn<QString>("before"); // what the test puts at "out.pdf"
         QTest::addColumn<bool>("force");
         QTest::addColumn<QString>("refusal"); // empty: written
         QTest::newRow("new file") << "nothing" << false << "";
@@ -80,17 +80,20 @@ private slots:
         QTest::newRow("an empty file") << "empty" << false << "";
         QTest::newRow("a text file") << "text" << false << "não é um PDF";
         QTest::newRow("a text file, forced") << "text" << true << "";
+        // The link stays; the file it points to is replaced.
+        QTest::newRow("a link to an older PDF") << "pdf link" << false << "";
         QTest::newRow("a folder") << "folder" << true << "é uma pasta";
         QTest::newRow("in a missing folder") << "missing folder" << false << "não existe";
         // The plant file is never replaced, forced or not, by any name.
         QTest::newRow("the plant file") << "plant" << true << "que não pode ser substituído";
-        QTest::newRow("a link to the plant file") << "plant symlink" << true << "que não pode ser substituído";
-        QTest::newRow("a hard link to the plant file") << "plant hard link" << true << "que não pode ser substituído";
+        QTest::newRow("a link to the plant file")
+            << "plant symlink" << true << "que não pode ser substituído";
+        QTest::newRow("a hard link to the plant file")
+            << "plant hard link" << true << "que não pode ser substituído";
         QTest::newRow("the plant file by a roundabout path")
             << "plant dotdot" << true << "que não pode ser substituído";
     }
-    void replacesOnlyWhatItMay()
-    {
+    void replacesOnlyWhatItMay() {
         QFETCH(QString, before);
         QFETCH(bool, force);
         QFETCH(QString, refusal);
@@ -105,10 +108,14 @@ private slots:
             previous = kOldPdf;
         else if (before == QLatin1String("text"))
             previous = "NOTES: quarterly figures\n";
-        if (before == QLatin1String("pdf") || before == QLatin1String("text") || before == QLatin1String("empty"))
+        if (before == QLatin1String("pdf") || before == QLatin1String("text") ||
+            before == QLatin1String("empty"))
             QVERIFY(writeBytes(out, previous));
         else if (before == QLatin1String("folder"))
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out.pdf")));
+        else if (before == QLatin1String("pdf link"))
+            QVERIFY(writeBytes(dir.filePath(QStringLiteral("old.pdf")), kOldPdf) &&
+                    QFile::link(dir.filePath(QStringLiteral("old.pdf")), out));
         else if (before == QLatin1String("missing folder"))
             out = dir.filePath(QStringLiteral("nowhere/out.pdf"));
         else if (before == QLatin1String("plant"))
@@ -116,7 +123,9 @@ private slots:
         else if (before == QLatin1String("plant symlink"))
             QVERIFY(QFile::link(plant, out));
         else if (before == QLatin1String("plant hard link"))
-            QCOMPARE(::link(QFile::encodeName(plant).constData(), QFile::encodeName(out).constData()), 0);
+            QCOMPARE(
+                ::link(QFile::encodeName(plant).constData(), QFile::encodeName(out).constData()),
+                0);
         else if (before == QLatin1String("plant dotdot")) {
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
             out = dir.path() + QStringLiteral("/sub/../plant.db");
@@ -128,6 +137,8 @@ private slots:
         if (refusal.isEmpty()) {
             QCOMPARE(writePdf(*doc, out, options), 5);
             QCOMPARE(pdfPages(out), 5);
+            if (before == QLatin1String("pdf link"))
+                QVERIFY(QFileInfo(out).isSymLink());
         } else {
             try {
                 writePdf(*doc, out, options);
@@ -141,16 +152,37 @@ private slots:
         QCOMPARE(readBytes(plant), plantBytes);
         // Nothing else is left in the folder (no temporary file).
         QStringList expected{QStringLiteral("out.pdf"), QStringLiteral("plant.db")};
-        if (before == QLatin1String("plant dotdot"))
+        if (before == QLatin1String("pdf link"))
+            expected = QStringList{QStringLiteral("old.pdf"), QStringLiteral("out.pdf"),
+                                   QStringLiteral("plant.db")};
+        else if (before == QLatin1String("plant dotdot"))
             expected = QStringList{QStringLiteral("plant.db"), QStringLiteral("sub")};
         else if (before == QLatin1String("missing folder") || before == QLatin1String("plant"))
             expected = QStringList{QStringLiteral("plant.db")};
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), expected);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 expected);
+    }
+
+    // The new file is read by whoever read the old one: a replaced file
+    // keeps its mode, a new one gets the mode any new file gets here.
+    void replacedFileKeepsItsMode() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        const auto doc = sampleDocument();
+        const mode_t mask = ::umask(022);
+        writePdf(*doc, path);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0644));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        writePdf(*doc, path);
+        ::umask(mask);
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
     }
 
     // Archives follow the same rules with their own mark.
-    void archiveReplacesOnlyAnArchive()
-    {
+    void archiveReplacesOnlyAnArchive() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("r.raf"));
         const auto doc = sampleDocument();
@@ -165,20 +197,20 @@ private slots:
 
     // A write that fails half-way is an error with the system's reason, and
     // the file that was there stays as it was, with nothing left beside it.
-    void failedWriteKeepsThePreviousFile_data()
-    {
+    void failedWriteKeepsThePreviousFile_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("mentions");
         QTest::newRow("a device that is full") << "/dev/full" << reason(ENOSPC);
-        QTest::newRow("an error between pages") << "throw" << "página 2";
+        QTest::newRow("an error between pages") << "throw"
+                                                << "página 2";
         // Root writes into any folder whatever its mode: /proc takes no new
         // file from anyone.
-        QTest::newRow("a folder that takes no file") << "/proc/r20-output-test.pdf" << "";
+        QTest::newRow("a folder that takes no file") << "/proc/r20-output-test.pdf"
+                                                     << "";
         if (::geteuid() != 0)
             QTest::newRow("a read-only folder") << "read-only" << reason(EACCES);
     }
-    void failedWriteKeepsThePreviousFile()
-    {
+    void failedWriteKeepsThePreviousFile() {
         QFETCH(QString, target);
         QFETCH(QString, mentions);
         QTemporaryDir dir;
@@ -196,7 +228,8 @@ private slots:
             };
         }
         if (target == QLatin1String("read-only"))
-            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            QVERIFY(
+                QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         const auto doc = sampleDocument();
         try {
             writePdf(*doc, path, options);
@@ -204,24 +237,26 @@ private slots:
         } catch (const EngineError &e) {
             QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
             if (target != QLatin1String("throw"))
-                QVERIFY2(e.message().contains(QStringLiteral("Não foi possível gravar")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("Não foi possível gravar")),
+                         qPrintable(e.message()));
         }
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
         if (path.startsWith(dir.path())) {
             QCOMPARE(readBytes(path), kOldPdf);
-            QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                     QStringList{QStringLiteral("out.pdf")});
+            QCOMPARE(
+                QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList{QStringLiteral("out.pdf")});
         }
         QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/r20-output-test.pdf")));
         // The device is still a device.
-        struct stat st{};
+        struct stat st {};
         QVERIFY(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
     }
 
     // A pipe cannot be renamed over: the reader at its other end gets the
     // whole document, and the pipe stays a pipe.
-    void writesThroughAPipe()
-    {
+    void writesThroughAPipe() {
         QTemporaryDir dir;
         const QString fifo = dir.filePath(QStringLiteral("pdf.fifo"));
         const QByteArray native = QFile::encodeName(fifo);
@@ -252,7 +287,7 @@ private slots:
         } catch (const EngineError &e) {
             error = e.message();
         }
-        struct stat st{};
+        struct stat st {};
         const bool stillAPipe = ::stat(native.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
         reader.join();
         ::close(fd);

@@ -17,8 +17,7 @@
 static int g_failed = 0;
 static int g_count = 0;
 
-static void check(int condition, const char *what)
-{
+static void check(int condition, const char *what) {
     ++g_count;
     if (condition) {
         printf("ok %d - %s\n", g_count, what);
@@ -29,14 +28,12 @@ static void check(int condition, const char *what)
     fflush(stdout);
 }
 
-static int errorMentions(const char *text)
-{
+static int errorMentions(const char *text) {
     const char *message = R20_LastError();
     return message != NULL && strstr(message, text) != NULL;
 }
 
-static int startsWithPdf(const char *path)
-{
+static int startsWithPdf(const char *path) {
     char head[6] = {0};
     FILE *f = fopen(path, "rb");
     if (!f)
@@ -46,21 +43,20 @@ static int startsWithPdf(const char *path)
     return n == 5 && memcmp(head, "%PDF-", 5) == 0;
 }
 
-static int exists(const char *path)
-{
+static int exists(const char *path) {
     FILE *f = fopen(path, "rb");
     if (f)
         fclose(f);
     return f != NULL;
 }
 
-int main(void)
-{
+int main(void) {
     const char *connection = getenv("R20_TEST_CONNECTION");
     const char *filters = getenv("R20_TEST_FILTERS");
     const char *out = getenv("R20_TEST_OUT");
     if (!connection || !filters || !out) {
-        fprintf(stderr, "c_host: R20_TEST_CONNECTION, R20_TEST_FILTERS and R20_TEST_OUT are needed\n");
+        fprintf(stderr,
+                "c_host: R20_TEST_CONNECTION, R20_TEST_FILTERS and R20_TEST_OUT are needed\n");
         return 2;
     }
     char bad[4096], missingFolder[4096], good[4096];
@@ -85,9 +81,11 @@ int main(void)
     check(R20_WritePdf("NOME_ERRADO", bad, NULL) == R20_ERROR && errorMentions("NOME_ERRADO"),
           "a filter line without '=' is an error status naming it");
 
-    check(R20_WritePdf(filters, missingFolder, NULL) == R20_ERROR, "a missing folder is an error status");
+    check(R20_WritePdf(filters, missingFolder, NULL) == R20_ERROR,
+          "a missing folder is an error status");
     /* The library's messages are UTF-8: "não existe". */
-    check(errorMentions("n\xc3\xa3o existe"), "its message is UTF-8 and says the folder is missing");
+    check(errorMentions("n\xc3\xa3o existe"),
+          "its message is UTF-8 and says the folder is missing");
     check(R20_WritePdf(filters, "/dev/full", NULL) == R20_ERROR && errorMentions("/dev/full"),
           "a device that is full is an error status naming it");
     check(R20_WritePdf(filters, NULL, NULL) == R20_ERROR && R20_LastError()[0] != '\0',
