@@ -55,6 +55,10 @@ private slots:
         QFETCH(QString, backend);
         QFETCH(QString, client);
         R20_REQUIRE_BACKEND(backend);
+#ifdef R20_SANITIZED_BUILD
+        if (client == QLatin1String("python"))
+            QSKIP("python3 cannot load a library built with AddressSanitizer; the C client runs here");
+#endif
         r20test::DemoPlantFixture &p = plant(backend);
         QVERIFY2(p.ok(), qPrintable(p.error()));
         QTemporaryDir out;
