@@ -292,6 +292,28 @@ private slots:
         QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("r20.pdf")}, qPrintable(left.join(' ')));
     }
 
+    // --pdf /dev/stdout into a pipe: the output is the PDF and nothing else
+    // (the success line goes to stderr).
+    void pdfToStandardOutput()
+    {
+        r20test::DemoPlantFixture &p = plant(QStringLiteral("sqlite"));
+        QVERIFY2(p.ok(), qPrintable(p.error()));
+        QProcess proc;
+        proc.setProcessEnvironment(hostEnvironment(p.password()));
+        proc.start(host(), {"--server", p.serverName(), "--user", p.user(), "--company", "1", "--pdf",
+                            "/dev/stdout", "--from", "15/11/2026", "--to", "15/12/2026"});
+        QVERIFY(proc.waitForFinished(300000));
+        const QByteArray out = proc.readAllStandardOutput();
+        const QString err = QString::fromUtf8(proc.readAllStandardError());
+        QVERIFY2(proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0, qPrintable(err));
+        QVERIFY(out.startsWith("%PDF-"));
+        QVERIFY2(out.trimmed().endsWith("%%EOF"), out.right(120).constData());
+        QVERIFY2(err.contains(QStringLiteral("page(s) written to /dev/stdout")), qPrintable(err));
+        QTemporaryDir dir;
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("copy.pdf")), out));
+        QVERIFY(pdfPages(dir.filePath(QStringLiteral("copy.pdf"))) > 0);
+    }
+
     // A file system that fills up while the PDF is written: the run fails
     // with the system's reason and the previous PDF is still there, whole.
     // A small tmpfs in a mount namespace of its own; skipped where the
