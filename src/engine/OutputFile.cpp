@@ -15,26 +15,31 @@
 namespace r20::engine {
 namespace {
 
-QString nativePath(const QString &path) {
+QString nativePath(const QString &path)
+{
     return QDir::toNativeSeparators(path);
 }
 
-[[noreturn]] void cannotWrite(const QString &path, const QString &reason) {
-    throw EngineError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                          .arg(nativePath(path), reason));
+[[noreturn]] void cannotWrite(const QString &path, const QString &reason)
+{
+    throw EngineError(
+        QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nativePath(path), reason));
 }
 
-QString systemReason(int error) {
+QString systemReason(int error)
+{
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // stat() of the path, links followed; false when nothing is there.
-bool statPath(const QString &path, struct stat &out) {
+bool statPath(const QString &path, struct stat &out)
+{
     const QByteArray native = QFile::encodeName(path);
     return ::stat(native.constData(), &out) == 0;
 }
 
-bool startsWith(const QString &path, const QByteArray &header, QString &reason) {
+bool startsWith(const QString &path, const QByteArray &header, QString &reason)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         reason = f.errorString();
@@ -47,25 +52,25 @@ bool startsWith(const QString &path, const QByteArray &header, QString &reason) 
 
 } // namespace
 
-void checkOutputPath(const QString &path, const OutputRules &rules) {
+void checkOutputPath(const QString &path, const OutputRules &rules)
+{
     if (path.isEmpty())
         throw EngineError(QStringLiteral("Nenhum arquivo de saída foi informado."));
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         throw EngineError(QStringLiteral("A pasta de \"%1\" não existe.").arg(nativePath(path)));
 
-    struct stat target {};
+    struct stat target = {};
     if (!statPath(path, target)) {
         if (errno == ENOENT)
             return; // a new file
         cannotWrite(path, systemReason(errno));
     }
     if (S_ISDIR(target.st_mode))
-        throw EngineError(
-            QStringLiteral("\"%1\" é uma pasta, não um arquivo.").arg(nativePath(path)));
+        throw EngineError(QStringLiteral("\"%1\" é uma pasta, não um arquivo.").arg(nativePath(path)));
 
     for (const QString &kept : rules.protectedFiles) {
-        struct stat other {};
+        struct stat other = {};
         if (!kept.isEmpty() && statPath(kept, other) && other.st_dev == target.st_dev &&
             other.st_ino == target.st_ino)
             throw EngineError(
@@ -78,10 +83,9 @@ void checkOutputPath(const QString &path, const OutputRules &rules) {
     QString reason;
     if (!startsWith(path, rules.replaceableHeader, reason)) {
         if (!reason.isEmpty())
-            throw EngineError(
-                QStringLiteral("O arquivo \"%1\" já existe e não pôde ser lido (%2): ele "
-                               "não será substituído sem a opção de forçar.")
-                    .arg(nativePath(path), reason));
+            throw EngineError(QStringLiteral("O arquivo \"%1\" já existe e não pôde ser lido (%2): ele "
+                                             "não será substituído sem a opção de forçar.")
+                                  .arg(nativePath(path), reason));
         throw EngineError(QStringLiteral("O arquivo \"%1\" já existe e não é um %2: ele não será "
                                          "substituído sem a opção de forçar.")
                               .arg(nativePath(path), rules.replaceableHeader == "%PDF-"
@@ -90,18 +94,19 @@ void checkOutputPath(const QString &path, const OutputRules &rules) {
     }
 }
 
-struct OutputFile::Private {
+struct OutputFile::Private
+{
     QString path;
     std::unique_ptr<QSaveFile> save; // regular files and new ones
     std::unique_ptr<QFile> direct;   // devices and pipes
     bool committed = false;
 };
 
-OutputFile::OutputFile(const QString &path, const OutputRules &rules)
-    : d(std::make_unique<Private>()) {
+OutputFile::OutputFile(const QString &path, const OutputRules &rules) : d(std::make_unique<Private>())
+{
     d->path = path;
     checkOutputPath(path, rules);
-    struct stat target {};
+    struct stat target = {};
     if (statPath(path, target) && !S_ISREG(target.st_mode)) {
         // A rename would put a regular file in place of the device node
         // (or of the pipe a reader waits on): write through it instead.
@@ -118,26 +123,31 @@ OutputFile::OutputFile(const QString &path, const OutputRules &rules)
         cannotWrite(path, d->save->errorString());
 }
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile()
+{
     if (d->save && !d->committed)
         d->save->cancelWriting();
 }
 
-QString OutputFile::path() const {
+QString OutputFile::path() const
+{
     return d->path;
 }
 
-QIODevice *OutputFile::device() const {
+QIODevice *OutputFile::device() const
+{
     if (d->save)
         return d->save.get();
     return d->direct.get();
 }
 
-bool OutputFile::inPlace() const {
+bool OutputFile::inPlace() const
+{
     return d->direct != nullptr;
 }
 
-void OutputFile::commit() {
+void OutputFile::commit()
+{
     if (d->committed)
         return;
     d->committed = true;

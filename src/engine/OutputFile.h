@@ -14,7 +14,8 @@ class QIODevice;
 namespace r20::engine {
 
 // What may be replaced at an output path.
-struct OutputRules {
+struct OutputRules
+{
     // An existing regular file is replaced only when it starts with these
     // bytes (or is empty): writing a report over a spreadsheet or a
     // database by a slip of the path is refused. Empty: any file.
@@ -38,7 +39,8 @@ void checkOutputPath(const QString &path, const OutputRules &rules = {});
 // data reached the disk: a failure or a killed process leaves the previous
 // file as it was and no partial file behind. A device or a pipe cannot be
 // replaced by a rename; it is written in place, and every write is checked.
-class OutputFile {
+class OutputFile
+{
 public:
     // Checks the path (checkOutputPath) and opens the output; throws
     // EngineError with the system's message when it cannot.

@@ -33,7 +33,8 @@ using namespace r20::engine;
 namespace {
 
 // Five pages of one line each.
-std::shared_ptr<const Document> sampleDocument() {
+std::shared_ptr<const Document> sampleDocument()
+{
     static VectorRowSource src;
     std::vector<QVariantList> rows;
     for (int i = 0; i < 5; ++i)
@@ -42,9 +43,7 @@ std::shared_ptr<const Document> sampleDocument() {
     Report r;
     r.addPipeline(QStringLiteral("Main"), &src, src.fields());
     r.body.detail.height = 250; // one row per page
-    r.body.detail.addDataText(QStringLiteral("t"), QStringLiteral("T"))
-        .at(0, 0, 60, 5)
-        .withFont(arial(9));
+    r.body.detail.addDataText(QStringLiteral("t"), QStringLiteral("T")).at(0, 0, 60, 5).withFont(arial(9));
     return r.generate();
 }
 
@@ -52,7 +51,8 @@ using r20test::pdfPages;
 using r20test::readBytes;
 using r20test::writeBytes;
 
-QString reason(int error) {
+QString reason(int error)
+{
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
@@ -60,18 +60,21 @@ const QByteArray kOldPdf("%PDF-1.4\n% the previous report, to be kept or replace
 
 } // namespace
 
-class TestOutputFile : public QObject {
+class TestOutputFile : public QObject
+{
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty(),
                  "poppler-utils is needed (scripts/install-deps.sh)");
     }
 
     // What is at the path before the write, and whether the write may
     // replace it. A refused write names the reason and changes nothing.
-    void replacesOnlyWhatItMay_data() {
+    void replacesOnlyWhatItMay_data()
+    {
         QTest::addColumn<QString>("before"); // what the test puts at "out.pdf"
         QTest::addColumn<bool>("force");
         QTest::addColumn<QString>("refusal"); // empty: written
@@ -93,7 +96,8 @@ private slots:
         QTest::newRow("the plant file by a roundabout path")
             << "plant dotdot" << true << "que não pode ser substituído";
     }
-    void replacesOnlyWhatItMay() {
+    void replacesOnlyWhatItMay()
+    {
         QFETCH(QString, before);
         QFETCH(bool, force);
         QFETCH(QString, refusal);
@@ -123,9 +127,7 @@ private slots:
         else if (before == QLatin1String("plant symlink"))
             QVERIFY(QFile::link(plant, out));
         else if (before == QLatin1String("plant hard link"))
-            QCOMPARE(
-                ::link(QFile::encodeName(plant).constData(), QFile::encodeName(out).constData()),
-                0);
+            QCOMPARE(::link(QFile::encodeName(plant).constData(), QFile::encodeName(out).constData()), 0);
         else if (before == QLatin1String("plant dotdot")) {
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
             out = dir.path() + QStringLiteral("/sub/../plant.db");
@@ -153,8 +155,8 @@ private slots:
         // Nothing else is left in the folder (no temporary file).
         QStringList expected{QStringLiteral("out.pdf"), QStringLiteral("plant.db")};
         if (before == QLatin1String("pdf link"))
-            expected = QStringList{QStringLiteral("old.pdf"), QStringLiteral("out.pdf"),
-                                   QStringLiteral("plant.db")};
+            expected =
+                QStringList{QStringLiteral("old.pdf"), QStringLiteral("out.pdf"), QStringLiteral("plant.db")};
         else if (before == QLatin1String("plant dotdot"))
             expected = QStringList{QStringLiteral("plant.db"), QStringLiteral("sub")};
         else if (before == QLatin1String("missing folder") || before == QLatin1String("plant"))
@@ -165,13 +167,14 @@ private slots:
 
     // The new file is read by whoever read the old one: a replaced file
     // keeps its mode, a new one gets the mode any new file gets here.
-    void replacedFileKeepsItsMode() {
+    void replacedFileKeepsItsMode()
+    {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.pdf"));
         const auto doc = sampleDocument();
         const mode_t mask = ::umask(022);
         writePdf(*doc, path);
-        struct stat st {};
+        struct stat st = {};
         QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0644));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
@@ -182,7 +185,8 @@ private slots:
     }
 
     // Archives follow the same rules with their own mark.
-    void archiveReplacesOnlyAnArchive() {
+    void archiveReplacesOnlyAnArchive()
+    {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("r.raf"));
         const auto doc = sampleDocument();
@@ -197,7 +201,8 @@ private slots:
 
     // A write that fails half-way is an error with the system's reason, and
     // the file that was there stays as it was, with nothing left beside it.
-    void failedWriteKeepsThePreviousFile_data() {
+    void failedWriteKeepsThePreviousFile_data()
+    {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("mentions");
         QTest::newRow("a device that is full") << "/dev/full" << reason(ENOSPC);
@@ -210,7 +215,8 @@ private slots:
         if (::geteuid() != 0)
             QTest::newRow("a read-only folder") << "read-only" << reason(EACCES);
     }
-    void failedWriteKeepsThePreviousFile() {
+    void failedWriteKeepsThePreviousFile()
+    {
         QFETCH(QString, target);
         QFETCH(QString, mentions);
         QTemporaryDir dir;
@@ -228,8 +234,7 @@ private slots:
             };
         }
         if (target == QLatin1String("read-only"))
-            QVERIFY(
-                QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         const auto doc = sampleDocument();
         try {
             writePdf(*doc, path, options);
@@ -240,23 +245,23 @@ private slots:
                 QVERIFY2(e.message().contains(QStringLiteral("Não foi possível gravar")),
                          qPrintable(e.message()));
         }
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (path.startsWith(dir.path())) {
             QCOMPARE(readBytes(path), kOldPdf);
-            QCOMPARE(
-                QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                QStringList{QStringLiteral("out.pdf")});
+            QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{QStringLiteral("out.pdf")});
         }
         QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/r20-output-test.pdf")));
         // The device is still a device.
-        struct stat st {};
+        struct stat st = {};
         QVERIFY(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
     }
 
     // A pipe cannot be renamed over: the reader at its other end gets the
     // whole document, and the pipe stays a pipe.
-    void writesThroughAPipe() {
+    void writesThroughAPipe()
+    {
         QTemporaryDir dir;
         const QString fifo = dir.filePath(QStringLiteral("pdf.fifo"));
         const QByteArray native = QFile::encodeName(fifo);
@@ -287,7 +292,7 @@ private slots:
         } catch (const EngineError &e) {
             error = e.message();
         }
-        struct stat st {};
+        struct stat st = {};
         const bool stillAPipe = ::stat(native.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
         reader.join();
         ::close(fd);
