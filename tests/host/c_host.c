@@ -66,6 +66,9 @@ int main(void) {
 
     check(R20_LastError() != NULL && R20_LastError()[0] == '\0', "no error before the first call");
 
+    check(R20_WritePdf(filters, good, NULL) == R20_ERROR && R20_LastError()[0] != '\0' && !exists(good),
+          "writing before any session is an error status with a message");
+
     check(R20_OpenSession("SERVER NAME=/nonexistent/plant.db\nUSER NAME=demo\n") == R20_ERROR,
           "a missing plant file is an error status");
     check(errorMentions("/nonexistent/plant.db"), "its message names the file");
