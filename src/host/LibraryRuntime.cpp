@@ -116,8 +116,13 @@ int writeReportPdf(const char *filterText, const char *pdfPath)
     ensureStarted();
     if (!pdfPath)
         throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
-    return r20::reports::geraPdf(filterText ? QString::fromUtf8(filterText) : QString(),
-                                 QString::fromUtf8(pdfPath));
+    // Bytes that are not UTF-8 would be read as U+FFFD and the file written
+    // under another name than the one asked for.
+    const QString path = QString::fromUtf8(pdfPath);
+    if (path.toUtf8() != QByteArray(pdfPath))
+        throw GeneralError(
+            QStringLiteral("O caminho do arquivo PDF não é texto UTF-8 válido: \"%1\"").arg(path));
+    return r20::reports::geraPdf(filterText ? QString::fromUtf8(filterText) : QString(), path);
 }
 
 void libExit()

@@ -59,10 +59,12 @@ int main(void) {
                 "c_host: R20_TEST_CONNECTION, R20_TEST_FILTERS and R20_TEST_OUT are needed\n");
         return 2;
     }
-    char bad[4096], missingFolder[4096], good[4096];
+    char bad[4096], missingFolder[4096], good[4096], notUtf8[4096], replaced[4096];
     snprintf(bad, sizeof bad, "%s/bad-filter.pdf", out);
     snprintf(missingFolder, sizeof missingFolder, "%s/no-such-folder/r20.pdf", out);
     snprintf(good, sizeof good, "%s/r20.pdf", out);
+    snprintf(notUtf8, sizeof notUtf8, "%s/r20-\xe7.pdf", out);
+    snprintf(replaced, sizeof replaced, "%s/r20-\xef\xbf\xbd.pdf", out);
 
     check(R20_LastError() != NULL && R20_LastError()[0] == '\0', "no error before the first call");
 
@@ -91,6 +93,10 @@ int main(void) {
           "its message is UTF-8 and says the folder is missing");
     check(R20_WritePdf(filters, "/dev/full", NULL) == R20_ERROR && errorMentions("/dev/full"),
           "a device that is full is an error status naming it");
+    /* Latin-1 bytes where UTF-8 is expected: refused, not written as "r20-\xef\xbf\xbd.pdf". */
+    check(R20_WritePdf(filters, notUtf8, NULL) == R20_ERROR && errorMentions("UTF-8") && !exists(notUtf8)
+              && !exists(replaced),
+          "a path that is not UTF-8 is an error status, and nothing is written");
     check(R20_WritePdf(filters, NULL, NULL) == R20_ERROR && R20_LastError()[0] != '\0',
           "a null path is an error status with a message");
 
