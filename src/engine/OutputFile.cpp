@@ -66,6 +66,10 @@ void checkOutputPath(const QString &path, const OutputRules &rules)
             return; // a new file
         cannotWrite(path, systemReason(errno));
     }
+    // A report written over a disk's device node destroys the disk.
+    if (S_ISBLK(target.st_mode))
+        throw EngineError(
+            QStringLiteral("\"%1\" é um dispositivo de disco, não um arquivo.").arg(nativePath(path)));
     if (S_ISDIR(target.st_mode))
         throw EngineError(QStringLiteral("\"%1\" é uma pasta, não um arquivo.").arg(nativePath(path)));
 

@@ -30,8 +30,9 @@ struct OutputRules
 
 // Throws EngineError when `path` must not be written under `rules`: a
 // folder that does not exist, a path that is a folder, one of the protected
-// files, an existing file of another kind (unless forced). Devices and
-// pipes (/dev/stdout, a FIFO) pass: they have no previous content to keep.
+// files, a disk's device node, an existing file of another kind (unless
+// forced). Other devices and pipes (/dev/stdout, a FIFO) pass: they have no
+// previous content to keep.
 void checkOutputPath(const QString &path, const OutputRules &rules = {});
 
 // One output file. A regular file (or a new one) is written to a temporary

@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,6 +87,7 @@ private slots:
         // The link stays; the file it points to is replaced.
         QTest::newRow("a link to an older PDF") << "pdf link" << false << "";
         QTest::newRow("a folder") << "folder" << true << "é uma pasta";
+        QTest::newRow("a disk device") << "block device" << true << "dispositivo de disco";
         QTest::newRow("in a missing folder") << "missing folder" << false << "não existe";
         // The plant file is never replaced, forced or not, by any name.
         QTest::newRow("the plant file") << "plant" << true << "que não pode ser substituído";
@@ -120,7 +122,11 @@ private slots:
         else if (before == QLatin1String("pdf link"))
             QVERIFY(writeBytes(dir.filePath(QStringLiteral("old.pdf")), kOldPdf) &&
                     QFile::link(dir.filePath(QStringLiteral("old.pdf")), out));
-        else if (before == QLatin1String("missing folder"))
+        else if (before == QLatin1String("block device")) {
+            // Device 0:0 is no disk: should the check fail, opening it fails too.
+            if (::mknod(QFile::encodeName(out).constData(), S_IFBLK | 0600, makedev(0, 0)) != 0)
+                QSKIP("no device node can be made here");
+        } else if (before == QLatin1String("missing folder"))
             out = dir.filePath(QStringLiteral("nowhere/out.pdf"));
         else if (before == QLatin1String("plant"))
             out = plant;
@@ -161,8 +167,9 @@ private slots:
             expected = QStringList{QStringLiteral("plant.db"), QStringLiteral("sub")};
         else if (before == QLatin1String("missing folder") || before == QLatin1String("plant"))
             expected = QStringList{QStringLiteral("plant.db")};
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 expected);
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            expected);
     }
 
     // The new file is read by whoever read the old one: a replaced file
