@@ -42,6 +42,8 @@ std::string usageText()
            "  --piece-types T,P,D piece types among T (hind), P (tip), D (fore); default all\n"
            "  --group-entries     entries totalled by piece type and enablement\n"
            "  --no-signatures     no signature lines in the footer\n"
+           "  --force             replace an existing file that is not a PDF (the plant's\n"
+           "                      database file is never replaced)\n"
            "\n"
            "Options may come in any order, each once; --all-dates excludes --from and --to,\n"
            "--pdf excludes --no-report and --modeless. Numbers are whole numbers from 0 to\n"
@@ -295,7 +297,7 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         "--line", "--from", "--to", "--slaughter-from", "--slaughter-to", "--orders",
         "--destinations", "--product", "--piece-types"};
     static const char *const flagOptions[] = {"--help", "--no-report", "--modeless", "--all-dates",
-                                              "--group-entries", "--no-signatures"};
+                                              "--group-entries", "--no-signatures", "--force"};
     // First the whole line, then its meaning: nothing depends on the order.
     std::map<std::string, std::string> values;
     std::set<std::string> flags;
@@ -501,6 +503,8 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         f += "AGRUPAR=1\n";
     if (flag("--no-signatures"))
         f += "ASSINATURAS=0\n";
+    if (flag("--force"))
+        f += "FORCAR=1\n";
     if (!f.empty() && out.pdf.empty()) {
         error = "the filter options need --pdf";
         return false;

@@ -3,6 +3,7 @@
 #include "r20_exports.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -104,6 +105,15 @@ bool guarded(const char *what, Call call)
     return false;
 }
 
+// Whether `path` is where our standard output goes (--pdf /dev/stdout): the
+// PDF's bytes are the output then, and no line of ours may join them.
+bool isStandardOutput(const std::string &path)
+{
+    struct stat out{}, target{};
+    return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &target) == 0
+           && out.st_dev == target.st_dev && out.st_ino == target.st_ino;
+}
+
 } // namespace
 
 int run(const Options &options, const char *argv0)
@@ -156,10 +166,11 @@ int run(const Options &options, const char *argv0)
         ok = guarded("SetEmpresa", [&] { x.setEmpresa(*options.setCompany); });
     if (ok && !options.pdf.empty()) {
         int pages = 0;
+        FILE *report = isStandardOutput(options.pdf) ? stderr : stdout;
         ok = guarded("R20_GeraPdf",
                      [&] { pages = x.geraPdf(options.filters.c_str(), options.pdf.c_str()); });
         if (ok)
-            std::printf("R20: %d page(s) written to %s\n", pages, printable(options.pdf).c_str());
+            std::fprintf(report, "R20: %d page(s) written to %s\n", pages, printable(options.pdf).c_str());
     } else if (ok && options.report)
         ok = guarded("Ex_F_RRastreabilidadeSinteseDesossaV6",
                      [&] { x.report(0, options.modal ? 1 : 0); });

@@ -10,6 +10,7 @@ packages=(
   fonts-liberation2 fontconfig poppler-utils
   postgresql
   xvfb xauth
+  python3
 )
 
 missing=()

@@ -2,11 +2,11 @@
 
 #include "DisplayList.h"
 #include "EngineError.h"
+#include "OutputFile.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace r20::engine {
@@ -36,10 +36,11 @@ QString defaultArchivePath()
 
 void writeArchive(const Document &document, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EngineError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(nativePath(path)));
-    QDataStream out(&file);
+    // Replaces only another archive (or an empty file), whole or not at all.
+    OutputRules rules;
+    rules.replaceableHeader = QByteArrayLiteral("R20A"); // kMagic as streamed (big-endian)
+    OutputFile file(path, rules);
+    QDataStream out(file.device());
     out.setVersion(QDataStream::Qt_6_4);
     out << kMagic << kVersion << document.pageSizeMm;
 
@@ -59,8 +60,9 @@ void writeArchive(const Document &document, const QString &path)
         for (const DisplayItem &it : page.items())
             out << quint8(it.kind) << it.align << it.resource << it.color << it.x << it.y << it.w << it.h << it.text;
     }
-    if (out.status() != QDataStream::Ok || !file.commit())
+    if (out.status() != QDataStream::Ok)
         throw EngineError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(nativePath(path)));
+    file.commit();
 }
 
 std::shared_ptr<const Document> readArchive(const QString &path)

@@ -14,6 +14,15 @@
 
 namespace r20::engine {
 
+OutputRules pdfOutputRules(bool force, const QStringList &protectedFiles)
+{
+    OutputRules rules;
+    rules.replaceableHeader = QByteArrayLiteral("%PDF-");
+    rules.force = force;
+    rules.protectedFiles = protectedFiles;
+    return rules;
+}
+
 QString defaultPdfPath()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -30,11 +39,8 @@ int writePdf(const Document &document, const QString &path, const PdfOptions &op
     if (count == 0 || from > to)
         throw EngineError(QStringLiteral("Não há páginas para gravar no intervalo %1 a %2.").arg(from).arg(to));
 
-    QFileInfo info(path);
-    if (!info.absoluteDir().exists())
-        throw EngineError(QStringLiteral("A pasta de \"%1\" não existe.").arg(QDir::toNativeSeparators(path)));
-
-    QPdfWriter writer(path);
+    OutputFile output(path, options.output);
+    QPdfWriter writer(output.device());
     writer.setResolution(options.resolution);
     writer.setTitle(options.title);
     writer.setCreator(QStringLiteral("R20"));
@@ -56,6 +62,7 @@ int writePdf(const Document &document, const QString &path, const PdfOptions &op
     }
     if (!painter.end())
         throw EngineError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(path)));
+    output.commit();
     return written;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputFile.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,6 +9,10 @@
 namespace r20::engine {
 
 class Document;
+
+// The rules for a PDF output: replaces only an existing PDF (or an empty
+// file) unless `force`; never one of `protectedFiles`.
+OutputRules pdfOutputRules(bool force = false, const QStringList &protectedFiles = {});
 
 struct PdfOptions
 {
@@ -17,15 +23,20 @@ struct PdfOptions
     // Called after each page is written with (pages written, pages to write);
     // returning false stops the export (the file then holds the pages so far).
     std::function<bool(int, int)> progress;
+    // What the output may replace. By default an existing file is replaced
+    // only when it is a PDF (starts with "%PDF-") or is empty.
+    OutputRules output = pdfOutputRules();
 };
 
 // The user's documents folder + "/Report.pdf": where a PDF goes unless the
 // user picks another file.
 QString defaultPdfPath();
 
-// Replays `document` into a PDF file with fonts embedded (subsets).
-// Throws EngineError when the file cannot be written or the range is empty.
-// Returns the number of pages written.
+// Replays `document` into a PDF file with fonts embedded (subsets), through
+// OutputFile: the file at `path` is replaced whole or not at all. Throws
+// EngineError when the path is refused (options.output), the file cannot be
+// written (with the system's reason) or the range is empty; the previous
+// file is then untouched. Returns the number of pages written.
 int writePdf(const Document &document, const QString &path, const PdfOptions &options = {});
 
 } // namespace r20::engine

@@ -71,10 +71,10 @@ void ensureStarted()
     g_state = State::Started;
 }
 
-void dbSyncXE(const char *connectionText)
+namespace {
+
+void openSession(ConnectionText text)
 {
-    ensureStarted();
-    ConnectionText text = ConnectionText::fromHostBytes(connectionText);
     Connection &c = *Global_Library->DBXConnection;
     // The connection keeps copies of its own (the password too: it needs it
     // to connect again); the parsed text is cleared below.
@@ -91,6 +91,20 @@ void dbSyncXE(const char *connectionText)
     text.wipe();
     // The driver's handle needs no password once connected.
     c.sqlDatabase().setPassword(QString());
+}
+
+} // namespace
+
+void dbSyncXE(const char *connectionText)
+{
+    ensureStarted();
+    openSession(ConnectionText::fromHostBytes(connectionText));
+}
+
+void openSessionUtf8(const char *connectionText)
+{
+    ensureStarted();
+    openSession(ConnectionText::parse(connectionText ? QString::fromUtf8(connectionText) : QString()));
 }
 
 void setEmpresa(double codigoEmpresa)

@@ -30,6 +30,8 @@ void moduleFinalisation();
 void ensureStarted();
 
 void dbSyncXE(const char *connectionText);
+// The same with the connection text in UTF-8 (the C-safe set's session).
+void openSessionUtf8(const char *connectionText);
 void setEmpresa(double codigoEmpresa);
 void openReport(bool modal);
 // The batch PDF mode (R20_GeraPdf): filters as NAME=VALUE lines (UTF-8, see

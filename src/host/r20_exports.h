@@ -1,5 +1,6 @@
-/* The binary interface of libr20.so: four C functions, called by the host
- * in this order: DBSyncXE once, SetEmpresa any number of times,
+/* The binary interface of libr20.so: four C functions (and, below them, a
+ * C-safe set for C and foreign-function hosts), called by the host in this
+ * order: DBSyncXE once, SetEmpresa any number of times,
  * Ex_F_RRastreabilidadeSinteseDesossaV6 any number of times, LibExit once,
  * then dlclose.
  *
@@ -23,6 +24,8 @@
 #define R20_REGISTER
 #define R20_STDCALL
 #endif
+
+#define R20_API __attribute__((visibility("default")))
 
 #ifdef __cplusplus
 extern "C" {
@@ -52,9 +55,39 @@ typedef void (*R20_LibExit)(void);
  *   FILTRAR_DATA_PRODUCAO=0|1  DATA_ABATE_INICIO=..  DATA_ABATE_FIM=..
  *   FILTRAR_DATA_ABATE=0|1  TRASEIRO=0|1  PONTA_AGULHA=0|1  DIANTEIRO=0|1
  *   ORDENS=n,n  DESTINOS=MI,UE  PRODUTO=n  AGRUPAR=0|1  ASSINATURAS=0|1
- * Returns the number of pages written; errors (a bad filter, an unknown
- * product, a database failure, an unwritable file) leave as exceptions. */
+ *   FORCAR=0|1 (replace an existing file that is not a PDF)
+ * The file at pdfPath is replaced whole or not at all; the plant's database
+ * file is never replaced. Returns the number of pages written; errors (a
+ * bad filter, an unknown product, a database failure, a refused path, a
+ * failed write) leave as exceptions. */
 typedef int (*R20_GeraPdfFn)(const char *filterText, const char *pdfPath);
+
+/* The C-safe set, for hosts written in C and for foreign-function layers
+ * (Python's ctypes and the like), where an exception would end the process.
+ * They do the batch host's steps, in the same order as the exports above
+ * and on the same session (use one set or the other in a process): open
+ * the session, set the company, write the PDF, exit. No error ever leaves
+ * them: each returns R20_OK, or R20_ERROR and keeps the error's message for
+ * R20_LastError. They use the platform's plain C calling convention. */
+#define R20_OK 0
+#define R20_ERROR (-1)
+
+/* connectionTextUtf8: the connection text as DBSyncXE takes it ("SERVER
+ * NAME", "USER NAME", "PASSWORD", "DEFAULT COMPANY", one NAME=VALUE per
+ * line), but in UTF-8. Opens the database session. */
+R20_API int R20_OpenSession(const char *connectionTextUtf8);
+/* Makes `codigoEmpresa` the session's current company (SetEmpresa). */
+R20_API int R20_SetCompany(double codigoEmpresa);
+/* Writes the R20 document to pdfPath (UTF-8) as R20_GeraPdf does, with the
+ * same filter lines (UTF-8, may be null). On success *pages, when pages is
+ * not null, receives the number of pages written. */
+R20_API int R20_WritePdf(const char *filterText, const char *pdfPath, int *pages);
+/* Tears the library down (LibExit); a second call does nothing. */
+R20_API int R20_Exit(void);
+/* The message of the calling thread's last failed call of this set, in
+ * UTF-8; "" when its last call succeeded. Never null. The text stays valid
+ * until the thread's next call of this set. */
+R20_API const char *R20_LastError(void);
 
 #ifdef R20_BUILDING_LIBRARY
 __attribute__((visibility("default"))) R20_REGISTER void

@@ -118,6 +118,7 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
     TF_RRastreabilidadeSinteseDesossaV6 &f = *form;
     f.FormShow();
 
+    bool forcar = false;
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     for (const QString &line : filterText.split(lineBreak)) {
         if (line.trimmed().isEmpty())
@@ -160,6 +161,8 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
             f.chkTotalizarPorHabilitacao->setChecked(flag(name, value));
         else if (name == QLatin1String("ASSINATURAS"))
             f.chkAssinaturas->setChecked(flag(name, value));
+        else if (name == QLatin1String("FORCAR"))
+            forcar = flag(name, value);
         else
             throw GeneralError(QStringLiteral("Filtro desconhecido: '%1'").arg(name));
     }
@@ -168,7 +171,7 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
     f.edtOrdemProducaoExit(nullptr);
     f.edtDestinosExit(nullptr);
     // The form's PDF mode checks the product (unknown or negative: GeneralError).
-    return f.geraPdf(pdfPath);
+    return f.geraPdf(pdfPath, forcar);
 }
 
 } // namespace r20::reports

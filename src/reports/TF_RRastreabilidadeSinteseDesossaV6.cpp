@@ -52,6 +52,20 @@ r20::Connection &sessao()
     return *Global_Library->DBXConnection;
 }
 
+// The files of a SQLite plant (with its journal and write-ahead log), which
+// no output may replace; none for a server.
+QStringList arquivosDaPlanta()
+{
+    r20::Connection &c = sessao();
+    if (!c.connected() || c.dialect().backend() != r20::Backend::Sqlite)
+        return {};
+    const QString banco = c.sqlDatabase().databaseName();
+    if (banco.isEmpty() || banco == QLatin1String(":memory:"))
+        return {};
+    return {banco, banco + QStringLiteral("-journal"), banco + QStringLiteral("-wal"),
+            banco + QStringLiteral("-shm")};
+}
+
 QStringList linhasDoMemo(const QPlainTextEdit *memo)
 {
     static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
@@ -687,8 +701,12 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
     }
 }
 
-int TF_RRastreabilidadeSinteseDesossaV6::geraPdf(const QString &path)
+int TF_RRastreabilidadeSinteseDesossaV6::geraPdf(const QString &path, bool forcar)
 {
+    r20::engine::PdfOptions options;
+    options.output = r20::engine::pdfOutputRules(forcar, arquivosDaPlanta());
+    // Refused before any staging or query: a wrong path costs nothing.
+    r20::engine::checkOutputPath(path, options.output);
     // The product check without its message box: nobody is there to answer it.
     if (const QString erro = verificaProduto(); !erro.isEmpty())
         throw r20::GeneralError(erro);
@@ -699,7 +717,6 @@ int TF_RRastreabilidadeSinteseDesossaV6::geraPdf(const QString &path)
         ~Fecha() { d.liberaConsultas(); }
     } fecha{*d};
     const auto document = d->ppRelatorio.generate();
-    r20::engine::PdfOptions options;
     options.title = QStringLiteral("R20");
     return r20::engine::writePdf(*document, path, options);
 }

@@ -105,8 +105,10 @@ public:
     // and entry data sets opened for the first order.
     void preparaRelatorio();
     // The whole action to a PDF file (batch mode): no window opens.
-    // Returns the number of pages written.
-    int geraPdf(const QString &path);
+    // The path is checked before anything runs: an existing file that is
+    // not a PDF is replaced only when `forcar`, the plant's own database
+    // files never. Returns the number of pages written.
+    int geraPdf(const QString &path, bool forcar = false);
 
     // Handlers.
     void cbFiltrarDataProducaoClick(QObject *Sender);

@@ -4,6 +4,7 @@
 // clear failures of bad filters.
 #include "backends.h"
 #include "demoplantfixture.h"
+#include "filebytes.h"
 
 #include <QMap>
 #include <QProcess>
@@ -12,6 +13,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -25,14 +38,21 @@ struct Run
     QString out, err;
 };
 
-Run run(const QString &program, const QStringList &args, const QString &password = {})
+QProcessEnvironment hostEnvironment(const QString &password)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("R20_PASSWORD"), password);
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
+    // The system's messages in English, whatever the machine's language.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+Run run(const QString &program, const QStringList &args, const QString &password = {})
+{
+    QProcess p;
+    p.setProcessEnvironment(hostEnvironment(password));
     p.start(program, args);
     Run r;
     if (!p.waitForFinished(300000)) {
@@ -45,6 +65,17 @@ Run run(const QString &program, const QStringList &args, const QString &password
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
+
+using r20test::pdfPages;
+using r20test::readBytes;
+using r20test::writeBytes;
+
+QStringList folderEntries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+const QByteArray kOldPdf("%PDF-1.4\n% the previous report, which a failed run must leave alone\n%%EOF\n");
 
 } // namespace
 
@@ -238,6 +269,199 @@ private slots:
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // Where the PDF may go: what is at the path before the run, and what
+    // r20-host makes of it. A refused or failed run says why, exits 1 and
+    // leaves the previous file as it was, with nothing beside it.
+    void outputPath_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("stderrHas");
+        QTest::newRow("an older PDF") << "pdf" << false << 0 << "";
+        QTest::newRow("a text file") << "text" << false << 1 << "não é um PDF";
+        QTest::newRow("a text file, --force") << "text" << true << 0 << "";
+        QTest::newRow("the plant file") << "plant" << false << 1 << "que não pode ser substituído";
+        QTest::newRow("the plant file, --force") << "plant" << true << 1 << "que não pode ser substituído";
+        QTest::newRow("a link to the plant file") << "plant link" << true << 1 << "que não pode ser substituído";
+        QTest::newRow("a device that is full") << "/dev/full" << false << 1 << "/dev/full\": No space left on device";
+        QTest::newRow("a folder that takes no file") << "/proc/r20-e2e.pdf" << false << 1 << "Não foi possível gravar";
+        QTest::newRow("a missing folder") << "missing folder" << false << 1 << "não existe";
+    }
+    void outputPath()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, force);
+        QFETCH(int, exitCode);
+        QFETCH(QString, stderrHas);
+        r20test::DemoPlantFixture &p = plant(QStringLiteral("sqlite"));
+        QVERIFY2(p.ok(), qPrintable(p.error()));
+        QTemporaryDir dir;
+        QString pdf = dir.filePath(QStringLiteral("r20.pdf"));
+        QByteArray previous;
+        if (before == QLatin1String("pdf"))
+            previous = kOldPdf;
+        else if (before == QLatin1String("text"))
+            previous = "lista de compras\n";
+        if (!previous.isEmpty())
+            QVERIFY(writeBytes(pdf, previous));
+        else if (before == QLatin1String("plant"))
+            pdf = p.serverName();
+        else if (before == QLatin1String("plant link"))
+            QVERIFY(QFile::link(p.serverName(), pdf));
+        else if (before == QLatin1String("missing folder"))
+            pdf = dir.filePath(QStringLiteral("nowhere/r20.pdf"));
+        else if (before.startsWith(QLatin1Char('/')))
+            pdf = before;
+        const QByteArray plantBefore = readBytes(p.serverName());
+
+        QStringList args{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--pdf", pdf,
+                         "--from", "15/11/2026", "--to", "15/12/2026"};
+        if (force)
+            args << QStringLiteral("--force");
+        const Run r = run(host(), args, p.password());
+        QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
+        QCOMPARE(readBytes(p.serverName()), plantBefore);
+        if (exitCode == 0) {
+            QVERIFY2(pdfPages(pdf) > 0, qPrintable(pdf));
+        } else {
+            QVERIFY2(!r.out.contains(QStringLiteral("written")), qPrintable(r.out));
+            if (!previous.isEmpty())
+                QCOMPARE(readBytes(pdf), previous);
+        }
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/r20-e2e.pdf")));
+        const QStringList left = folderEntries(dir.path());
+        QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("r20.pdf")}, qPrintable(left.join(' ')));
+    }
+
+    // --pdf /dev/stdout into a pipe: the output is the PDF and nothing else
+    // (the success line goes to stderr).
+    void pdfToStandardOutput()
+    {
+        r20test::DemoPlantFixture &p = plant(QStringLiteral("sqlite"));
+        QVERIFY2(p.ok(), qPrintable(p.error()));
+        QProcess proc;
+        proc.setProcessEnvironment(hostEnvironment(p.password()));
+        proc.start(host(), {"--server", p.serverName(), "--user", p.user(), "--company", "1", "--pdf",
+                            "/dev/stdout", "--from", "15/11/2026", "--to", "15/12/2026"});
+        QVERIFY(proc.waitForFinished(300000));
+        const QByteArray out = proc.readAllStandardOutput();
+        const QString err = QString::fromUtf8(proc.readAllStandardError());
+        QVERIFY2(proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0, qPrintable(err));
+        QVERIFY(out.startsWith("%PDF-"));
+        QVERIFY2(out.trimmed().endsWith("%%EOF"), out.right(120).constData());
+        QVERIFY2(err.contains(QStringLiteral("page(s) written to /dev/stdout")), qPrintable(err));
+        QTemporaryDir dir;
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("copy.pdf")), out));
+        QVERIFY(pdfPages(dir.filePath(QStringLiteral("copy.pdf"))) > 0);
+    }
+
+    // A file system that fills up while the PDF is written: the run fails
+    // with the system's reason and the previous PDF is still there, whole.
+    // A small tmpfs in a mount namespace of its own; skipped where the
+    // system allows no such namespace.
+    void fullFileSystemKeepsThePreviousPdf()
+    {
+        if (run(QStringLiteral("unshare"), {"-rm", "true"}).exitCode != 0)
+            QSKIP("no mount namespace can be made here (unshare -rm)");
+        r20test::DemoPlantFixture &p = plant(QStringLiteral("sqlite"));
+        QVERIFY2(p.ok(), qPrintable(p.error()));
+        QTemporaryDir mnt, keep;
+        QVERIFY(writeBytes(keep.filePath(QStringLiteral("old.pdf")), kOldPdf));
+        // Fills the tmpfs, then frees 16 KiB: room for a start, not for the
+        // whole document.
+        const QString script = QStringLiteral(
+            "mnt=$1; keep=$2; shift 2\n"
+            "mount -t tmpfs -o size=1m tmpfs \"$mnt\" || exit 77\n"
+            "cp \"$keep/old.pdf\" \"$mnt/r20.pdf\"\n"
+            "cat /dev/zero > \"$mnt/filler\" 2>/dev/null\n"
+            "truncate -s -16K \"$mnt/filler\"\n"
+            "\"$@\"; rc=$?\n"
+            "cp \"$mnt/r20.pdf\" \"$keep/after.pdf\"; ls -A \"$mnt\" > \"$keep/listing\"\n"
+            "exit $rc\n");
+        const Run r = run(QStringLiteral("unshare"),
+                          QStringList{"-rm", "sh", "-c", script, "sh", mnt.path(), keep.path(), host(),
+                                      "--server", p.serverName(), "--user", p.user(), "--company", "1",
+                                      "--pdf", mnt.filePath(QStringLiteral("r20.pdf")),
+                                      "--from", "15/11/2026", "--to", "15/12/2026"},
+                          p.password());
+        if (r.exitCode == 77)
+            QSKIP("no tmpfs can be mounted here");
+        QVERIFY2(r.exitCode == 1, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("No space left on device")), qPrintable(r.err));
+        QCOMPARE(readBytes(keep.filePath(QStringLiteral("after.pdf"))), kOldPdf);
+        QCOMPARE(QString::fromUtf8(readBytes(keep.filePath(QStringLiteral("listing")))).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("filler"), QStringLiteral("r20.pdf")}));
+    }
+
+    // kill -TERM at any moment of a run: the PDF at the path is the
+    // previous one or the whole new one, never a part, and no temporary
+    // file is left. "on change" stops the run the moment the path changes
+    // (a write in place is caught in the act); the others at a share of
+    // the time a whole run takes.
+    void interruptedRunKeepsThePreviousPdf_data()
+    {
+        QTest::addColumn<double>("share"); // 0: when the path changes
+        QTest::newRow("on change") << 0.0;
+        QTest::newRow("half-way") << 0.5;
+        QTest::newRow("near the end") << 0.85;
+        QTest::newRow("at the end") << 0.98;
+    }
+    void interruptedRunKeepsThePreviousPdf()
+    {
+        QFETCH(double, share);
+        r20test::DemoPlantFixture &p = plant(QStringLiteral("sqlite"));
+        QVERIFY2(p.ok(), qPrintable(p.error()));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r20.pdf"));
+        const QStringList args{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--pdf", pdf,
+                               "--from", "15/11/2026", "--to", "15/12/2026"};
+        // One whole run: its length and its page count.
+        QElapsedTimer clock;
+        clock.start();
+        const Run whole = run(host(), args, p.password());
+        const qint64 length = clock.elapsed();
+        QVERIFY2(whole.exitCode == 0, qPrintable(whole.err));
+        const int pages = pdfPages(pdf);
+        QVERIFY(pages > 0);
+
+        QVERIFY(writeBytes(pdf, kOldPdf));
+        struct stat before{};
+        QVERIFY(::stat(QFile::encodeName(pdf).constData(), &before) == 0);
+        QProcess proc;
+        proc.setProcessEnvironment(hostEnvironment(p.password()));
+        proc.start(host(), args);
+        QVERIFY(proc.waitForStarted());
+        clock.restart();
+        const QDeadlineTimer deadline(300000);
+        bool killed = false;
+        while (proc.state() == QProcess::Running && !deadline.hasExpired()) {
+            bool now = false;
+            if (share == 0) {
+                struct stat st{};
+                now = ::stat(QFile::encodeName(pdf).constData(), &st) != 0 || st.st_ino != before.st_ino
+                      || st.st_size != before.st_size || st.st_mtim.tv_nsec != before.st_mtim.tv_nsec
+                      || st.st_mtim.tv_sec != before.st_mtim.tv_sec;
+            } else {
+                now = clock.elapsed() >= qint64(share * double(length));
+            }
+            if (now) {
+                ::kill(pid_t(proc.processId()), SIGTERM);
+                killed = true;
+                break;
+            }
+            proc.waitForFinished(1);
+        }
+        if (proc.state() != QProcess::NotRunning)
+            QVERIFY(proc.waitForFinished(60000));
+        qInfo("%s", killed && proc.exitStatus() == QProcess::CrashExit ? "stopped by SIGTERM" : "ran to its end");
+        const QByteArray after = readBytes(pdf);
+        if (after != kOldPdf)
+            QCOMPARE(pdfPages(pdf), pages);
+        QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("r20.pdf")});
     }
 };
 

@@ -1,9 +1,12 @@
 #include "engine/DisplayList.h"
+#include "engine/EngineError.h"
 #include "engine/Report.h"
 #include "engine/VectorRowSource.h"
 #include "engine/ui/PrintJob.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -11,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace r20::engine;
 
@@ -110,6 +116,68 @@ private slots:
         });
         QVERIFY(!job.send(*doc, printer));
         QVERIFY(sawDialog);
+    }
+
+    // Print to file: the PDF at the path is replaced whole when the job
+    // ends; a cancelled, refused or failed job leaves what was there.
+    void printToFileReplacesWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<QString>("target");     // "old pdf", "text" or a device
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("error");      // empty: send() returns
+        QTest::newRow("over an older PDF") << "old pdf" << false << "";
+        QTest::newRow("cancelled over an older PDF") << "old pdf" << true << "";
+        QTest::newRow("over another kind of file") << "text" << false << "não é um PDF";
+        QTest::newRow("to a full device") << "/dev/full" << false << QString::fromLocal8Bit(std::strerror(ENOSPC));
+    }
+    void printToFileReplacesWholeOrNotAtAll()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, cancel);
+        QFETCH(QString, error);
+        const auto doc = pages(40);
+        QTemporaryDir dir;
+        QString path = target;
+        QByteArray previous;
+        if (!target.startsWith(QLatin1Char('/'))) {
+            path = dir.filePath(QStringLiteral("print.pdf"));
+            previous = target == QLatin1String("text") ? QByteArray("notes\n")
+                                                       : QByteArray("%PDF-1.4\n% older\n%%EOF\n");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(previous) == previous.size());
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        PrintJob::preparePrinter(printer, *doc);
+        PrintJob job;
+        if (cancel)
+            QTimer::singleShot(0, [&] {
+                if (auto *dlg = qobject_cast<QProgressDialog *>(job.progressDialog()))
+                    dlg->cancel();
+            });
+        bool sent = false;
+        QString message;
+        try {
+            sent = job.send(*doc, printer);
+        } catch (const EngineError &e) {
+            message = e.message();
+        }
+        if (!error.isEmpty()) {
+            QVERIFY2(message.contains(error), qPrintable(message));
+        } else {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QCOMPARE(sent, !cancel);
+        }
+        if (previous.isEmpty())
+            return;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        if (sent)
+            QCOMPARE(pdfText(path).count(QStringLiteral("Página")), 40);
+        else
+            QCOMPARE(f.readAll(), previous);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("print.pdf")});
     }
 
     // The whole action regenerates the report (its handlers run again),

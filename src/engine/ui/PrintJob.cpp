@@ -2,6 +2,7 @@
 
 #include "engine/DisplayList.h"
 #include "engine/EngineError.h"
+#include "engine/OutputFile.h"
 #include "engine/PagePainter.h"
 #include "engine/PdfExport.h"
 #include "engine/Report.h"
@@ -10,6 +11,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -80,8 +82,23 @@ bool PrintJob::send(const Document &document, QPrinter &printer)
                 sequence.push_back(n);
     }
 
+    // Printing to a PDF file goes through OutputFile like every other
+    // output: the file is replaced whole when the job ends, and stays as it
+    // was when the job is cancelled or a write fails.
+    std::unique_ptr<OutputFile> file;
+    std::unique_ptr<QPdfWriter> pdf;
+    QPagedPaintDevice *device = &printer;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        file = std::make_unique<OutputFile>(printer.outputFileName(), pdfOutputRules());
+        pdf = std::make_unique<QPdfWriter>(file->device());
+        pdf->setResolution(printer.resolution());
+        pdf->setTitle(printer.docName());
+        pdf->setCreator(QStringLiteral("R20"));
+        pdf->setPageLayout(printer.pageLayout());
+        device = pdf.get();
+    }
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(device))
         throw EngineError(QStringLiteral("Não foi possível iniciar a impressão."));
 
     QProgressDialog progress(QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"), 0, int(sequence.size()), d->parent);
@@ -91,7 +108,7 @@ bool PrintJob::send(const Document &document, QPrinter &printer)
     progress.setMinimumDuration(0);
     d->progress = &progress;
 
-    const PageTransform transform = PageTransform::forResolution(printer.resolution());
+    const PageTransform transform = PageTransform::forResolution(pdf ? pdf->resolution() : printer.resolution());
     PaintCache cache;
     bool cancelled = false;
     for (size_t i = 0; i < sequence.size(); ++i) {
@@ -103,17 +120,20 @@ bool PrintJob::send(const Document &document, QPrinter &printer)
             break;
         }
         if (i > 0)
-            printer.newPage();
+            device->newPage();
         paintPage(document.page(sequence[i] - 1), painter, transform, &cache);
     }
     d->progress = nullptr;
     if (cancelled) {
-        printer.abort();
+        if (!pdf)
+            printer.abort();
         painter.end();
-        return false;
+        return false; // a PDF file is dropped with `file`
     }
     progress.setValue(int(sequence.size()));
     painter.end();
+    if (file)
+        file->commit();
     return true;
 }
 

@@ -33,7 +33,11 @@ public:
 
     // Sends the pages in the printer's range, honouring copies and
     // collation. Returns false when the user cancelled (the printer job is
-    // aborted). Throws EngineError when the printer cannot be started.
+    // aborted). Throws EngineError when the printer cannot be started. A
+    // PDF file (print to file) is written through OutputFile with the PDF
+    // rules: it replaces a PDF (or a new path) whole at the end of the job,
+    // and a cancelled or failed job leaves the file that was there; a
+    // failed write throws EngineError with the system's reason.
     bool send(const Document &document, QPrinter &printer);
 
     // The whole action: generate the report afresh (handlers run again),

@@ -1,0 +1,173 @@
+#include "OutputFile.h"
+
+#include "EngineError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace r20::engine {
+namespace {
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] void cannotWrite(const QString &path, const QString &reason)
+{
+    throw EngineError(
+        QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nativePath(path), reason));
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// stat() of the path, links followed; false when nothing is there.
+bool statPath(const QString &path, struct stat &out)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return ::stat(native.constData(), &out) == 0;
+}
+
+bool startsWith(const QString &path, const QByteArray &header, QString &reason)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        reason = f.errorString();
+        return false;
+    }
+    const QByteArray head = f.read(header.size());
+    // Nothing to lose in an empty file (one made ready by the caller).
+    return head.isEmpty() || head == header;
+}
+
+} // namespace
+
+void checkOutputPath(const QString &path, const OutputRules &rules)
+{
+    if (path.isEmpty())
+        throw EngineError(QStringLiteral("Nenhum arquivo de saída foi informado."));
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        throw EngineError(QStringLiteral("A pasta de \"%1\" não existe.").arg(nativePath(path)));
+
+    struct stat target = {};
+    if (!statPath(path, target)) {
+        if (errno == ENOENT)
+            return; // a new file
+        cannotWrite(path, systemReason(errno));
+    }
+    // A report written over a disk's device node destroys the disk.
+    if (S_ISBLK(target.st_mode))
+        throw EngineError(
+            QStringLiteral("\"%1\" é um dispositivo de disco, não um arquivo.").arg(nativePath(path)));
+    if (S_ISDIR(target.st_mode))
+        throw EngineError(QStringLiteral("\"%1\" é uma pasta, não um arquivo.").arg(nativePath(path)));
+
+    for (const QString &kept : rules.protectedFiles) {
+        struct stat other = {};
+        if (!kept.isEmpty() && statPath(kept, other) && other.st_dev == target.st_dev &&
+            other.st_ino == target.st_ino)
+            throw EngineError(
+                QStringLiteral("\"%1\" é o próprio arquivo \"%2\", que não pode ser substituído.")
+                    .arg(nativePath(path), nativePath(QFileInfo(kept).absoluteFilePath())));
+    }
+
+    if (!S_ISREG(target.st_mode) || rules.force || rules.replaceableHeader.isEmpty())
+        return;
+    QString reason;
+    if (!startsWith(path, rules.replaceableHeader, reason)) {
+        if (!reason.isEmpty())
+            throw EngineError(QStringLiteral("O arquivo \"%1\" já existe e não pôde ser lido (%2): ele "
+                                             "não será substituído sem a opção de forçar.")
+                                  .arg(nativePath(path), reason));
+        throw EngineError(QStringLiteral("O arquivo \"%1\" já existe e não é um %2: ele não será "
+                                         "substituído sem a opção de forçar.")
+                              .arg(nativePath(path), rules.replaceableHeader == "%PDF-"
+                                                         ? QStringLiteral("PDF")
+                                                         : QStringLiteral("arquivo deste tipo")));
+    }
+}
+
+struct OutputFile::Private
+{
+    QString path;
+    std::unique_ptr<QSaveFile> save; // regular files and new ones
+    std::unique_ptr<QFile> direct;   // devices and pipes
+    bool committed = false;
+};
+
+OutputFile::OutputFile(const QString &path, const OutputRules &rules) : d(std::make_unique<Private>())
+{
+    d->path = path;
+    checkOutputPath(path, rules);
+    struct stat target = {};
+    if (statPath(path, target) && !S_ISREG(target.st_mode)) {
+        // A rename would put a regular file in place of the device node
+        // (or of the pipe a reader waits on): write through it instead.
+        d->direct = std::make_unique<QFile>(path);
+        if (!d->direct->open(QIODevice::WriteOnly))
+            cannotWrite(path, d->direct->errorString());
+        return;
+    }
+    d->save = std::make_unique<QSaveFile>(path);
+    // Never fall back to writing the file in place: that is what loses the
+    // previous file when the folder refuses the temporary one.
+    d->save->setDirectWriteFallback(false);
+    if (!d->save->open(QIODevice::WriteOnly))
+        cannotWrite(path, d->save->errorString());
+}
+
+OutputFile::~OutputFile()
+{
+    if (d->save && !d->committed)
+        d->save->cancelWriting();
+}
+
+QString OutputFile::path() const
+{
+    return d->path;
+}
+
+QIODevice *OutputFile::device() const
+{
+    if (d->save)
+        return d->save.get();
+    return d->direct.get();
+}
+
+bool OutputFile::inPlace() const
+{
+    return d->direct != nullptr;
+}
+
+void OutputFile::commit()
+{
+    if (d->committed)
+        return;
+    d->committed = true;
+    if (d->save) {
+        if (!d->save->commit())
+            cannotWrite(d->path, d->save->errorString());
+        return;
+    }
+    // Buffered data reach the device here; an earlier failed write left
+    // its error on the file.
+    const bool flushed = d->direct->flush();
+    if (!flushed || d->direct->error() != QFileDevice::NoError)
+        cannotWrite(d->path, d->direct->errorString());
+    d->direct->close();
+    if (d->direct->error() != QFileDevice::NoError)
+        cannotWrite(d->path, d->direct->errorString());
+}
+
+} // namespace r20::engine
