@@ -88,18 +88,21 @@ void dbSyncXE(const char *connectionText)
 void setEmpresa(double codigoEmpresa)
 {
     ensureStarted();
+    Connection::beginAction();
     Global_Library->SetEmpresa(codigoEmpresa);
 }
 
 void openReport(bool modal)
 {
     ensureStarted();
+    Connection::beginAction();
     r20::reports::Ex_F_RRastreabilidadeSinteseDesossaV6(modal);
 }
 
 int writeReportPdf(const char *filterText, const char *pdfPath)
 {
     ensureStarted();
+    Connection::beginAction();
     if (!pdfPath)
         throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
     return r20::reports::geraPdf(filterText ? QString::fromUtf8(filterText) : QString(),

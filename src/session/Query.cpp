@@ -20,9 +20,14 @@ QString driverMessage(const QSqlError &error)
     return text;
 }
 
-Query::Query(Connection &connection)
-    : Query(connection.sqlDatabase(), connection.dialect())
+Query::Query(Connection &connection) : m_dialect(nullptr)
 {
+    // Before anything of the connection is taken: a lost session may be
+    // replaced here, at the first statement of an action.
+    connection.reopenIfLost();
+    m_query = QSqlQuery(connection.sqlDatabase());
+    m_query.setForwardOnly(true);
+    m_dialect = &connection.dialect();
 }
 
 Query::Query(const QSqlDatabase &db, const Dialect &dialect) : m_query(db), m_dialect(&dialect)
