@@ -105,7 +105,11 @@ ColumnTypes linhaProducaoColumns()
 QString relatorio()
 {
     // Division by a zero piece count gives a null average instead of failing
-    // the whole statement (NULLIF).
+    // the whole statement (NULLIF). The sort ends on every column that tells
+    // two rows apart: without that, rows of one order, date, destination and
+    // product came out in whatever order the plan read them (on PostgreSQL,
+    // differently under concurrent scans of the same table), and the same
+    // report printed its lines in another order from run to run.
     return expand(QStringLiteral(R"SQL(
 SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, v.peso, v.media_volume,
        replace(to_char(round(v.media_pecas, 2), 'fm90.90'), '.', ',') media_pecas,
@@ -181,7 +185,10 @@ SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, 
   WHERE EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP)
  ) v
  ORDER BY v.op NULLS LAST, v.data_producao NULLS LAST, v.prioridade NULLS LAST, v.habilitacao NULLS LAST,
-          v.destino NULLS LAST, v.codigo_produto NULLS LAST)SQL"));
+          v.destino NULLS LAST, v.codigo_produto NULLS LAST,
+          v.codigo_rastreabilidade NULLS LAST, v.conservacao NULLS LAST, v.referencia_rastreabilidade NULLS LAST,
+          v.sif NULLS LAST, v.descricao_produto NULLS LAST, v.tipo_processo NULLS LAST, v.quantidade NULLS LAST,
+          v.volume NULLS LAST, v.peso NULLS LAST)SQL"));
 }
 
 ColumnTypes relatorioColumns()
