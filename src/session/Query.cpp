@@ -17,6 +17,11 @@ QString driverMessage(const QSqlError &error)
         text = error.driverText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
+    // Qt refuses a statement on a closed connection without any error of its
+    // own; the PostgreSQL driver closes the connection once the server is
+    // gone, so later statements of the same action would fail with no text.
+    if (text.isEmpty() && error.type() == QSqlError::NoError)
+        text = QStringLiteral("A sessão com o banco de dados não está aberta.");
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include "DatabaseHelpers.h"
 #include "Errors.h"
 #include "Global_Library.h"
+#include "LibraryRuntime.h"
 #include "Query.h"
 #include "SearchDialogs.h"
 #include "TCF_Preview7.h"
@@ -63,6 +64,19 @@ Click visualiza(Form &f)
     f.B_Visualiza->click();
     c.messages = ui.texts();
     return c;
+}
+
+// The message of what `f` throws; empty when it returns. Keeps exceptions
+// out of the test functions, which an exception would end with the cluster
+// left running.
+QString failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+        return QString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
 }
 
 // The library's data module connected to a plant, with the search dialogs,
@@ -145,6 +159,20 @@ class TstLostServer : public QObject
         QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
     }
 
+    void stopCluster()
+    {
+        if (m_started)
+            pg(QStringLiteral("start"));
+        m_plant.reset();
+        if (m_started)
+            pg(QStringLiteral("stop"));
+        m_started = false;
+    }
+
+public:
+    // Also when an exception ended the run before cleanupTestCase.
+    ~TstLostServer() override { stopCluster(); }
+
 private slots:
     void initTestCase()
     {
@@ -172,14 +200,7 @@ private slots:
         QVERIFY2(m_plant->ok(), qPrintable(m_plant->error()));
     }
 
-    void cleanupTestCase()
-    {
-        if (m_started)
-            pg(QStringLiteral("start"));
-        m_plant.reset();
-        if (m_started)
-            pg(QStringLiteral("stop"));
-    }
+    void cleanupTestCase() { stopCluster(); }
 
     // The server stops and comes back with the report form open. The next
     // "&Visualiza" shows the driver's message once; the one after runs on a
@@ -285,15 +306,75 @@ private slots:
         error = pg(QStringLiteral("start"));
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
-        for (int i = 0; i < 2; ++i)
-            QVERIFY_THROWS_EXCEPTION(r20::DatabaseError,
-                                     lib.value(QStringLiteral("SELECT COUNT(*) FROM VALTO.CLAUSULA_IN")));
+        // Each with a message (the second meets a connection the driver closed).
+        for (int i = 0; i < 2; ++i) {
+            const QString error =
+                failureOf([&] { lib.value(QStringLiteral("SELECT COUNT(*) FROM VALTO.CLAUSULA_IN")); });
+            QVERIFY2(!error.isEmpty(), "a failed statement without a message");
+        }
         QVERIFY(!lib->DBXConnection->broken());
 
         r20::Connection::beginAction();
         QCOMPARE(lib.value(QStringLiteral("SELECT COUNT(*) FROM VALTO.CLAUSULA_IN WHERE CHAVE = 1")),
                  QStringLiteral("0"));
         QCOMPARE(EmpresaAtual().toVariant().toInt(), 1);
+    }
+
+    // The host's calls are actions too: after a restart the next export
+    // reports the lost session, the one after reopens it with the company
+    // of the last SetEmpresa. Last here: LibExit ends the library for the
+    // rest of the process.
+    void exportsAfterLostServer()
+    {
+        const QByteArray text = QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\n"
+                                               "DEFAULT COMPANY=1")
+                                    .arg(m_plant->serverName(), m_plant->user(), m_plant->password())
+                                    .toLatin1();
+        QString error = failureOf([&] { r20::runtime::dbSyncXE(text.constData()); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        struct Exit
+        {
+            ~Exit() { r20::runtime::libExit(); }
+        } exit;
+        const QString pdf = m_dir.filePath(QStringLiteral("r20.pdf"));
+        const QByteArray filters = QByteArrayLiteral("DATA_INICIO=09/12/2026\nDATA_FIM=15/12/2026");
+        int pages = 0;
+        auto report = [&] { pages = r20::runtime::writeReportPdf(filters.constData(), pdf.toUtf8().constData()); };
+        error = failureOf([&] {
+            r20::runtime::setEmpresa(2);
+            report();
+        });
+        QVERIFY2(error.isEmpty() && pages > 0, qPrintable(error));
+
+        error = pg(QStringLiteral("halt"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        error = pg(QStringLiteral("start"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        pages = 0;
+        error = failureOf(report);
+        QVERIFY2(error.contains(QLatin1String("connection")) && pages == 0, qPrintable(error));
+        error = failureOf(report);
+        QVERIFY2(error.isEmpty() && pages > 0, qPrintable(error));
+        int empresa = 0;
+        error = failureOf([&] {
+            r20::Connection::beginAction();
+            empresa = EmpresaAtual().toVariant().toInt();
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(empresa, 2);
+
+        // SetEmpresa on a lost session: reported, then the next call works.
+        QVERIFY2(pg(QStringLiteral("halt")).isEmpty() && pg(QStringLiteral("start")).isEmpty(), "restart");
+        error = failureOf([] { r20::runtime::setEmpresa(1); });
+        QVERIFY2(error.contains(QLatin1String("connection")), qPrintable(error));
+        error = failureOf([&] {
+            r20::runtime::setEmpresa(1);
+            r20::Connection::beginAction();
+            empresa = EmpresaAtual().toVariant().toInt();
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(empresa, 1);
     }
 };
 
