@@ -2,6 +2,8 @@
 # A throwaway PostgreSQL cluster for the tests.
 #   scripts/pg.sh start STATE_DIR   -> creates and starts a cluster, prints its admin URL
 #   scripts/pg.sh stop  STATE_DIR   -> stops it (by its own pid file) and removes the folder
+#   scripts/pg.sh halt  STATE_DIR   -> stops it and keeps the folder: "start" brings the
+#                                      same cluster back (a server that goes away and returns)
 # The cluster listens on a unix socket inside STATE_DIR only (no TCP). The
 # superuser "postgres" is trusted on the socket; every other role logs in
 # with a password (scram), so wrong-password paths can be tested.
@@ -10,7 +12,7 @@ set -euo pipefail
 cmd=${1:-}
 state=${2:-}
 if [ -z "$cmd" ] || [ -z "$state" ]; then
-  echo "usage: $0 start|stop STATE_DIR" >&2
+  echo "usage: $0 start|halt|stop STATE_DIR" >&2
   exit 2
 fi
 
@@ -45,6 +47,11 @@ HBA
     start >/dev/null || { cat "$state/server.log" >&2; exit 1; }
   echo "postgresql://postgres@/postgres?host=$state&port=$port"
   ;;
+halt)
+  if [ -f "$state/data/postmaster.pid" ]; then
+    as_pg "$pgbin/pg_ctl" -D "$state/data" -m fast -w stop >/dev/null
+  fi
+  ;;
 stop)
   if [ -f "$state/data/postmaster.pid" ]; then
     as_pg "$pgbin/pg_ctl" -D "$state/data" -m fast -w stop >/dev/null || true
@@ -52,7 +59,7 @@ stop)
   rm -rf "$state"
   ;;
 *)
-  echo "usage: $0 start|stop STATE_DIR" >&2
+  echo "usage: $0 start|halt|stop STATE_DIR" >&2
   exit 2
   ;;
 esac

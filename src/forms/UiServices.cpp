@@ -1,5 +1,6 @@
 #include "UiServices.h"
 
+#include "Connection.h"
 #include "SilentAbort.h"
 
 #include <QApplication>
@@ -100,6 +101,17 @@ void showError(const QString &text, QWidget *parent)
 
 bool runGuarded(const std::function<void()> &action, QWidget *parent)
 {
+    // Only the outermost handler starts a user action: handlers nested in
+    // it (report events, the preview's buttons, exit handlers run by a
+    // click) belong to the action that is running.
+    static int depth = 0;
+    struct Depth
+    {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }
+    } nested;
+    if (depth == 1)
+        Connection::beginAction();
     try {
         action();
         return true;

@@ -57,7 +57,9 @@ public:
 // or report-event handler. Runs `action`; a std::exception escaping it is
 // shown with its what() in an error box (one OK button) and ends the action;
 // SilentAbort ends it without a message. Returns true when `action` finished
-// normally. Nothing escapes, so it is safe inside Qt event handlers.
+// normally. Nothing escapes, so it is safe inside Qt event handlers. The
+// outermost call starts a new action for the session connection (a lost
+// server is reconnected at the action's first statement).
 bool runGuarded(const std::function<void()> &action, QWidget *parent = nullptr);
 
 // Number of actions that failed inside runGuarded (shown or silent) since

@@ -110,18 +110,21 @@ void openSessionUtf8(const char *connectionText)
 void setEmpresa(double codigoEmpresa)
 {
     ensureStarted();
+    Connection::beginAction();
     Global_Library->SetEmpresa(codigoEmpresa);
 }
 
 void openReport(bool modal)
 {
     ensureStarted();
+    Connection::beginAction();
     r20::reports::Ex_F_RRastreabilidadeSinteseDesossaV6(modal);
 }
 
 int writeReportPdf(const char *filterText, const char *pdfPath)
 {
     ensureStarted();
+    Connection::beginAction();
     if (!pdfPath)
         throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
     // A name that is not UTF-8 would be written under another name (its

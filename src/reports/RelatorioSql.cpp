@@ -106,7 +106,11 @@ ColumnTypes linhaProducaoColumns()
 QString relatorio()
 {
     // Division by a zero piece count gives a null average instead of failing
-    // the whole statement (NULLIF).
+    // the whole statement (NULLIF). The sort ends on every column that tells
+    // two rows apart: without that, rows of one order, date, destination and
+    // product came out in whatever order the plan read them (on PostgreSQL,
+    // differently under concurrent scans of the same table), and the same
+    // report printed its lines in another order from run to run.
     return expand(QStringLiteral(R"SQL(
 SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, v.peso, v.media_volume,
        replace(to_char(round(v.media_pecas, 2), 'fm90.90'), '.', ',') media_pecas,

@@ -52,9 +52,29 @@ public:
     // open half set up.
     void open();
     void close();
-    bool connected() const { return m_dialect != nullptr; }
+    bool connected() const { return m_dialect != nullptr && !m_broken; }
 
-    // Both throw GeneralError when the connection is not open.
+    // A lost server. A statement that fails because the server went away
+    // fails with the driver's message, and so does every later statement of
+    // the same action: a session is never swapped under a running action,
+    // whose staged rows and settings live in the old one. The first use of
+    // the connection in the next action (see beginAction) finds the session
+    // gone and reopens it with the same parameters; afterConnect runs again
+    // and reopening() tells it so. A failed reopen reaches that action's
+    // caller, leaves the connection broken and closed, and the next action
+    // tries again. close() and a successful open() end the broken state.
+    bool broken() const { return m_broken; }
+    bool reopening() const { return m_reopening; }
+    // Marks the start of a user or host action (a click, an export call):
+    // the next use of each connection checks its session first.
+    static void beginAction();
+    // Called by whoever runs statements, before the first one of its own:
+    // reopens a lost session when this is the connection's first use in the
+    // current action. Throws what open() throws.
+    void reopenIfLost();
+
+    // Both throw GeneralError when the connection is not open (or is
+    // broken and not yet reopened, for sqlDatabase).
     QSqlDatabase sqlDatabase() const;
     const Dialect &dialect() const;
 
@@ -62,9 +82,16 @@ public:
     Handler afterConnect;
 
 private:
+    void openSession(const Dialect &dialect);
+    void closeSession();
+
+    QString m_objectName;
     QString m_connectionName;
     Params m_params;
     std::unique_ptr<Dialect> m_dialect;
+    bool m_broken = false;
+    bool m_reopening = false;
+    quint64 m_checkedInAction = 0;
 };
 
 } // namespace r20

@@ -13,7 +13,9 @@ namespace {
 
 r20::Connection &session()
 {
-    if (!Global_Library || !Global_Library->DBXConnection->connected())
+    // A broken session is still the session: the query reopens it.
+    if (!Global_Library
+        || (!Global_Library->DBXConnection->connected() && !Global_Library->DBXConnection->broken()))
         throw r20::GeneralError(QStringLiteral("The database session is not open"));
     return *Global_Library->DBXConnection;
 }

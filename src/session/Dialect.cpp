@@ -55,6 +55,8 @@ QSqlDatabase Dialect::openConnection(const QString &connectionName, const QStrin
     }
 }
 
+bool Dialect::sessionLost(const QSqlDatabase &) const { return false; }
+
 QString Dialect::translate(const QString &sql) const
 {
     return sqltext::translateRoutines(sqltext::completeDelete(sqltext::unwrapAnonymousBlock(sql)),

@@ -39,6 +39,12 @@ public:
     QSqlDatabase open(const QString &connectionName, const QString &serverName,
                       const QString &user, const QString &password) const;
 
+    // Whether the session on db has ended under us (the server stopped,
+    // restarted or dropped the connection). Only a failed exchange with the
+    // server reveals it, so this is true from the first statement that failed
+    // that way. An embedded database never loses its session.
+    virtual bool sessionLost(const QSqlDatabase &db) const;
+
     // Enables the plant role for the rest of the session. The password is
     // never put into an error message or a log.
     virtual void enableRole(QSqlDatabase &db, const QString &role,

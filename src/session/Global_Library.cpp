@@ -121,9 +121,15 @@ void TGlobal_Library::DBXConnectionAfterConnect(r20::Connection &Sender)
     q.setSql(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"));
     q.exec();
     q.setSql(kSetEmpresa);
-    q.bindDouble(QStringLiteral("empresa"),
-                 companyFromText(Sender.param(QStringLiteral("DEFAULT COMPANY"))));
+    // A session reopened after a lost server gets the company the lost one
+    // had, never silently "DEFAULT COMPANY" instead.
+    const double empresa = Sender.reopening() && &Sender == DBXConnection && m_empresaAtual
+                               ? *m_empresaAtual
+                               : companyFromText(Sender.param(QStringLiteral("DEFAULT COMPANY")));
+    q.bindDouble(QStringLiteral("empresa"), empresa);
     q.exec();
+    if (&Sender == DBXConnection)
+        m_empresaAtual = empresa;
 }
 
 void TGlobal_Library::SQLconectionThreadsBeforeConnect(r20::Connection &Sender)
@@ -138,6 +144,7 @@ void TGlobal_Library::SetEmpresa(double codigo_empresa)
     q.setSql(kSetEmpresa);
     q.bindDouble(QStringLiteral("empresa"), codigo_empresa);
     q.exec();
+    m_empresaAtual = codigo_empresa;
 }
 
 QString TGlobal_Library::hostExecutableFolder()

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace r20 {
 class Connection;
@@ -49,6 +50,7 @@ public:
 
     // Makes codigo_empresa the session's current company. The parameter
     // "DEFAULT COMPANY" keeps its value. Database errors reach the caller.
+    // A session reopened after a lost server gets this company back.
     void SetEmpresa(double codigo_empresa);
 
     // Appends msg to <host executable folder>/LogPDV/<Nome or
@@ -64,7 +66,10 @@ public:
     // Session set-up: role, national language settings, current company from
     // "DEFAULT COMPANY" (0 when missing, empty or not a number in the
     // locale's format). The first failing statement ends it and its error
-    // reaches whoever opened the connection.
+    // reaches whoever opened the connection. On a session reopened after a
+    // lost server (Connection::reopening) the company is the one the lost
+    // session had (the last SetEmpresa, else the set-up's); failing to set
+    // it fails the reopen.
     void DBXConnectionAfterConnect(r20::Connection &Sender);
     void SQLconectionThreadsBeforeConnect(r20::Connection &Sender);
 
@@ -82,6 +87,8 @@ public:
 
 private:
     std::function<QDateTime()> m_clock;
+    // The company current in DBXConnection's session, once one was set.
+    std::optional<double> m_empresaAtual;
     QString m_logBase;
 };
 

@@ -3,8 +3,11 @@
 #include "Errors.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
 
 namespace r20 {
 
@@ -19,6 +22,17 @@ void PostgresDialect::enableRole(QSqlDatabase &db, const QString &role, const QS
         throw DatabaseError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
                                                                    : q.lastError().databaseText(),
                             q.lastError().nativeErrorCode());
+}
+
+bool PostgresDialect::sessionLost(const QSqlDatabase &db) const
+{
+    if (!db.isValid() || !db.driver())
+        return true;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return !db.isOpen();
+    const PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
 }
 
 QString PostgresDialect::dateLiteral(const QDate &date) const

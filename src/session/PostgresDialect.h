@@ -13,6 +13,8 @@ public:
     // SET ROLE valto_user. PostgreSQL grants a role by membership of the
     // login user, so the server checks no role password.
     void enableRole(QSqlDatabase &db, const QString &role, const QString &password) const override;
+    // libpq's own view of the connection: bad once an exchange failed.
+    bool sessionLost(const QSqlDatabase &db) const override;
     QString dateLiteral(const QDate &date) const override;
     const sqltext::RoutineTable &routines() const override;
     QString textExpression(const QString &expression) const override;

@@ -17,6 +17,11 @@ QString driverMessage(const QSqlError &error)
         text = error.driverText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
+    // Qt refuses a statement on a closed connection without any error of its
+    // own; the PostgreSQL driver closes the connection once the server is
+    // gone, so later statements of the same action would fail with no text.
+    if (text.isEmpty() && error.type() == QSqlError::NoError)
+        text = QStringLiteral("A sessão com o banco de dados não está aberta.");
     return text;
 }
 
@@ -70,9 +75,14 @@ void refuseNulCharacters(const QString &sql, const QStringList &names, const QHa
 
 } // namespace
 
-Query::Query(Connection &connection)
-    : Query(connection.sqlDatabase(), connection.dialect())
+Query::Query(Connection &connection) : m_dialect(nullptr)
 {
+    // Before anything of the connection is taken: a lost session may be
+    // replaced here, at the first statement of an action.
+    connection.reopenIfLost();
+    m_query = QSqlQuery(connection.sqlDatabase());
+    m_query.setForwardOnly(true);
+    m_dialect = &connection.dialect();
 }
 
 Query::Query(const QSqlDatabase &db, const Dialect &dialect) : m_query(db), m_dialect(&dialect)

@@ -31,7 +31,8 @@ class Dialect;
 class Query
 {
 public:
-    // The connection must be open; the query runs on it.
+    // The connection must be open; the query runs on it. The first query of
+    // an action reopens a lost session (Connection::reopenIfLost).
     explicit Query(Connection &connection);
     Query(const QSqlDatabase &db, const Dialect &dialect);
     ~Query();

@@ -3,6 +3,7 @@
 // report entry, the product check, the searches and the preview and print
 // action.
 #include "ReportSession.h"
+#include "duringmodal.h"
 
 #include "ClientDataSet.h"
 #include "DatabaseHelpers.h"
@@ -40,35 +41,9 @@
 using r20test::reportToday;
 using Form = TF_RRastreabilidadeSinteseDesossaV6;
 
+using r20test::DuringModal;
+
 namespace {
-
-// While alive, calls `step` every 20 ms (inside whatever modal loop runs)
-// until it returns true; after 20 s it closes the modal window left so a
-// failing test cannot hang. Scoped, so a step never outlives the variables
-// it captures.
-class DuringModal
-{
-public:
-    explicit DuringModal(std::function<bool()> step) : m_step(std::move(step))
-    {
-        m_started.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_step()) {
-                m_timer.stop();
-            } else if (m_started.elapsed() > 20000) {
-                m_timer.stop();
-                if (QWidget *w = QApplication::activeModalWidget())
-                    w->close();
-            }
-        });
-        m_timer.start(20);
-    }
-
-private:
-    std::function<bool()> m_step;
-    QTimer m_timer;
-    QElapsedTimer m_started;
-};
 
 QColor fundo(const QDateEdit *e) { return e->palette().color(QPalette::Base); }
 
