@@ -82,7 +82,8 @@ R20_API int R20_SetCompany(double codigoEmpresa);
  * same filter lines (UTF-8, may be null). On success *pages, when pages is
  * not null, receives the number of pages written. */
 R20_API int R20_WritePdf(const char *filterText, const char *pdfPath, int *pages);
-/* Tears the library down (LibExit); a second call does nothing. */
+/* Tears the library down (LibExit); a second call does nothing. A later
+ * R20_OpenSession starts the library afresh. */
 R20_API int R20_Exit(void);
 /* The message of the calling thread's last failed call of this set, in
  * UTF-8; "" when its last call succeeded. Never null. The text stays valid

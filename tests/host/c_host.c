@@ -106,8 +106,10 @@ int main(void) {
 
     check(R20_Exit() == R20_OK, "the library exits");
     check(R20_Exit() == R20_OK, "a second exit does nothing");
-    check(R20_OpenSession(connection) == R20_ERROR && R20_LastError()[0] != '\0',
-          "a session after the exit is an error status with a message");
+    /* The library starts afresh after an exit, as a host that loads it again expects. */
+    check(R20_OpenSession(connection) == R20_OK && R20_LastError()[0] == '\0',
+          "a session after the exit starts the library afresh");
+    check(R20_Exit() == R20_OK, "and it exits again");
 
     printf("%d passed, %d failed\n", g_count - g_failed, g_failed);
     return g_failed == 0 ? 0 : 1;

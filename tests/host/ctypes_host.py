@@ -90,8 +90,10 @@ with open(path("r20.pdf"), "rb") as f:
 
 check(lib.R20_Exit() == R20_OK, "the library exits")
 check(lib.R20_Exit() == R20_OK, "a second exit does nothing")
-check(lib.R20_OpenSession(connection) == R20_ERROR and last_error() != "",
-      "a session after the exit is an error status with a message")
+# The library starts afresh after an exit, as a host that loads it again expects.
+check(lib.R20_OpenSession(connection) == R20_OK and last_error() == "",
+      "a session after the exit starts the library afresh")
+check(lib.R20_Exit() == R20_OK, "and it exits again")
 
 passed = sum(results)
 print(f"{passed} passed, {len(results) - passed} failed")
