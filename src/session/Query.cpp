@@ -5,10 +5,56 @@
 #include "Errors.h"
 #include "SqlText.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <cstdio>
+
 namespace r20 {
+
+namespace {
+
+// Time spent in the driver's calls (statement runs and row fetches), summed
+// over the process and printed to stderr at exit when R20_TIMING is set:
+// benchmarks read it; nothing else pays for it.
+struct SqlTimeTotal
+{
+    const bool enabled = qEnvironmentVariableIsSet("R20_TIMING");
+    qint64 nanoseconds = 0;
+    ~SqlTimeTotal()
+    {
+        if (enabled)
+            std::fprintf(stderr, "r20-timing sql_seconds=%.3f\n", double(nanoseconds) / 1e9);
+    }
+};
+
+SqlTimeTotal &sqlTimeTotal()
+{
+    static SqlTimeTotal total;
+    return total;
+}
+
+class SqlClock
+{
+public:
+    SqlClock() : m_total(sqlTimeTotal())
+    {
+        if (m_total.enabled)
+            m_timer.start();
+    }
+    ~SqlClock()
+    {
+        if (m_total.enabled)
+            m_total.nanoseconds += m_timer.nsecsElapsed();
+    }
+
+private:
+    SqlTimeTotal &m_total;
+    QElapsedTimer m_timer;
+};
+
+} // namespace
 
 QString driverMessage(const QSqlError &error)
 {
@@ -40,7 +86,7 @@ void Query::setSql(const QString &text)
     m_values.clear();
     m_executed.clear();
     m_prepared.clear();
-    sqltext::toPositional(text, &m_names);
+    m_names = m_dialect->driverText(text).names;
 }
 
 void Query::setSql(const QStringList &lines) { setSql(lines.join(QLatin1Char('\n'))); }
@@ -105,8 +151,10 @@ void Query::exec()
         if (!m_values.contains(n.toUpper()))
             throw GeneralError(QStringLiteral("No value for parameter '%1'").arg(n));
 
-    QStringList order;
-    m_executed = sqltext::toPositional(m_dialect->translate(m_sql), &order);
+    SqlClock clock;
+    const Dialect::DriverText text = m_dialect->driverText(m_sql);
+    const QStringList &order = text.order;
+    m_executed = text.sql;
     m_query.finish();
     if (order.isEmpty()) {
         m_prepared.clear();
@@ -125,7 +173,7 @@ void Query::exec()
         m_prepared = m_executed;
     }
     for (int i = 0; i < order.size(); ++i) {
-        const QVariant v = m_dialect->toDriverValue(m_values.value(order.at(i).toUpper()));
+        const QVariant v = m_dialect->toDriverValue(m_values.value(order.at(i)));
         m_query.bindValue(i, v);
     }
     if (!m_query.exec())
@@ -133,7 +181,11 @@ void Query::exec()
                             m_query.lastError().nativeErrorCode());
 }
 
-bool Query::next() { return m_query.isActive() && m_query.isSelect() && m_query.next(); }
+bool Query::next()
+{
+    SqlClock clock;
+    return m_query.isActive() && m_query.isSelect() && m_query.next();
+}
 
 QVariant Query::value(int column) const { return m_query.value(column); }
 
