@@ -5,12 +5,15 @@
 #include "PagePainter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 namespace r20::engine {
 
@@ -22,8 +25,46 @@ QString defaultPdfPath()
     return QDir(dir).filePath(QStringLiteral("Report.pdf"));
 }
 
+namespace {
+
+// Time spent writing PDFs, summed over the process and printed to stderr at
+// exit when R20_TIMING is set (benchmarks read it).
+struct PdfTimeTotal
+{
+    const bool enabled = qEnvironmentVariableIsSet("R20_TIMING");
+    qint64 nanoseconds = 0;
+    ~PdfTimeTotal()
+    {
+        if (enabled)
+            std::fprintf(stderr, "r20-timing pdf_seconds=%.3f\n", double(nanoseconds) / 1e9);
+    }
+};
+
+PdfTimeTotal &pdfTimeTotal()
+{
+    static PdfTimeTotal total;
+    return total;
+}
+
+} // namespace
+
 int writePdf(const Document &document, const QString &path, const PdfOptions &options)
 {
+    PdfTimeTotal &total = pdfTimeTotal();
+    QElapsedTimer clock;
+    if (total.enabled)
+        clock.start();
+    struct Add
+    {
+        PdfTimeTotal &total;
+        QElapsedTimer &clock;
+        ~Add()
+        {
+            if (total.enabled)
+                total.nanoseconds += clock.nsecsElapsed();
+        }
+    } add{total, clock};
+
     const int count = document.pageCount();
     const int from = options.fromPage > 0 ? options.fromPage : 1;
     const int to = options.toPage > 0 ? std::min(options.toPage, count) : count;
