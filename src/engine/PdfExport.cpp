@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <ctime>
 
 namespace r20::engine {
 
@@ -33,12 +34,21 @@ struct PdfTimeTotal
 {
     const bool enabled = qEnvironmentVariableIsSet("R20_TIMING");
     qint64 nanoseconds = 0;
+    qint64 cpuNanoseconds = 0; // of this thread: what a busy machine does not inflate
     ~PdfTimeTotal()
     {
         if (enabled)
-            std::fprintf(stderr, "r20-timing pdf_seconds=%.3f\n", double(nanoseconds) / 1e9);
+            std::fprintf(stderr, "r20-timing pdf_seconds=%.3f\nr20-timing pdf_cpu_seconds=%.3f\n",
+                         double(nanoseconds) / 1e9, double(cpuNanoseconds) / 1e9);
     }
 };
+
+qint64 threadCpuNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 PdfTimeTotal &pdfTimeTotal()
 {
@@ -50,20 +60,26 @@ PdfTimeTotal &pdfTimeTotal()
 
 int writePdf(const Document &document, const QString &path, const PdfOptions &options)
 {
-    PdfTimeTotal &total = pdfTimeTotal();
-    QElapsedTimer clock;
-    if (total.enabled)
-        clock.start();
-    struct Add
+    struct Clock
     {
-        PdfTimeTotal &total;
-        QElapsedTimer &clock;
-        ~Add()
+        PdfTimeTotal &total = pdfTimeTotal();
+        QElapsedTimer wall;
+        qint64 cpu = 0;
+        Clock()
         {
-            if (total.enabled)
-                total.nanoseconds += clock.nsecsElapsed();
+            if (total.enabled) {
+                wall.start();
+                cpu = threadCpuNanoseconds();
+            }
         }
-    } add{total, clock};
+        ~Clock()
+        {
+            if (total.enabled) {
+                total.nanoseconds += wall.nsecsElapsed();
+                total.cpuNanoseconds += threadCpuNanoseconds() - cpu;
+            }
+        }
+    } clock;
 
     const int count = document.pageCount();
     const int from = options.fromPage > 0 ? options.fromPage : 1;
