@@ -77,7 +77,13 @@ CREATE TABLE valto.clausula_in_sessao (
   data timestamp(0)
 )
 --;
-CREATE INDEX ix_clausula_in_sessao ON valto.clausula_in_sessao (pid, inicio, chave)
+-- The report statements read the staged rows by key and number (orders,
+-- piece types: joins and EXISTS per order) and by key and text
+-- (destinations). The number index also serves reads by key alone. The
+-- text is not indexed here: a btree refuses entries past about 2.7 kB and
+-- the column takes 4000 characters; the text lists are a handful of rows
+-- found through the key.
+CREATE INDEX ix_clausula_in_sessao ON valto.clausula_in_sessao (pid, inicio, chave, numero)
 --;
 -- Each session sees, inserts and deletes only its own rows. A view rather
 -- than row-level security, which owners and superusers bypass.

@@ -1,5 +1,6 @@
 #include "plantdates.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace r20db {
@@ -16,7 +17,9 @@ QString sqliteDateText(const QDate &value) {
     return value.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
-QDateTime parseSqliteDate(const QString &textIn) {
+namespace {
+
+QDateTime parseSqliteDateText(const QString &textIn) {
     static const QRegularExpression re(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?$)"));
     const auto m = re.match(textIn.trimmed());
@@ -27,6 +30,24 @@ QDateTime parseSqliteDate(const QString &textIn) {
     if (!date.isValid() || !time.isValid())
         return QDateTime();
     return QDateTime(date, time);
+}
+
+} // namespace
+
+QDateTime parseSqliteDate(const QString &textIn) {
+    // A report reads the same few dates on every row, and each local date
+    // time costs a time-zone lookup (the C library checks the zone file
+    // again on every call): worked out once per text. Bounded, since a
+    // long-lived session meets ever new dates.
+    thread_local QHash<QString, QDateTime> known;
+    const auto it = known.constFind(textIn);
+    if (it != known.cend())
+        return *it;
+    const QDateTime value = parseSqliteDateText(textIn);
+    if (known.size() >= 4096)
+        known.clear();
+    known.insert(textIn, value);
+    return value;
 }
 
 QVariant bindableValue(const QVariant &value, bool sqlite) {

@@ -321,7 +321,11 @@ void prepareSqlite(QSqlDatabase &db, const QString &sessionUser) {
                                 "CHECK (DATA IS NULL OR (length(DATA) = 19 AND DATA GLOB "
                                 "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] "
                                 "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]')))"));
-        exec(db, QStringLiteral("CREATE INDEX VALTO.IX_CLAUSULA_IN_CHAVE ON CLAUSULA_IN (CHAVE)"));
+        // The report statements join and probe the staged rows by key and
+        // number (orders, piece types) and by key and text (destinations):
+        // with the key alone every probe scans all staged orders.
+        exec(db, QStringLiteral("CREATE INDEX VALTO.IX_CLAUSULA_IN_NUMERO ON CLAUSULA_IN (CHAVE, NUMERO)"));
+        exec(db, QStringLiteral("CREATE INDEX VALTO.IX_CLAUSULA_IN_CARACTER ON CLAUSULA_IN (CHAVE, CARACTER)"));
         exec(db,
              QStringLiteral(
                  "CREATE TABLE VALTO.empresas_permitidas (codigo_empresa INTEGER PRIMARY KEY)"));

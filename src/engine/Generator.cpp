@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace r20::engine {
@@ -475,13 +476,36 @@ struct Generator::Private
         }
     }
 
+    // One run of a body over its rows, walked a row at a time so that the
+    // main body can stop between rows and go on later.
+    struct Walk
+    {
+        ReportBody *body = nullptr;
+        Pipeline *pipeline = nullptr;
+        int rows = 0;
+        int row = 0;              // next row to print
+        std::vector<int> groupRows;
+        int savedRow = -1;
+    };
+
     void runBody(ReportBody &body, double xOffset)
+    {
+        Walk w;
+        if (!beginBody(body, xOffset, w))
+            return;
+        while (w.row < w.rows)
+            walkRow(w);
+        endBody(w);
+    }
+
+    // False for an empty run: it prints nothing, title and summary included.
+    bool beginBody(ReportBody &body, double xOffset, Walk &w)
     {
         Pipeline *p = report.pipeline(body.pipeline);
         RowSource &src = *p->source;
         const int rows = src.rowCount();
         if (rows <= 0)
-            return;   // an empty run prints nothing, title and summary included
+            return false;
 
         BodyRun run{&body, p, xOffset, {}};
         body.forEachBand([&](Band &b) { collectSums(b, run.sums); });
@@ -491,44 +515,86 @@ struct Generator::Private
         }
         for (ReportObject *s : run.sums)
             sums[s] = 0;
-        const int savedRow = currentRow.value(p->name, -1);
+        w.body = &body;
+        w.pipeline = p;
+        w.rows = rows;
+        w.row = 0;
+        w.groupRows.assign(body.groups.size(), 0);
+        w.savedRow = currentRow.value(p->name, -1);
         bodies.push_back(run);
 
         setRow(bodies.back(), 0);
         emitBand(body.title);
+        return true;
+    }
 
+    // Prints row w.row: closes and opens the groups it breaks, then its detail.
+    void walkRow(Walk &w)
+    {
+        ReportBody &body = *w.body;
+        RowSource &src = *w.pipeline->source;
+        const int row = w.row;
         const int groupCount = int(body.groups.size());
-        std::vector<int> groupRows(size_t(groupCount), 0);
-        for (int row = 0; row < rows; ++row) {
-            int level = 0;
-            if (row > 0) {
-                level = groupCount;
-                for (int g = 0; g < groupCount; ++g) {
-                    const QString &f = body.groups[size_t(g)]->breakField;
-                    if (src.value(row, f) != src.value(row - 1, f)) {
-                        level = g;
-                        break;
-                    }
+        int level = 0;
+        if (row > 0) {
+            level = groupCount;
+            for (int g = 0; g < groupCount; ++g) {
+                const QString &f = body.groups[size_t(g)]->breakField;
+                if (src.value(row, f) != src.value(row - 1, f)) {
+                    level = g;
+                    break;
                 }
-                closeGroups(body, level, groupRows);
             }
-            setRow(bodies.back(), row);
-            for (int g = level; g < groupCount; ++g)
-                openGroup(*body.groups[size_t(g)], groupRows[size_t(g)]);
-            for (int &n : groupRows)
-                ++n;
-            addRowToSums(bodies.back());
-            emitBand(body.detail);
+            closeGroups(body, level, w.groupRows);
         }
-        closeGroups(body, 0, groupRows);
-        emitBand(body.summary);
+        setRow(bodies.back(), row);
+        for (int g = level; g < groupCount; ++g)
+            openGroup(*body.groups[size_t(g)], w.groupRows[size_t(g)]);
+        for (int &n : w.groupRows)
+            ++n;
+        addRowToSums(bodies.back());
+        emitBand(body.detail);
+        ++w.row;
+    }
+
+    void endBody(Walk &w)
+    {
+        closeGroups(*w.body, 0, w.groupRows);
+        emitBand(w.body->summary);
 
         bodies.pop_back();
-        currentRow[p->name] = savedRow;
+        currentRow[w.pipeline->name] = w.savedRow;
         // A sub-report over the same source as an outer body hands the
         // cursor back where the outer body left it.
-        if (savedRow >= 0)
-            src.setCurrentRow(savedRow);
+        if (w.savedRow >= 0)
+            w.pipeline->source->setCurrentRow(w.savedRow);
+    }
+
+    // ---- page at a time ------------------------------------------------------
+
+    enum class Phase { Idle, Started, Walking, Complete, Failed };
+    Phase phase = Phase::Idle;
+    Walk mainWalk;
+
+    // Lays out main rows until the document holds `target` pages or ends.
+    void advance(int target)
+    {
+        if (phase == Phase::Started) {
+            phase = Phase::Walking;
+            if (!beginBody(report.body, 0, mainWalk))
+                mainWalk = Walk{};
+        }
+        while (mainWalk.row < mainWalk.rows && doc->pageCount() < target)
+            walkRow(mainWalk);
+        if (mainWalk.row < mainWalk.rows)
+            return;
+        if (mainWalk.body)
+            endBody(mainWalk);
+        mainWalk = Walk{};
+        if (!page)
+            startPage(-1);
+        finishPage();
+        phase = Phase::Complete;
     }
 
     void openGroup(Group &g, int &rowsInGroup)
@@ -778,6 +844,17 @@ Generator::~Generator() = default;
 
 std::shared_ptr<const Document> Generator::run()
 {
+    start();
+    while (!step(std::numeric_limits<int>::max())) {
+    }
+    return d->doc;
+}
+
+void Generator::start()
+{
+    if (d->phase != Private::Phase::Idle)
+        throw EngineError(QStringLiteral("A geração do relatório já foi iniciada."));
+    d->phase = Private::Phase::Failed;   // until the checks and the first event pass
     Report &r = d->report;
     if (!r.pipeline(r.body.pipeline))
         throw EngineError(QStringLiteral("O relatório não tem pipeline principal."));
@@ -798,15 +875,51 @@ std::shared_ptr<const Document> Generator::run()
 
     if (r.beforePrint)
         r.beforePrint(r);
+    d->phase = Private::Phase::Started;
+}
+
+bool Generator::step(int pages)
+{
+    using Phase = Private::Phase;
+    if (d->phase == Phase::Complete)
+        return true;
+    if (d->phase != Phase::Started && d->phase != Phase::Walking)
+        throw EngineError(QStringLiteral("A geração do relatório não está em andamento."));
+    const long long target = (long long)d->doc->pageCount() + std::max(1, pages);
+    // An exception of a handler or a row source leaves the walk half done.
+    struct FailGuard
+    {
+        Private &p;
+        bool armed = true;
+        ~FailGuard()
+        {
+            if (armed && p.phase != Phase::Complete)
+                p.phase = Phase::Failed;
+        }
+    } guard{*d};
     try {
-        d->runBody(r.body, 0);
-        if (!d->page)
-            d->startPage(-1);
-        d->finishPage();
+        d->advance(int(std::min<long long>(target, std::numeric_limits<int>::max())));
     } catch (const Cancelled &) {
         d->doc->cancelled = true;
+        d->phase = Phase::Complete;
     }
-    return d->doc;
+    guard.armed = false;
+    return d->phase == Phase::Complete;
 }
+
+void Generator::cancel()
+{
+    using Phase = Private::Phase;
+    if (d->phase == Phase::Complete)
+        return;
+    // The page being filled is dropped: finished pages only.
+    d->page.reset();
+    d->doc->cancelled = true;
+    d->phase = Phase::Complete;
+}
+
+bool Generator::isComplete() const { return d->phase == Private::Phase::Complete; }
+
+std::shared_ptr<const Document> Generator::document() const { return d->doc; }
 
 } // namespace r20::engine

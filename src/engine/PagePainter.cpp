@@ -13,6 +13,7 @@
 #include <QPen>
 
 #include <cmath>
+#include <optional>
 
 namespace r20::engine {
 
@@ -147,8 +148,9 @@ void paintPage(const Page &page, QPainter &painter, const PageTransform &t, Pain
     int currentFont = -1;
     QRgb currentPen = 0;
     bool penSet = false;
-    std::vector<QFont> fonts(size_t(res.fontCount()));
-    std::vector<bool> fontReady(size_t(res.fontCount()), false);
+    // Fonts for the drawText fallback only, made when a text needs one:
+    // a page of glyph runs (the usual case) allocates none.
+    std::vector<std::optional<QFont>> fonts;
 
     for (const DisplayItem &it : page.items()) {
         switch (it.kind) {
@@ -172,13 +174,14 @@ void paintPage(const Page &page, QPainter &painter, const PageTransform &t, Pain
                 break;
             }
             if (currentFont != it.resource) {
-                if (!fontReady[it.resource]) {
+                if (fonts.size() <= it.resource)
+                    fonts.resize(size_t(it.resource) + 1);
+                if (!fonts[it.resource]) {
                     QFont f = res.font(it.resource);
                     f.setPointSizeF(fontPoints(f) * fontScale);
                     fonts[it.resource] = f;
-                    fontReady[it.resource] = true;
                 }
-                painter.setFont(fonts[it.resource]);
+                painter.setFont(*fonts[it.resource]);
                 currentFont = it.resource;
             }
             // Boxes hold text measured unhinted; let it run past the box

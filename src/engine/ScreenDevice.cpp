@@ -1,6 +1,7 @@
 #include "ScreenDevice.h"
 
 #include "DisplayList.h"
+#include "Generator.h"
 #include "PagePainter.h"
 #include "Report.h"
 
@@ -11,6 +12,8 @@ struct ScreenDevice::Private
 {
     Report *report = nullptr;
     std::shared_ptr<const Document> document;
+    std::unique_ptr<Generator> generator;   // while generating page at a time
+    std::shared_ptr<const Document> previous; // shown again if that fails
     bool cancelRequested = false;
     QString status;
     mutable PaintCache cache;   // valid for one zoom; resets itself on another
@@ -21,33 +24,44 @@ ScreenDevice::~ScreenDevice() = default;
 
 void ScreenDevice::setReport(Report *report)
 {
+    d->generator.reset();
+    d->previous.reset();
     d->report = report;
     d->document.reset();
 }
 
 Report *ScreenDevice::report() const { return d->report; }
 
-bool ScreenDevice::generate()
+void ScreenDevice::setStatus(const QString &text)
 {
-    if (!d->report)
-        return false;
-    d->cancelRequested = false;
-    auto setStatus = [this](const QString &text) {
-        d->status = text;
-        if (onStatusChange)
-            onStatusChange(text);
-    };
+    d->status = text;
+    if (onStatusChange)
+        onStatusChange(text);
+}
+
+GenerateOptions ScreenDevice::options()
+{
     GenerateOptions options;
-    options.progress = [&](int pages) {
+    options.progress = [this](int pages) {
         setStatus(QStringLiteral("Gerando página %1...").arg(pages + 1));
         if (onProgress)
             onProgress(pages);
     };
     options.cancelRequested = [this] { return d->cancelRequested; };
+    return options;
+}
+
+bool ScreenDevice::generate()
+{
+    if (!d->report)
+        return false;
+    d->generator.reset();
+    d->previous.reset();
+    d->cancelRequested = false;
     setStatus(QStringLiteral("Gerando página 1..."));
     std::shared_ptr<const Document> doc;
     try {
-        doc = d->report->generate(options);
+        doc = d->report->generate(options());
     } catch (...) {
         setStatus(QString());
         throw;
@@ -57,7 +71,55 @@ bool ScreenDevice::generate()
     return !doc->cancelled;
 }
 
-void ScreenDevice::cancel() { d->cancelRequested = true; }
+bool ScreenDevice::begin()
+{
+    if (!d->report)
+        return false;
+    d->generator.reset();
+    d->cancelRequested = false;
+    setStatus(QStringLiteral("Gerando página 1..."));
+    auto generator = std::make_unique<Generator>(*d->report, options());
+    try {
+        generator->start();
+    } catch (...) {
+        setStatus(QString());
+        throw;
+    }
+    d->previous = d->document;
+    d->document = generator->document();
+    d->generator = std::move(generator);
+    return true;
+}
+
+bool ScreenDevice::generateMore(int pages)
+{
+    if (!d->generator)
+        return true;
+    bool complete = false;
+    try {
+        if (d->cancelRequested)
+            d->generator->cancel();
+        complete = d->generator->step(pages);
+    } catch (...) {
+        d->generator.reset();
+        d->document = std::move(d->previous);
+        setStatus(QString());
+        throw;
+    }
+    if (complete) {
+        d->generator.reset();
+        d->previous.reset();
+        setStatus(QString());
+    }
+    return complete;
+}
+
+bool ScreenDevice::isGenerating() const { return d->generator != nullptr; }
+
+void ScreenDevice::cancel()
+{
+    d->cancelRequested = true;
+}
 
 bool ScreenDevice::isGenerated() const { return d->document != nullptr; }
 

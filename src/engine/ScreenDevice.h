@@ -10,6 +10,7 @@
 namespace r20::engine {
 
 class Document;
+struct GenerateOptions;
 class Report;
 
 // What a preview window drives: generate the attached report once into a
@@ -32,6 +33,18 @@ public:
     void cancel();                   // from a progress callback or event handler
     bool isGenerated() const;
 
+    // Page at a time, for a preview that shows the first pages while the
+    // rest are made: begin() starts a generation (the report's first event
+    // runs; false without a report), each generateMore() lays out at least
+    // `pages` more pages and returns true once the document is complete or
+    // cancelled. Meanwhile document() and pageCount() give the pages made so
+    // far and grow. cancel() between calls ends it keeping those pages. An
+    // exception ends it too, brings back the previous generation's pages and
+    // propagates.
+    bool begin();
+    bool generateMore(int pages);
+    bool isGenerating() const;
+
     int pageCount() const;
     QSizeF pageSizeMm() const;       // paper size; A4 before generation
     std::shared_ptr<const Document> document() const;
@@ -45,6 +58,9 @@ public:
     std::function<void(int pages)> onProgress;
 
 private:
+    void setStatus(const QString &text);
+    GenerateOptions options();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -26,22 +26,41 @@ public:
     {
         beginResetModel();
         m_document = std::move(document);
+        m_rows = m_document ? m_document->pageCount() : 0;
         m_images.clear();
         m_painted = 0;
         m_cache = std::make_unique<r20::engine::PaintCache>();
         endResetModel();
     }
 
+    // The document grows while it is generated: rows follow its pages.
+    void follow(std::shared_ptr<const r20::engine::Document> document)
+    {
+        if (document != m_document) {
+            setDocument(std::move(document));
+            m_rows = m_document ? m_document->pageCount() : 0;
+            return;
+        }
+        const int count = m_document ? m_document->pageCount() : 0;
+        if (count > m_rows) {
+            beginInsertRows(QModelIndex(), m_rows, count - 1);
+            m_rows = count;
+            endInsertRows();
+        }
+    }
+
+    const r20::engine::Document *document() const { return m_document.get(); }
+
     int painted() const { return m_painted; }
 
     int rowCount(const QModelIndex &parent) const override
     {
-        return parent.isValid() || !m_document ? 0 : m_document->pageCount();
+        return parent.isValid() ? 0 : m_rows;
     }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || !m_document || index.row() >= m_document->pageCount())
+        if (!index.isValid() || !m_document || index.row() >= m_rows)
             return {};
         switch (role) {
         case Qt::DisplayRole:
@@ -78,6 +97,7 @@ private:
     }
 
     std::shared_ptr<const r20::engine::Document> m_document;
+    int m_rows = 0;
     // A long report scrolled end to end keeps only the latest thumbnails
     // (about 56 kB each).
     mutable QCache<int, QImage> m_images{kKeptThumbnails};
@@ -104,11 +124,16 @@ PageThumbnails::PageThumbnails(PageViewer *viewer, QWidget *parent)
     setFixedWidth(ThumbnailWidth + 48);
     setModel(m_model);
 
-    connect(viewer, &PageViewer::generated, this, [this] {
-        m_model->setDocument(m_viewer->document());
-        setIconSize(QSize(ThumbnailWidth, m_model->thumbnailHeight()));
-        followPage();
-    });
+    auto refill = [this] {
+        const bool fresh = m_viewer->document().get() != m_model->document();
+        m_model->follow(m_viewer->document());
+        if (fresh) {
+            setIconSize(QSize(ThumbnailWidth, m_model->thumbnailHeight()));
+            followPage();
+        }
+    };
+    connect(viewer, &PageViewer::generated, this, refill);
+    connect(viewer, &PageViewer::pageCountChanged, this, refill);
     connect(viewer, &PageViewer::pageChanged, this, &PageThumbnails::followPage);
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         m_viewer->gotoPage(index.row() + 1);

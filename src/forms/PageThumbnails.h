@@ -1,6 +1,7 @@
 // PageThumbnails: a column of small page images beside the preview's viewer.
 //
-// Follows a PageViewer: refilled after each generation, the viewer's page
+// Follows a PageViewer: refilled when a generation shows its first page and
+// grown as the pages follow, the viewer's page
 // highlighted, a click shows that page. Thumbnails are painted only when
 // they come into view and then kept. The panel never takes the keyboard
 // focus (the preview's page box keeps it).

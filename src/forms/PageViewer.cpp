@@ -4,15 +4,19 @@
 #include "engine/Report.h"
 #include "engine/ScreenDevice.h"
 #include "engine/ui/PrintJob.h"
+#include "UiServices.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -22,6 +26,10 @@ constexpr int kLineIncrement = 24;
 constexpr size_t kCachedPages = 4;
 // The scale handed to the device is zoom x this resolution.
 constexpr double kRenderDpi = 96.0;
+// Generation time between two turns of the event loop: short enough that
+// paging and zoom answer at once, long enough to cost nothing in throughput.
+constexpr int kSliceMs = 25;
+constexpr int kAllPages = std::numeric_limits<int>::max();
 
 } // namespace
 
@@ -31,8 +39,10 @@ struct PageViewer::Private
     int current = -1; // 0-based page shown
     ZoomSetting zoomSetting = zsPageWidth;
     int zoomPercentage = 100;
-    bool generating = false;
+    bool generating = false; // from the first page shown until the last is made
+    bool stepping = false;   // inside the device's generation right now
     bool printing = false;
+    QTimer continuation;     // the next slice of the generation
     int generations = 0;
     QString status;
     double scale = 0; // pixels per mm in effect
@@ -56,9 +66,9 @@ PageViewer::PageViewer(QWidget *parent) : QAbstractScrollArea(parent), d(std::ma
     verticalScrollBar()->setSingleStep(kLineIncrement);
     horizontalScrollBar()->setSingleStep(kLineIncrement);
     d->device.onStatusChange = [this](const QString &text) { setStatus(text); };
-    // Lets the status line repaint between pages; keys and clicks wait so
-    // that nothing can start a second action in the middle of this one.
-    d->device.onProgress = [](int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    d->continuation.setSingleShot(true);
+    d->continuation.setInterval(0);
+    connect(&d->continuation, &QTimer::timeout, this, [this] { generateSlice(); });
 }
 
 PageViewer::~PageViewer() = default;
@@ -69,6 +79,8 @@ void PageViewer::setReport(r20::engine::Report *report)
         qWarning("PageViewer: report not changed while a generation or print runs");
         return;
     }
+    d->continuation.stop();
+    d->generating = false;
     d->device.setReport(report);
     d->images.clear();
     d->current = -1;
@@ -80,16 +92,27 @@ r20::engine::Report *PageViewer::report() const { return d->device.report(); }
 
 bool PageViewer::generate()
 {
-    if (!report() || isBusy())
+    if (!report() || isBusy() || d->generating)
         return false;
-    d->generating = true;
     ++d->generations;
-    struct Reset
+    bool complete = false;
     {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{d->generating};
-    const bool complete = d->device.generate(); // an error leaves the old pages shown
+        d->stepping = true;
+        struct Reset
+        {
+            bool &flag;
+            ~Reset() { flag = false; }
+        } reset{d->stepping};
+        // An error here leaves the old pages shown and reaches the caller.
+        d->device.begin();
+        d->generating = true;
+        try {
+            complete = d->device.generateMore(1);
+        } catch (...) {
+            d->generating = false;
+            throw;
+        }
+    }
     d->images.clear();
     d->current = -1;
     if (pageCount() > 0)
@@ -97,13 +120,104 @@ bool PageViewer::generate()
     else
         relayout();
     viewport()->update();
-    emit generated();
-    return complete;
+    emit pageCountChanged();
+    if (complete)
+        endGeneration();
+    else
+        d->continuation.start();
+    return true;
 }
 
-void PageViewer::cancelGeneration() { d->device.cancel(); }
+void PageViewer::generateSlice()
+{
+    if (!d->generating || d->stepping)
+        return;
+    generateUntil(0);
+}
+
+bool PageViewer::waitForPages(int pages)
+{
+    if (!d->generating || pages <= pageCount())
+        return true;
+    if (d->stepping)
+        return false; // asked from inside the generation: take what exists
+    return generateUntil(pages);
+}
+
+bool PageViewer::generateUntil(int pages)
+{
+    const int before = pageCount();
+    bool complete = false;
+    const bool ok = r20::runGuarded(
+        [&] {
+            d->stepping = true;
+            struct Reset
+            {
+                bool &flag;
+                ~Reset() { flag = false; }
+            } reset{d->stepping};
+            QElapsedTimer slice;
+            slice.start();
+            for (;;) {
+                complete = d->device.generateMore(1);
+                if (complete)
+                    break;
+                if (pages == 0) {
+                    if (slice.elapsed() >= kSliceMs)
+                        break;
+                } else if (pageCount() >= pages) {
+                    break;
+                } else if (slice.elapsed() >= kSliceMs) {
+                    // A wait for a far page: the status line shows the
+                    // count growing; keys and clicks wait for the page.
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    slice.restart();
+                }
+            }
+        },
+        window());
+    if (!ok) {
+        // The device shows the previous generation's pages again (none on
+        // a first showing); the error has been shown.
+        d->continuation.stop();
+        d->generating = false;
+        d->images.clear();
+        d->current = -1;
+        if (pageCount() > 0)
+            showPage(0);
+        else
+            relayout();
+        viewport()->update();
+        emit pageCountChanged();
+        emit generationFailed();
+        return false;
+    }
+    if (pageCount() != before)
+        emit pageCountChanged();
+    if (complete)
+        endGeneration();
+    else if (d->generating)
+        d->continuation.start(); // a slice that came due meanwhile found us busy
+    return true;
+}
+
+void PageViewer::endGeneration()
+{
+    d->continuation.stop();
+    d->generating = false;
+    emit generated();
+}
+
+void PageViewer::cancelGeneration()
+{
+    d->device.cancel();
+    // Between slices the generation ends now; inside one, at its next page.
+    if (d->generating && !d->stepping)
+        generateUntil(kAllPages);
+}
+
 bool PageViewer::isGenerating() const { return d->generating; }
-bool PageViewer::isBusy() const { return d->generating || d->printing; }
+bool PageViewer::isBusy() const { return d->stepping || d->printing; }
 int PageViewer::generationCount() const { return d->generations; }
 
 std::shared_ptr<const r20::engine::Document> PageViewer::document() const { return d->device.document(); }
@@ -114,10 +228,16 @@ int PageViewer::absolutePageNo() const { return d->current + 1; }
 void PageViewer::firstPage() { gotoPage(1); }
 void PageViewer::priorPage() { gotoPage(absolutePageNo() - 1); }
 void PageViewer::nextPage() { gotoPage(absolutePageNo() + 1); }
-void PageViewer::lastPage() { gotoPage(pageCount()); }
+
+void PageViewer::lastPage()
+{
+    waitForPages(kAllPages);
+    gotoPage(pageCount());
+}
 
 void PageViewer::gotoPage(int absolutePageNo)
 {
+    waitForPages(absolutePageNo);
     if (pageCount() == 0)
         return;
     const int index = qBound(1, absolutePageNo, pageCount()) - 1;
@@ -275,6 +395,9 @@ QPrinter *PageViewer::printer()
 bool PageViewer::print()
 {
     if (!report() || isBusy())
+        return false;
+    // What prints is the whole report: wait for the pages still to come.
+    if (!waitForPages(kAllPages))
         return false;
     d->printing = true;
     struct Reset

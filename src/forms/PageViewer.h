@@ -6,10 +6,14 @@
 // page cache (ScreenDevice) and paints the shown page lazily, as a raster
 // image kept per zoom.
 //
-// Paging requests outside the generated pages go to the nearest page that
-// exists. Generation runs on the GUI thread and turns the event loop between
-// pages with user input held back (keys and clicks wait until it ends); a
-// second generate() or print() asked for meanwhile is refused.
+// Generation runs on the GUI thread a slice at a time: generate() makes the
+// first page and shows it, the rest are made between events while the user
+// reads, pages and zooms (the status line counts them). Paging to a page not
+// made yet, the last page and print() wait for what they need (keys and
+// clicks wait meanwhile). An error of a later slice is shown in a message
+// box, ends the generation (generationFailed) and brings back the pages
+// shown before it. Paging requests outside the report's pages go to the
+// nearest page that exists.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -41,15 +45,17 @@ public:
     void setReport(r20::engine::Report *report);
     r20::engine::Report *report() const;
 
-    // Generates the attached report into the page cache and shows page 1.
-    // Returns false when refused (no report, or a generation or print is
-    // already running) or when cancelled (the pages made so far stay
-    // viewable). An error of the report propagates; the pages of the
-    // previous generation, if any, stay shown.
+    // Starts generating the attached report and shows page 1 as soon as it
+    // exists; the other pages follow between events. Returns false when
+    // refused (no report, or a generation or print is already running). An
+    // error before the first page propagates; the pages of the previous
+    // generation, if any, stay shown.
     bool generate();
+    // Ends the generation keeping the pages made so far.
     void cancelGeneration();
+    // From generate() until the last page exists (or the end on cancel or error).
     bool isGenerating() const;
-    // Generating or printing: another action must wait.
+    // Inside a generation slice or printing: another action must wait.
     bool isBusy() const;
     // Number of generations started (refused requests do not count).
     int generationCount() const;
@@ -97,6 +103,11 @@ signals:
     void statusChanged();
     // Emitted after a generation that produced pages (complete or cancelled).
     void generated();
+    // Pages were added while generating, or the document was replaced.
+    void pageCountChanged();
+    // A slice of the generation failed after the first page (the error has
+    // been shown); the previous pages are back.
+    void generationFailed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -105,6 +116,12 @@ protected:
 
 private:
     void setStatus(const QString &text);
+    void generateSlice();
+    // Generates until `pages` exist (0: for one slice of time); false when
+    // the generation failed (shown) or could not go on from here.
+    bool generateUntil(int pages);
+    bool waitForPages(int pages);
+    void endGeneration();
     void showPage(int index); // at its top
     void relayout();
     double scaleFor(const QSize &viewport) const;

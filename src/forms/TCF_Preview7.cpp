@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 TCF_Preview7 *CF_Preview7 = nullptr;
@@ -210,6 +211,21 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
 
     connect(ppViewer1, &PageViewer::pageChanged, this, [this] { ppViewer1PageChange(ppViewer1); });
     connect(ppViewer1, &PageViewer::statusChanged, this, [this] { ppViewer1StatusChange(ppViewer1); });
+    // A later page failed (the viewer has shown the error): as after a
+    // failure of the first, the next focus of the page box generates again.
+    connect(ppViewer1, &PageViewer::generationFailed, this, [this] {
+        m_executed = false;
+        closeIfPending();
+    });
+    connect(ppViewer1, &PageViewer::generated, this, [this] { closeIfPending(); });
+}
+
+void TCF_Preview7::closeIfPending()
+{
+    if (!m_closePending || ppViewer1->isBusy())
+        return;
+    m_closePending = false;
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 TCF_Preview7::~TCF_Preview7()
@@ -392,34 +408,28 @@ void TCF_Preview7::NumEdit1Enter(QObject *)
 {
     if (m_executed || ppViewer1->isBusy())
         return;
-    // A close asked for while generating happens once it has stopped,
-    // whether it finished, was cancelled or failed.
+    // A close asked for while the first page is made happens once it has
+    // stopped, whether it finished, was cancelled or failed.
     struct ClosePending
     {
         TCF_Preview7 *w;
-        ~ClosePending()
-        {
-            if (w->m_closePending) {
-                w->m_closePending = false;
-                QMetaObject::invokeMethod(w, [w = w] { w->close(); }, Qt::QueuedConnection);
-            }
-        }
+        ~ClosePending() { w->closeIfPending(); }
     } closePending{this};
     // A failure propagates to the boundary with Executed still false: the
-    // next focus of the page box tries again.
-    ppViewer1->generate();
-    m_executed = true;
+    // next focus of the page box tries again. The pages after the first
+    // follow between events.
+    if (ppViewer1->generate())
+        m_executed = true;
 }
 
 void TCF_Preview7::NumEdit1Exit(QObject *)
 {
-    const int count = ppViewer1->pageCount();
-    if (count == 0)
+    if (ppViewer1->pageCount() == 0)
         return;
     // Whatever was typed (0, a huge number, a pasted fraction) lands on a
-    // page that exists.
+    // page that exists; a page still to be made is waited for.
     const long double typed = std::trunc(NumEdit1->Value());
-    const int page = typed < 1 ? 1 : typed > count ? count : int(typed);
+    const int page = typed < 1 ? 1 : typed > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(typed);
     ppViewer1->gotoPage(page);
     if (NumEdit1->Value() != ppViewer1->absolutePageNo())
         NumEdit1->setValue(ppViewer1->absolutePageNo());
@@ -561,10 +571,12 @@ void TCF_Preview7::setThumbnailsVisible(bool visible)
 void TCF_Preview7::done(int result)
 {
     if (ppViewer1->isGenerating()) {
-        // Stop cleanly; the window closes once the generation has returned.
-        m_closePending = true;
         ppViewer1->cancelGeneration();
-        return;
+        if (ppViewer1->isGenerating()) {
+            // Inside a page: the window closes once the generation has returned.
+            m_closePending = true;
+            return;
+        }
     }
     if (ppViewer1->isBusy())
         return; // the print job's own dialogs close first

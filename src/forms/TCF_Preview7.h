@@ -8,10 +8,11 @@
 //
 // Use:  TCF_Preview7 w;  w.Execute(&report);   // modal; returns on close
 // The report is generated once per showing, the first time the page box
-// gets the focus (which it does when the window shows). A failed generation
-// is shown in a message box and the next focus of the page box tries again.
-// While it generates, user input waits, and closing the window cancels the
-// generation and closes once it has stopped.
+// gets the focus (which it does when the window shows): page 1 shows as soon
+// as it is laid out and the rest follow between events, the status line
+// counting them; paging to a page still to come and printing wait for it. A
+// failed generation is shown in a message box and the next focus of the page
+// box tries again. Closing the window ends the generation.
 #pragma once
 
 #include <QDialog>
@@ -117,6 +118,7 @@ protected:
 private:
     void buildToolBar();
     void buildMenu();
+    void closeIfPending();
 
     bool m_executed = false;
     bool m_closePending = false;

@@ -63,6 +63,25 @@ QString Dialect::translate(const QString &sql) const
                                       routines());
 }
 
+Dialect::DriverText Dialect::driverText(const QString &sql) const
+{
+    auto it = m_driverTexts.constFind(sql);
+    if (it != m_driverTexts.cend())
+        return *it;
+    // Statement texts are few and fixed; search conditions of the lookup
+    // dialogs vary with what is typed, so the cache starts afresh past a
+    // bound rather than grow for the session's life.
+    constexpr qsizetype kMaxTexts = 512;
+    if (m_driverTexts.size() >= kMaxTexts)
+        m_driverTexts.clear();
+    DriverText t;
+    sqltext::toPositional(sql, &t.names);
+    t.sql = sqltext::toPositional(translate(sql), &t.order);
+    for (QString &name : t.order)
+        name = name.toUpper();
+    return *m_driverTexts.insert(sql, t);
+}
+
 QVariant Dialect::toDriverValue(const QVariant &value) const
 {
     if (value.isNull())

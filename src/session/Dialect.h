@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <QHash>
+
 #include <memory>
 
 class QSqlDatabase;
@@ -56,6 +58,20 @@ public:
     // for the backend. Literals, comments and parameters are left as written.
     QString translate(const QString &sql) const;
 
+    // A statement as the driver takes it: translated, with '?' for each
+    // placeholder; `order` names the placeholders in text order (upper
+    // case) and `names` lists the parameters of the text as written (one
+    // per occurrence, as toPositional gives them).
+    struct DriverText
+    {
+        QString sql;
+        QStringList order;
+        QStringList names;
+    };
+    // The same text is translated once per connection: data sets re-run
+    // one statement per order of the report, lookups repeat theirs.
+    DriverText driverText(const QString &sql) const;
+
     // The value as handed to the driver: dates become the backend's date
     // text (both backends read 'YYYY-MM-DD HH:MM:SS'), everything else
     // passes unchanged.
@@ -83,6 +99,9 @@ public:
 protected:
     virtual QSqlDatabase openConnection(const QString &connectionName, const QString &serverName,
                                         const QString &user, const QString &password) const;
+
+private:
+    mutable QHash<QString, DriverText> m_driverTexts;
 };
 
 } // namespace r20

@@ -5,10 +5,71 @@
 #include "Errors.h"
 #include "SqlText.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <cstdio>
+#include <ctime>
+
 namespace r20 {
+
+namespace {
+
+// Time spent in the driver's calls (statement runs and row fetches), summed
+// over the process and printed to stderr at exit when R20_TIMING is set:
+// benchmarks read it; nothing else pays for it.
+struct SqlTimeTotal
+{
+    const bool enabled = qEnvironmentVariableIsSet("R20_TIMING");
+    qint64 nanoseconds = 0;
+    qint64 cpuNanoseconds = 0; // of this thread: what a busy machine does not inflate
+    ~SqlTimeTotal()
+    {
+        if (enabled)
+            std::fprintf(stderr, "r20-timing sql_seconds=%.3f\nr20-timing sql_cpu_seconds=%.3f\n",
+                         double(nanoseconds) / 1e9, double(cpuNanoseconds) / 1e9);
+    }
+};
+
+SqlTimeTotal &sqlTimeTotal()
+{
+    static SqlTimeTotal total;
+    return total;
+}
+
+qint64 threadCpuNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+class SqlClock
+{
+public:
+    SqlClock() : m_total(sqlTimeTotal())
+    {
+        if (m_total.enabled) {
+            m_timer.start();
+            m_cpu = threadCpuNanoseconds();
+        }
+    }
+    ~SqlClock()
+    {
+        if (m_total.enabled) {
+            m_total.nanoseconds += m_timer.nsecsElapsed();
+            m_total.cpuNanoseconds += threadCpuNanoseconds() - m_cpu;
+        }
+    }
+
+private:
+    SqlTimeTotal &m_total;
+    QElapsedTimer m_timer;
+    qint64 m_cpu = 0;
+};
+
+} // namespace
 
 QString driverMessage(const QSqlError &error)
 {
@@ -100,7 +161,7 @@ void Query::setSql(const QString &text)
     m_values.clear();
     m_executed.clear();
     m_prepared.clear();
-    sqltext::toPositional(text, &m_names);
+    m_names = m_dialect->driverText(text).names;
 }
 
 void Query::setSql(const QStringList &lines) { setSql(lines.join(QLatin1Char('\n'))); }
@@ -167,8 +228,10 @@ void Query::exec()
             throw GeneralError(QStringLiteral("No value for parameter '%1'").arg(n));
     refuseNulCharacters(m_sql, m_names, m_values);
 
-    QStringList order;
-    m_executed = sqltext::toPositional(m_dialect->translate(m_sql), &order);
+    SqlClock clock;
+    const Dialect::DriverText text = m_dialect->driverText(m_sql);
+    const QStringList &order = text.order;
+    m_executed = text.sql;
     m_query.finish();
     if (order.isEmpty()) {
         m_prepared.clear();
@@ -192,7 +255,11 @@ void Query::exec()
         throw databaseError(m_query.lastError());
 }
 
-bool Query::next() { return m_query.isActive() && m_query.isSelect() && m_query.next(); }
+bool Query::next()
+{
+    SqlClock clock;
+    return m_query.isActive() && m_query.isSelect() && m_query.next();
+}
 
 QVariant Query::value(int column) const { return m_query.value(column); }
 

@@ -44,6 +44,8 @@ private slots:
     void staleRowsOfAReusedSessionAreCleared();
     void stagedRowsSteerTheReportSubqueries_data() { r20test::addBackendRows(); }
     void stagedRowsSteerTheReportSubqueries();
+    void probesOfTheStagedRowsUseAnIndexOnTheValue_data();
+    void probesOfTheStagedRowsUseAnIndexOnTheValue();
 };
 
 void TestPlantStaging::concurrentSessionsSeeOnlyTheirOwnRows() {
@@ -154,6 +156,55 @@ void TestPlantStaging::stagedRowsSteerTheReportSubqueries() {
                 "(SELECT CARACTER FROM VALTO.CLAUSULA_IN WHERE CHAVE = 3)")) &&
             q.next());
     QVERIFY(q.value(0).toInt() > 0);
+}
+
+void TestPlantStaging::probesOfTheStagedRowsUseAnIndexOnTheValue_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<QString>("column");
+    // The report statements probe the staged orders once per order (EXISTS,
+    // joins): an index on the key alone makes each probe scan every staged
+    // order. PostgreSQL indexes the number only (the text column is wide).
+    const QString byNumber =
+        QStringLiteral("SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = 17");
+    const QString byText =
+        QStringLiteral("SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 3 AND C.CARACTER = 'MI'");
+    QTest::newRow("sqlite key+number") << "sqlite" << byNumber << "NUMERO";
+    QTest::newRow("sqlite key+text") << "sqlite" << byText << "CARACTER";
+    QTest::newRow("postgresql key+number") << "postgresql" << byNumber << "numero";
+}
+
+void TestPlantStaging::probesOfTheStagedRowsUseAnIndexOnTheValue() {
+    QFETCH(QString, backend);
+    QFETCH(QString, probe);
+    QFETCH(QString, column);
+    R20_REQUIRE_BACKEND(backend);
+    r20test::DemoPlantFixture plant(backend, {}, false);
+    QVERIFY2(plant.ok(), qPrintable(plant.error()));
+    QSqlDatabase db = plant.openSession(QStringLiteral("probe"));
+    for (int i = 0; i < 300; ++i)
+        stage(db, i % 5, 1000 + i, QStringLiteral("T%1").arg(i));
+    QSqlQuery q(db);
+    QStringList plan;
+    if (backend == QLatin1String("sqlite")) {
+        QVERIFY2(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + probe), qPrintable(q.lastError().text()));
+        while (q.next())
+            plan << q.value(3).toString();
+        // "SEARCH C USING COVERING INDEX ... (CHAVE=? AND NUMERO=?)"
+        QVERIFY2(plan.join(QLatin1Char('\n')).contains(column + QStringLiteral("=?")),
+                 qPrintable(plan.join(QLatin1Char('\n'))));
+    } else {
+        // Whatever the statistics of a fresh table say: can an index find the value?
+        QVERIFY(q.exec(QStringLiteral("SET enable_seqscan = off")));
+        QVERIFY2(q.exec(QStringLiteral("EXPLAIN ") + probe), qPrintable(q.lastError().text()));
+        while (q.next())
+            plan << q.value(0).toString();
+        bool indexed = false;
+        for (const QString &line : plan)
+            indexed = indexed || (line.contains(QLatin1String("Index Cond")) && line.contains(column));
+        QVERIFY2(indexed, qPrintable(plan.join(QLatin1Char('\n'))));
+        QVERIFY(q.exec(QStringLiteral("RESET enable_seqscan")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlantStaging)

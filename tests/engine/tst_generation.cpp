@@ -1,5 +1,6 @@
 #include "engine/DisplayList.h"
 #include "engine/EngineError.h"
+#include "engine/Generator.h"
 #include "engine/Report.h"
 #include "engine/VectorRowSource.h"
 
@@ -66,6 +67,72 @@ double printableBody(const Report &r)
 {
     return r.page.printableHeight() - r.pageHeader.height - r.pageFooter.height;
 }
+
+// Every item of every page with its kind, box, resource and text: two
+// documents that dump alike print alike.
+QString documentDump(const Document &doc)
+{
+    QStringList out;
+    for (const Page &p : doc.pages) {
+        out << QStringLiteral("page %1").arg(p.number());
+        for (const DisplayItem &it : p.items())
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                       .arg(int(it.kind)).arg(it.x).arg(it.y).arg(it.w).arg(it.h)
+                       .arg(it.resource).arg(it.align).arg(it.text);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// Orders (main rows grouped by OP, a new page per order and a header
+// reprinted on continuation) whose group header holds a sub-report of
+// entries re-filled by the header's event, kept together per piece type;
+// page numbers in the footer and a grand total. `log` records the events.
+struct OrdersReport
+{
+    VectorRowSource mainSrc{{"OP", "N", "PESO"}};
+    VectorRowSource subSrc{{"DESCRICAO", "RASTREABILIDADE"}};
+    std::unique_ptr<Report> report;
+    QStringList log;
+
+    OrdersReport()
+    {
+        std::vector<QVariantList> rows;
+        for (int op = 1; op <= 6; ++op)
+            for (int i = 0; i < 25 + 20 * (op % 3); ++i)
+                rows.push_back({op, op * 1000 + i, 1.5 * i});
+        mainSrc.setRows(rows);
+        report = simpleReport(mainSrc, QStringLiteral("N"));
+        Report &r = *report;
+        r.addPipeline(QStringLiteral("Entries"), &subSrc, subSrc.fields());
+        r.pageHeader.addDataText(QStringLiteral("hdrOp"), QStringLiteral("OP")).at(150, 0, 20, 5);
+        r.pageFooter.addSystemValue(QStringLiteral("pagina"), SystemValueKind::PageNumber).at(170, 2, 10, 4);
+        Group &g = r.body.addGroup(QStringLiteral("g"), QStringLiteral("OP"));
+        g.newPage = true;
+        g.reprintHeader = true;
+        g.header.name = QStringLiteral("hdr");
+        g.header.height = 6;
+        ReportBody *sub = nullptr;
+        g.header.addSubReport(QStringLiteral("sub"), QStringLiteral("Entries"), &sub).at(0, 0, 185, 4);
+        g.header.addLabel(QStringLiteral("h"), QStringLiteral("Produto")).at(0, 4.5, 30, 1.4);
+        sub->detail.height = 4.5;
+        sub->detail.addDataText(QStringLiteral("r"), QStringLiteral("RASTREABILIDADE")).at(49, 0, 24, 3.4);
+        Group &pieces = sub->addGroup(QStringLiteral("pieces"), QStringLiteral("DESCRICAO"));
+        pieces.keepTogether = true;
+        pieces.footer.height = 4.763;
+        pieces.footer.addLabel(QStringLiteral("f"), QStringLiteral("FIM GRUPO")).at(0, 0, 20, 4);
+        r.body.summary.height = 6;
+        r.body.summary.addSum(QStringLiteral("total"), QStringLiteral("PESO")).at(100, 1, 30, 4).formatted("#,0.0");
+        r.beforePrint = [this](Report &) { log << QStringLiteral("report"); };
+        g.header.beforeGenerate = [this](Band &) {
+            const int op = mainSrc.currentValue(QStringLiteral("OP")).toInt();
+            log << QStringLiteral("op %1 row %2").arg(op).arg(mainSrc.currentRow());
+            std::vector<QVariantList> entries;
+            for (int i = 0; i < 12 * op; ++i)
+                entries.push_back({i < 8 * op ? "DIANTEIRO" : "TRASEIRO", QStringLiteral("%1.%2").arg(op).arg(i)});
+            subSrc.setRows(entries);
+        };
+    }
+};
 
 } // namespace
 
@@ -756,6 +823,86 @@ private slots:
         QVERIFY(!full->cancelled);
         QCOMPARE(seen.size(), full->pageCount());
         QCOMPARE(seen.last(), full->pageCount());
+    }
+
+    // Generated a few pages at a time (as the preview does between events),
+    // the document, page by page and item by item, and the events are those
+    // of a generation at once.
+    void pageAtATimeMakesTheSameDocument_data()
+    {
+        QTest::addColumn<int>("pagesPerStep");
+        QTest::newRow("one page") << 1;
+        QTest::newRow("three pages") << 3;
+        QTest::newRow("all at once") << 100000;
+    }
+
+    void pageAtATimeMakesTheSameDocument()
+    {
+        QFETCH(int, pagesPerStep);
+        OrdersReport whole;
+        const auto expected = whole.report->generate();
+        QVERIFY(expected->pageCount() > 10);
+
+        OrdersReport stepped;
+        QList<int> progress;
+        GenerateOptions o;
+        o.progress = [&](int n) { progress << n; };
+        Generator gen(*stepped.report, o);
+        gen.start();
+        const auto doc = gen.document();
+        QCOMPARE(doc->pageCount(), 0);
+        int steps = 0;
+        int before = 0;
+        while (!gen.step(pagesPerStep)) {
+            ++steps;
+            // Each step stops once it has its pages: the rest of the rows wait.
+            QVERIFY(doc->pageCount() >= before + pagesPerStep);
+            QVERIFY(doc->pageCount() < expected->pageCount());
+            if (steps == 1)   // the first pages are out before the last orders are read
+                QVERIFY(stepped.log.size() < whole.log.size());
+            before = doc->pageCount();
+        }
+        QVERIFY(gen.isComplete());
+        QVERIFY(gen.step(1));   // nothing more to do
+        QCOMPARE(gen.document(), doc);
+        QVERIFY(pagesPerStep > 1000 || steps > 3);
+        QVERIFY(!doc->cancelled);
+        QCOMPARE(stepped.log, whole.log);
+        QCOMPARE(doc->pageCount(), expected->pageCount());
+        QCOMPARE(documentDump(*doc), documentDump(*expected));
+        QCOMPARE(progress.size(), doc->pageCount());
+    }
+
+    // Between steps: a cancel keeps the finished pages; an error of a
+    // handler spends the generator.
+    void pageAtATimeCancelAndFailure()
+    {
+        OrdersReport whole;
+        const auto expected = whole.report->generate();
+
+        OrdersReport cancelled;
+        Generator a(*cancelled.report, {});
+        a.start();
+        QVERIFY(!a.step(2));
+        const int made = a.document()->pageCount();
+        a.cancel();
+        QVERIFY(a.isComplete());
+        QVERIFY(a.document()->cancelled);
+        QCOMPARE(a.document()->pageCount(), made);
+        for (int i = 0; i < made; ++i)
+            QCOMPARE(a.document()->page(i).flatText(), expected->page(i).flatText());
+
+        OrdersReport failing;
+        failing.report->findBand(QStringLiteral("hdr"))->beforePrint = [&](Band &) {
+            if (failing.mainSrc.currentValue(QStringLiteral("OP")).toInt() == 3)
+                throw std::runtime_error("ORA-03113: fim de arquivo no canal de comunicação");
+        };
+        Generator b(*failing.report, {});
+        b.start();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, while (!b.step(1)) {});
+        QVERIFY(!b.isComplete());
+        QVERIFY_THROWS_EXCEPTION(EngineError, b.step(1));
+        QVERIFY_THROWS_EXCEPTION(EngineError, b.start());
     }
 
     // Data texts keep their box and drop what does not fit, on the side

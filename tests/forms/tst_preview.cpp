@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -184,8 +185,9 @@ private slots:
     void thumbnailsFollowTheViewerAndCanBeHidden();
     void engineErrorIsShownAndTheNextFocusGeneratesAgain_data();
     void engineErrorIsShownAndTheNextFocusGeneratesAgain();
-    void nothingStartsASecondActionWhileGenerating_data();
-    void nothingStartsASecondActionWhileGenerating();
+    void errorOfALaterPageIsShownAndTheNextFocusGeneratesAgain();
+    void actionsWhileThePagesAreMade_data();
+    void actionsWhileThePagesAreMade();
     void printSendsThePages_data();
     void printSendsThePages();
     void previewOfThePrintFormOpensAndReleasesTheWindow();
@@ -553,76 +555,145 @@ void TstPreview::engineErrorIsShownAndTheNextFocusGeneratesAgain()
     }
     QCOMPARE(s.runs, 2);
     QVERIFY(w.Executed());
-    QCOMPARE(w.ppViewer1->pageCount(), 5);
+    QVERIFY(w.ppViewer1->pageCount() >= 1);
     QCOMPARE(ui.messages().size(), 1);
     QTest::keyClick(w.NumEdit1, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(w.NumEdit1->text(), QStringLiteral("5"));
+    QCOMPARE(w.ppViewer1->pageCount(), 5);
 }
 
-void TstPreview::nothingStartsASecondActionWhileGenerating_data()
+void TstPreview::errorOfALaterPageIsShownAndTheNextFocusGeneratesAgain()
+{
+    SampleReport s(40);
+    s.onRow = [](int row) {
+        QThread::msleep(2);
+        if (row == 30)
+            throw std::runtime_error("ORA-03113: fim de arquivo no canal de comunicação");
+    };
+    TCF_Preview7 w;
+    r20::UiRecorder ui;
+    w.ppViewer1->setReport(&s.report);
+    w.placeMaximized();
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return w.ppViewer1->pageCount() > 0; }));
+    QVERIFY(w.Executed());
+    QVERIFY(QTest::qWaitFor([&] { return !w.ppViewer1->isGenerating(); }));
+    QCOMPARE(ui.texts(), QStringList{QStringLiteral("ORA-03113: fim de arquivo no canal de comunicação")});
+    QCOMPARE(ui.messages().first().icon, QMessageBox::Critical);
+    // As when the first page fails: nothing half made stays, the window
+    // stays open and the next focus of the page box tries again.
+    QVERIFY(!w.Executed());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.ppViewer1->pageCount(), 0);
+    QCOMPARE(w.L_Status->text(), QString());
+    QVERIFY(activate(&w));
+    QTest::keyClick(w.NumEdit1, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(s.runs, 2);
+    QVERIFY(w.Executed());
+    QTest::keyClick(w.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(w.NumEdit1->text(), QStringLiteral("40"));
+    QCOMPARE(ui.messages().size(), 1);
+}
+
+void TstPreview::actionsWhileThePagesAreMade_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<bool>("complete");
     QTest::addColumn<bool>("closes");
 
-    QTest::newRow("the viewer asked to generate") << "generate" << true << false;
-    QTest::newRow("the page box entered again") << "enter" << true << false;
-    QTest::newRow("the print button") << "print" << true << false;
-    QTest::newRow("ctrl+p") << "ctrl+p" << true << false;
-    // Closing stops the generation and closes once it has returned.
-    QTest::newRow("the close box") << "close" << false << true;
-    QTest::newRow("esc") << "esc" << false << true;
+    QTest::newRow("the viewer asked to generate") << "generate" << false;
+    QTest::newRow("the page box entered again") << "enter" << false;
+    // Printing waits for the last page, then prints what the preview made.
+    QTest::newRow("the print button") << "print" << false;
+    QTest::newRow("ctrl+p") << "ctrl+p" << false;
+    // Paging to a page not made yet waits for it.
+    QTest::newRow("a page typed in the box") << "type" << false;
+    QTest::newRow("ctrl+end") << "ctrl+end" << false;
+    // Closing ends the generation at once.
+    QTest::newRow("the close box") << "close" << true;
+    QTest::newRow("esc") << "esc" << true;
 }
 
-void TstPreview::nothingStartsASecondActionWhileGenerating()
+void TstPreview::actionsWhileThePagesAreMade()
 {
     QFETCH(QString, action);
-    QFETCH(bool, complete);
     QFETCH(bool, closes);
 
-    const int pages = 30;
+    const int pages = 60;
     SampleReport s(pages);
     TCF_Preview7 w;
     r20::UiRecorder ui;
     PrintDialogAnswer answer(false);
-    bool refused = false;
     QStringList statusMidway;
-    s.onRun = [&] {
-        if (s.runs > 1)
-            return;
-        // Runs from the event loop that the generation turns between pages.
-        QTimer::singleShot(0, &w, [&] {
-            QVERIFY(w.ppViewer1->isGenerating());
-            if (action == QLatin1String("generate"))
-                refused = !w.ppViewer1->generate();
-            else if (action == QLatin1String("enter"))
-                w.NumEdit1Enter(w.NumEdit1);
-            else if (action == QLatin1String("print"))
-                w.B_Imprime->click();
-            else if (action == QLatin1String("ctrl+p"))
-                QTest::keyClick(w.NumEdit1, Qt::Key_P, Qt::ControlModifier);
-            else if (action == QLatin1String("close"))
-                w.close();
-            else if (action == QLatin1String("esc"))
-                QTest::keyClick(w.NumEdit1, Qt::Key_Escape);
-        });
-    };
+    // Slow rows, as a report reading the database per order has: the pages
+    // take several turns of the event loop.
     s.onRow = [&](int row) {
+        QThread::msleep(2);
         if (row == 10 || row == 20)
             statusMidway << w.L_Status->text();
     };
-    QVERIFY(showPreview(w, s.report));
+    w.ppViewer1->setReport(&s.report);
+    w.placeMaximized();
+    w.show();
+    // The first page shows while the others are still to come.
+    QVERIFY(QTest::qWaitFor([&] { return w.ppViewer1->pageCount() > 0; }));
+    QVERIFY(w.ppViewer1->isGenerating());
+    QVERIFY(w.Executed());
+    QCOMPARE(w.ppViewer1->absolutePageNo(), 1);
+    QCOMPARE(w.NumEdit1->text(), QStringLiteral("1"));
+    QVERIFY(w.ppViewer1->pageCount() < pages);
+    QVERIFY(w.L_Status->text().startsWith(QStringLiteral("Gerando página ")));
+    QVERIFY(activate(&w));
+    QVERIFY(w.ppViewer1->isGenerating());
 
+    const int target = pages - 5;
+    if (action == QLatin1String("generate")) {
+        QVERIFY(!w.ppViewer1->generate());
+    } else if (action == QLatin1String("enter")) {
+        w.NumEdit1Enter(w.NumEdit1);
+    } else if (action == QLatin1String("print")) {
+        w.B_Imprime->click();
+    } else if (action == QLatin1String("ctrl+p")) {
+        QTest::keyClick(w.NumEdit1, Qt::Key_P, Qt::ControlModifier);
+    } else if (action == QLatin1String("type")) {
+        w.NumEdit1->selectAll();
+        QTest::keyClicks(w.NumEdit1, QString::number(target));
+        QTest::keyClick(w.NumEdit1, Qt::Key_Return);
+        QCOMPARE(w.ppViewer1->absolutePageNo(), target);
+        QCOMPARE(w.NumEdit1->text(), QString::number(target));
+        QVERIFY(w.ppViewer1->pageCount() >= target);
+        QVERIFY(w.ppViewer1->pageCount() < pages);   // no further than needed
+        QVERIFY(w.ppViewer1->isGenerating());
+    } else if (action == QLatin1String("ctrl+end")) {
+        QTest::keyClick(w.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(w.ppViewer1->absolutePageNo(), pages);
+        QVERIFY(!w.ppViewer1->isGenerating());
+    } else if (action == QLatin1String("close")) {
+        w.close();
+    } else if (action == QLatin1String("esc")) {
+        QTest::keyClick(w.NumEdit1, Qt::Key_Escape);
+    }
+    if (action.contains(QLatin1String("p")) && action != QLatin1String("type")) {
+        // Printed once the last page existed, from the preview's pages.
+        QCOMPARE(answer.seen, 1);
+        QCOMPARE(w.ppViewer1->pageCount(), pages);
+    } else {
+        QCOMPARE(answer.seen, 0);
+    }
+    if (closes) {
+        QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
+        QVERIFY(!w.ppViewer1->isGenerating());
+        QVERIFY(w.ppViewer1->document()->cancelled);
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return !w.ppViewer1->isGenerating(); }, 20000));
+        QVERIFY(w.isVisible());
+    }
     QCOMPARE(s.runs, 1);
     QCOMPARE(w.ppViewer1->generationCount(), 1);
-    QCOMPARE(answer.seen, 0);
+    // Nothing refused (the box beeps at Enter, as its key filter does).
+    QCOMPARE(ui.beeps(), action == QLatin1String("type") ? 1 : 0);
     QVERIFY(ui.messages().isEmpty());
-    if (action == QLatin1String("generate"))
-        QVERIFY(refused);
-    if (action.contains(QLatin1String("p")))
-        QCOMPARE(ui.beeps(), 1); // the print request is refused audibly
-    // The status line counts the pages as they are made.
-    if (complete) {
+    // The status line counted the pages as they were made.
+    if (!closes) {
         QCOMPARE(statusMidway.size(), 2);
         const QRegularExpression progress(QStringLiteral("^Gerando página (\\d+)\\.\\.\\.$"));
         const auto first = progress.match(statusMidway[0]);
@@ -631,13 +702,9 @@ void TstPreview::nothingStartsASecondActionWhileGenerating()
         QVERIFY(first.captured(1).toInt() >= 2);
         QCOMPARE(second.captured(1).toInt(), first.captured(1).toInt() + 10);
     }
-    QCOMPARE(w.ppViewer1->pageCount() == pages, complete);
+    QCOMPARE(w.ppViewer1->pageCount() == pages, !closes);
     QVERIFY(w.ppViewer1->pageCount() >= 1);
     QCOMPARE(w.L_Status->text(), QString());
-    if (closes)
-        QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
-    else
-        QVERIFY(w.isVisible());
 }
 
 void TstPreview::printSendsThePages_data()

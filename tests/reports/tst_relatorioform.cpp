@@ -18,7 +18,9 @@
 #include "TNumEdit.h"
 #include "TaggedValue.h"
 #include "UiRecorder.h"
+#include "PageViewer.h"
 #include "engine/Definition.h"
+#include "engine/DisplayList.h"
 #include "engine/Report.h"
 #include "engine/TextMeasurer.h"
 
@@ -523,6 +525,49 @@ private slots:
         for (const QLabel *l : f.findChildren<QLabel *>())
             QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName() + ": " + l->text()));
         QVERIFY(ui.texts().isEmpty());
+    }
+
+    // The preview shows page 1 while the band logic still has orders to
+    // run (re-querying the entries per order between events); what it ends
+    // up with is, page by page, what a generation at once gives.
+    void previewMadeBetweenEventsMatchesAWholeGeneration_data() { r20test::addBackendRows(); }
+    void previewMadeBetweenEventsMatchesAWholeGeneration()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        r20::UiRecorder ui;
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.dtDataInicio->setDate(reportToday().addDays(-30));
+        f.dtDataFim->setDate(reportToday());
+
+        bool seenWhileGenerating = false;
+        QStringList preview, whole;
+        DuringModal driver([&] {
+            TCF_Preview7 *w = CF_Preview7;
+            if (!w || !w->Executed() || w->ppViewer1->pageCount() == 0)
+                return false;
+            if (w->ppViewer1->isGenerating()) {
+                seenWhileGenerating = true;
+                return false;
+            }
+            for (const r20::engine::Page &p : w->ppViewer1->document()->pages)
+                preview << p.flatText();
+            // The data sets are still open: the same report, all at once.
+            const auto all = f.ppRelatorio().generate();
+            for (const r20::engine::Page &p : all->pages)
+                whole << p.flatText();
+            w->close();
+            return true;
+        });
+        f.B_Visualiza->click();
+        QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('\n')));
+        QVERIFY(seenWhileGenerating);
+        QVERIFY(preview.size() > 20);
+        QCOMPARE(preview.size(), whole.size());
+        for (int i = 0; i < preview.size(); ++i)
+            QCOMPARE(preview.at(i), whole.at(i));
     }
 
     void previewAndPrint_data() { r20test::addBackendRows(); }

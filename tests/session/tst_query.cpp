@@ -135,6 +135,36 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 2);
     }
 
+    // Translations are kept per connection by statement text: many texts
+    // (more than are kept), one query object after another and the same
+    // object re-set, each run gets its own statement and parameter order.
+    void translationsKeptPerTextStayApart_data() { r20test::addBackendRows(); }
+    void translationsKeptPerTextStayApart()
+    {
+        QFETCH(QString, backend);
+        R20_REQUIRE_BACKEND(backend);
+        TestDb &b = this->backend(backend);
+        auto run = [&](Query &q, int i) {
+            // The order of the names changes with i: a translation served
+            // for the wrong text binds the values in the wrong places.
+            q.setSql(i % 2 ? QStringLiteral("select :B * 1000 + :A + %1").arg(i)
+                           : QStringLiteral("select :A + :B * 1000 + %1").arg(i));
+            q.bindInt32(QStringLiteral("A"), 1);
+            q.bindInt32(QStringLiteral("B"), 2);
+            q.exec();
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 2001 + i);
+            QVERIFY(q.executedSql().contains(QString::number(i)));
+        };
+        Query same(b.db, *b.dialect);
+        for (int i = 0; i < 1200; ++i) {
+            run(same, i);
+            Query fresh(b.db, *b.dialect);
+            run(fresh, 1199 - i);
+        }
+        run(same, 0);
+    }
+
     void unknownAndUnboundNamesAreErrors_data() { r20test::addBackendRows(); }
     void unknownAndUnboundNamesAreErrors()
     {
