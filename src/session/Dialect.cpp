@@ -76,9 +76,8 @@ Dialect::DriverText Dialect::driverText(const QString &sql) const
         m_driverTexts.clear();
     DriverText t;
     sqltext::toPositional(sql, &t.names);
+    // Names as written: Query matches them with its own case rule.
     t.sql = sqltext::toPositional(translate(sql), &t.order);
-    for (QString &name : t.order)
-        name = name.toUpper();
     return *m_driverTexts.insert(sql, t);
 }
 

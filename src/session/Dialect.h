@@ -59,8 +59,8 @@ public:
     QString translate(const QString &sql) const;
 
     // A statement as the driver takes it: translated, with '?' for each
-    // placeholder; `order` names the placeholders in text order (upper
-    // case) and `names` lists the parameters of the text as written (one
+    // placeholder; `order` names the placeholders in text order (as
+    // written: Query matches names with its own case rule) and `names` lists the parameters of the text as written (one
     // per occurrence, as toPositional gives them).
     struct DriverText
     {
