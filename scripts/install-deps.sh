@@ -10,6 +10,8 @@ packages=(
   fonts-liberation2 fontconfig poppler-utils
   postgresql
   xvfb xauth
+  cups cups-client printer-driver-cups-pdf libcups2-dev
+  dpkg-dev
 )
 
 missing=()

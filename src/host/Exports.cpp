@@ -35,4 +35,9 @@ int R20_GeraPdf(const char *filterText, const char *pdfPath)
     return r20::runtime::writeReportPdf(filterText, pdfPath);
 }
 
+int R20_Imprime(const char *filterText, const char *queue, int copies)
+{
+    return r20::runtime::printReport(filterText, queue, copies);
+}
+
 } // extern "C"

@@ -55,6 +55,13 @@ typedef void (*R20_LibExit)(void);
  * Returns the number of pages written; errors (a bad filter, an unknown
  * product, a database failure, an unwritable file) leave as exceptions. */
 typedef int (*R20_GeraPdfFn)(const char *filterText, const char *pdfPath);
+/* The same document printed unattended, through the form's print action
+ * without its dialog: sent to the print queue `queue` (a CUPS destination,
+ * UTF-8) with `copies` copies (1 to 999, collated). Call after DBSyncXE.
+ * Returns the number of pages sent, copies included; an unknown queue, a
+ * print server that lists no queue (stopped) and the errors of R20_GeraPdf
+ * leave as exceptions. */
+typedef int (*R20_ImprimeFn)(const char *filterText, const char *queue, int copies);
 
 #ifdef R20_BUILDING_LIBRARY
 __attribute__((visibility("default"))) R20_REGISTER void
@@ -65,6 +72,8 @@ Ex_F_RRastreabilidadeSinteseDesossaV6(int32_t ignored, uint8_t modal);
 __attribute__((visibility("default"))) void LibExit(void);
 __attribute__((visibility("default"))) int R20_GeraPdf(const char *filterText,
                                                         const char *pdfPath);
+__attribute__((visibility("default"))) int R20_Imprime(const char *filterText, const char *queue,
+                                                        int copies);
 #endif
 
 #ifdef __cplusplus

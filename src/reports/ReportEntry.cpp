@@ -108,12 +108,9 @@ QString lines(const QString &commaList)
     return out.join(QLatin1Char('\n'));
 }
 
-} // namespace
-
-int geraPdf(const QString &filterText, const QString &pdfPath)
+// A report form, not shown, with its defaults changed by `filterText`.
+std::unique_ptr<TF_RRastreabilidadeSinteseDesossaV6> formularioFiltrado(const QString &filterText)
 {
-    if (pdfPath.isEmpty())
-        throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
     auto form = std::make_unique<TF_RRastreabilidadeSinteseDesossaV6>();
     TF_RRastreabilidadeSinteseDesossaV6 &f = *form;
     f.FormShow();
@@ -178,7 +175,25 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
                 QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique."));
         f.txtProduto->setText(descricao.toString());
     }
-    return f.geraPdf(pdfPath);
+    return form;
+}
+
+} // namespace
+
+int geraPdf(const QString &filterText, const QString &pdfPath)
+{
+    if (pdfPath.isEmpty())
+        throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
+    return formularioFiltrado(filterText)->geraPdf(pdfPath);
+}
+
+int imprime(const QString &filterText, const QString &fila, int copias)
+{
+    if (fila.trimmed().isEmpty())
+        throw GeneralError(QStringLiteral("Nenhuma fila de impressão foi informada."));
+    if (copias < 1 || copias > 999)
+        throw GeneralError(QStringLiteral("Número de cópias inválido: %1 (de 1 a 999).").arg(copias));
+    return formularioFiltrado(filterText)->imprime(fila, copias);
 }
 
 } // namespace r20::reports

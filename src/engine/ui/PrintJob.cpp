@@ -13,7 +13,12 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressDialog>
+
+#include <optional>
+
+#include <cups/cups.h>
 
 namespace r20::engine {
 
@@ -50,7 +55,48 @@ bool PrintJob::execPrintDialog(QPrinter &printer, int pageCount)
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool PrintJob::send(const Document &document, QPrinter &printer)
+bool PrintJob::send(const Document &document, QPrinter &printer) { return sendPages(document, printer, true); }
+
+int PrintJob::printUnattended(const Document &document, const QString &queue, int copies)
+{
+    if (queue.trimmed().isEmpty())
+        throw EngineError(QStringLiteral("Nenhuma fila de impressão foi informada."));
+    if (copies < 1 || copies > 999)
+        throw EngineError(QStringLiteral("Número de cópias inválido: %1 (de 1 a 999).").arg(copies));
+    // Qt lists no printer both when the server is down and when it has none:
+    // ask the server (the one CUPS_SERVER or client.conf names) first, so the
+    // message says which it is.
+    const QString server = QString::fromLocal8Bit(cupsServer());
+    if (http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                    5000, nullptr))
+        httpClose(http);
+    else
+        throw EngineError(QStringLiteral("O servidor de impressão (CUPS) em %1 não responde: não foi "
+                                         "possível imprimir na fila '%2'.")
+                              .arg(server, queue));
+    const QStringList queues = QPrinterInfo::availablePrinterNames();
+    if (!queues.contains(queue))
+        throw EngineError(QStringLiteral("Fila de impressão desconhecida: '%1' (filas do servidor %2: %3).")
+                              .arg(queue, server,
+                                   queues.isEmpty() ? QStringLiteral("nenhuma") : queues.join(QStringLiteral(", "))));
+
+    QPrinter printer(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
+    // Without Qt's CUPS plugin a printer silently becomes a PDF writer:
+    // nothing would reach the queue.
+    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName() != queue)
+        throw EngineError(QStringLiteral("O suporte de impressão do Qt para CUPS não está disponível: "
+                                         "nada pode ser enviado à fila '%1'.")
+                              .arg(queue));
+    preparePrinter(printer, document);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setCopyCount(copies);
+    printer.setCollateCopies(true);
+    PrintJob job;
+    job.sendPages(document, printer, false);
+    return document.pageCount() * copies;
+}
+
+bool PrintJob::sendPages(const Document &document, QPrinter &printer, bool interactive)
 {
     const int count = document.pageCount();
     int from = 1;
@@ -84,23 +130,29 @@ bool PrintJob::send(const Document &document, QPrinter &printer)
     if (!painter.begin(&printer))
         throw EngineError(QStringLiteral("Não foi possível iniciar a impressão."));
 
-    QProgressDialog progress(QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"), 0, int(sequence.size()), d->parent);
-    progress.setObjectName(QStringLiteral("PrintProgress"));
-    progress.setWindowTitle(QStringLiteral("Impressão"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    d->progress = &progress;
+    // Unattended, nobody could press Cancel: no window at all.
+    std::optional<QProgressDialog> progress;
+    if (interactive) {
+        progress.emplace(QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"), 0, int(sequence.size()), d->parent);
+        progress->setObjectName(QStringLiteral("PrintProgress"));
+        progress->setWindowTitle(QStringLiteral("Impressão"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        d->progress = &*progress;
+    }
 
     const PageTransform transform = PageTransform::forResolution(printer.resolution());
     PaintCache cache;
     bool cancelled = false;
     for (size_t i = 0; i < sequence.size(); ++i) {
-        progress.setValue(int(i));
-        progress.setLabelText(QStringLiteral("Imprimindo página %1 de %2...").arg(i + 1).arg(sequence.size()));
-        QCoreApplication::processEvents();
-        if (progress.wasCanceled()) {
-            cancelled = true;
-            break;
+        if (progress) {
+            progress->setValue(int(i));
+            progress->setLabelText(QStringLiteral("Imprimindo página %1 de %2...").arg(i + 1).arg(sequence.size()));
+            QCoreApplication::processEvents();
+            if (progress->wasCanceled()) {
+                cancelled = true;
+                break;
+            }
         }
         if (i > 0)
             printer.newPage();
@@ -112,8 +164,14 @@ bool PrintJob::send(const Document &document, QPrinter &printer)
         painter.end();
         return false;
     }
-    progress.setValue(int(sequence.size()));
-    painter.end();
+    if (progress)
+        progress->setValue(int(sequence.size()));
+    // For a print queue this hands the job over: a server gone meanwhile
+    // shows here.
+    const bool ended = painter.end();
+    if (!interactive && (!ended || printer.printerState() == QPrinter::Error))
+        throw EngineError(QStringLiteral("O trabalho de impressão não foi aceito pela fila '%1'.")
+                              .arg(printer.printerName()));
     return true;
 }
 
