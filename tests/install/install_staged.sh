@@ -45,6 +45,12 @@ R20_PASSWORD= "$root/bin/r20-host" --server "$plant" --user demo --company 1 --s
   --from 15/11/2026 --to 15/12/2026 --pdf "$work/host.pdf" >"$work/host.out" 2>&1 \
   || { cat "$work/host.out"; fail "installed r20-host"; }
 
+# A sanitizer build's library needs its run time in the host from the start.
+sanitize=()
+if grep -q '^R20_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  sanitize=(-fsanitize=address,undefined)
+fi
+
 export PKG_CONFIG_PATH=$root/$libdir/pkgconfig
 pkg-config --exists r20 || fail "pkg-config does not find r20"
 [ "$(pkg-config --modversion r20)" = "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] \
@@ -52,7 +58,7 @@ pkg-config --exists r20 || fail "pkg-config does not find r20"
 pclib=$(pkg-config --variable=libdir r20)
 [ "$(readlink -f "$pclib")" = "$(readlink -f "$root/$libdir")" ] || fail "pkg-config libdir $pclib"
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Werror $(pkg-config --cflags r20) -o "$work/host-pc" "$here/consumer/host.c" -ldl \
+cc -std=c99 -Wall -Werror "${sanitize[@]}" $(pkg-config --cflags r20) -o "$work/host-pc" "$here/consumer/host.c" -ldl \
   || fail "C host with pkg-config"
 # Linking by pkg-config's flags works too (the soname is what is recorded).
 echo 'int main(void) { return 0; }' >"$work/link.c"
@@ -64,7 +70,8 @@ objdump -p "$work/link" | grep -q "NEEDED *libr20.so.0" || fail "a linked host d
   || { cat "$work/c.out" "$work/c.err"; fail "C host (pkg-config)"; }
 [ "$(cat "$work/c.out")" -gt 0 ] || fail "C host wrote no page"
 
-cmake -S "$here/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$root" >"$work/consumer.log" 2>&1 \
+cmake -S "$here/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$root" \
+  -DCMAKE_C_FLAGS="${sanitize[*]}" -DCMAKE_EXE_LINKER_FLAGS="${sanitize[*]}" >"$work/consumer.log" 2>&1 \
   && cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 \
   || { cat "$work/consumer.log"; fail "C host with find_package(r20)"; }
 "$work/consumer/host" "$root/$libdir/$soname" "$plant" "$filters" "$work/c2.pdf" >/dev/null 2>&1 \
