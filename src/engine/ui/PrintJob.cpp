@@ -63,29 +63,36 @@ int PrintJob::printUnattended(const Document &document, const QString &queue, in
         throw EngineError(QStringLiteral("Nenhuma fila de impressão foi informada."));
     if (copies < 1 || copies > 999)
         throw EngineError(QStringLiteral("Número de cópias inválido: %1 (de 1 a 999).").arg(copies));
-    // Qt lists no printer both when the server is down and when it has none:
-    // ask the server (the one CUPS_SERVER or client.conf names) first, so the
-    // message says which it is.
+    // Qt lists no printer when the server is down, when it has none and when
+    // its CUPS plugin is missing: ask the server (the one CUPS_SERVER or
+    // client.conf names) directly, so the message says which it is.
     const QString server = QString::fromLocal8Bit(cupsServer());
-    if (http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                    5000, nullptr))
-        httpClose(http);
-    else
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!http)
         throw EngineError(QStringLiteral("O servidor de impressão (CUPS) em %1 não responde: não foi "
                                          "possível imprimir na fila '%2'.")
                               .arg(server, queue));
-    const QStringList queues = QPrinterInfo::availablePrinterNames();
-    if (!queues.contains(queue))
+    cups_dest_t *dests = nullptr;
+    const int count = cupsGetDests2(http, &dests);
+    QStringList serverQueues;
+    for (int i = 0; i < count; ++i)
+        serverQueues << QString::fromUtf8(dests[i].name);
+    cupsFreeDests(count, dests);
+    httpClose(http);
+    if (!serverQueues.contains(queue))
         throw EngineError(QStringLiteral("Fila de impressão desconhecida: '%1' (filas do servidor %2: %3).")
                               .arg(queue, server,
-                                   queues.isEmpty() ? QStringLiteral("nenhuma") : queues.join(QStringLiteral(", "))));
+                                   serverQueues.isEmpty() ? QStringLiteral("nenhuma")
+                                                          : serverQueues.join(QStringLiteral(", "))));
 
-    QPrinter printer(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
-    // Without Qt's CUPS plugin a printer silently becomes a PDF writer:
-    // nothing would reach the queue.
-    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName() != queue)
-        throw EngineError(QStringLiteral("O suporte de impressão do Qt para CUPS não está disponível: "
-                                         "nada pode ser enviado à fila '%1'.")
+    // Without Qt's CUPS plugin the queue is not there for Qt, and a printer
+    // would silently become a PDF writer: nothing would reach the queue.
+    const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
+    QPrinter printer(info, QPrinter::HighResolution);
+    if (info.isNull() || printer.outputFormat() != QPrinter::NativeFormat || printer.printerName() != queue)
+        throw EngineError(QStringLiteral("O suporte de impressão do Qt para CUPS (plugin "
+                                         "libcupsprintersupport) não está disponível: nada pode ser "
+                                         "enviado à fila '%1'.")
                               .arg(queue));
     preparePrinter(printer, document);
     printer.setPrintRange(QPrinter::AllPages);
