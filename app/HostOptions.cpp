@@ -23,7 +23,8 @@ std::string usageText()
            "  --set-company N     call SetEmpresa(N) after connecting\n"
            "  --no-report         do not open the report\n"
            "  --modeless          open the report without waiting (modal flag false)\n"
-           "  --library PATH      the library to load (default: libr20.so next to r20-host)\n"
+           "  --library PATH      the library to load (default: libr20.so next to r20-host,\n"
+           "                      else the installed libr20.so.0)\n"
            "  --locale NAME       the locale the library works in (e.g. pt_BR), whatever the\n"
            "                      machine's; decimal separator of \"DEFAULT COMPANY\" included\n"
            "  --help              this text\n"
@@ -45,10 +46,14 @@ std::string usageText()
            "  --force             replace an existing file that is not a PDF (the plant's\n"
            "                      database file is never replaced)\n"
            "\n"
+           "Unattended print (no dialog), alone or with --pdf, with the same filters:\n"
+           "  --print QUEUE       send the R20 document to this print queue (CUPS)\n"
+           "  --copies N          copies, 1 to 999, collated (default 1)\n"
+           "\n"
            "Options may come in any order, each once; --all-dates excludes --from and --to,\n"
-           "--pdf excludes --no-report and --modeless. Numbers are whole numbers from 0 to\n"
-           "2147483647; dates lie between 14/09/1752 and 31/12/9999. Without --pdf or\n"
-           "--no-report the report needs a display (DISPLAY or WAYLAND_DISPLAY).\n"
+           "--pdf and --print exclude --no-report and --modeless. Numbers are whole numbers\n"
+           "from 0 to 2147483647; dates lie between 14/09/1752 and 31/12/9999. Without --pdf,\n"
+           "--print or --no-report the report needs a display (DISPLAY or WAYLAND_DISPLAY).\n"
            "\n"
            "The password is read from the environment variable R20_PASSWORD, or else\n"
            "asked on the terminal without echo; it is never taken from the command line,\n"
@@ -295,7 +300,7 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
     static const char *const valueOptions[] = {
         "--library", "--server", "--user", "--company", "--set-company", "--locale", "--pdf",
         "--line", "--from", "--to", "--slaughter-from", "--slaughter-to", "--orders",
-        "--destinations", "--product", "--piece-types"};
+        "--destinations", "--product", "--piece-types", "--print", "--copies"};
     static const char *const flagOptions[] = {"--help", "--no-report", "--modeless", "--all-dates",
                                               "--group-entries", "--no-signatures", "--force"};
     // First the whole line, then its meaning: nothing depends on the order.
@@ -364,6 +369,23 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         error = "option --pdf needs a file name";
         return false;
     }
+    out.print = get("--print");
+    if (has("--print") && out.print.empty()) {
+        error = "option --print needs a print queue name";
+        return false;
+    }
+    if (has("--copies")) {
+        long long copies = 0;
+        if (!has("--print")) {
+            error = "option --copies needs --print";
+            return false;
+        }
+        if (!parseCode(get("--copies"), 999, copies) || copies < 1) {
+            error = "option --copies takes a whole number from 1 to 999, not " + quoted(get("--copies"));
+            return false;
+        }
+        out.copies = int(copies);
+    }
     for (const char *o : {"--server", "--user", "--company"}) {
         if (!fitsCp1252(get(o))) {
             error = "option " + std::string(o) + ": " + quoted(get(o))
@@ -397,7 +419,8 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
     const struct {
         const char *a, *b;
     } exclusive[] = {{"--all-dates", "--from"}, {"--all-dates", "--to"}, {"--pdf", "--no-report"},
-                     {"--pdf", "--modeless"}, {"--no-report", "--modeless"}};
+                     {"--pdf", "--modeless"}, {"--no-report", "--modeless"},
+                     {"--print", "--no-report"}, {"--print", "--modeless"}};
     for (const auto &x : exclusive) {
         if ((has(x.a) || flag(x.a)) && (has(x.b) || flag(x.b))) {
             error = std::string(x.a) + " and " + x.b + " contradict each other: give one of them";
@@ -505,8 +528,8 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         f += "ASSINATURAS=0\n";
     if (flag("--force"))
         f += "FORCAR=1\n";
-    if (!f.empty() && out.pdf.empty()) {
-        error = "the filter options need --pdf";
+    if (!f.empty() && !out.batch()) {
+        error = "the filter options need --pdf or --print";
         return false;
     }
     return true;

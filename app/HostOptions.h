@@ -27,8 +27,11 @@ struct Options {
     // report, with the filters below (NAME=VALUE lines for R20_GeraPdf).
     std::string pdf;
     std::string filters;
+    // Unattended print (alone or with --pdf): the print queue and copies.
+    std::string print;
+    int copies = 1;
 
-    bool batch() const { return !pdf.empty(); }
+    bool batch() const { return !pdf.empty() || !print.empty(); }
 };
 
 // Reads the whole command line before it decides anything, so that the

@@ -24,7 +24,21 @@ std::string defaultLibraryPath(const char *argv0)
     std::string exe = n > 0 ? std::string(buffer, size_t(n)) : std::string(argv0 ? argv0 : "");
     const size_t slash = exe.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-    return folder + "/libr20.so";
+    // The build tree keeps the library next to the program; an installed
+    // r20-host finds it in the library folder, by the path from its own
+    // folder (a staged or moved tree) or else where this build installs it.
+    const std::string candidates[] = {
+        folder + "/libr20.so",
+#ifdef R20_LIBRARY_SONAME
+        folder + "/" R20_BIN_TO_LIB "/" R20_LIBRARY_SONAME,
+        R20_INSTALL_LIBDIR "/" R20_LIBRARY_SONAME,
+#endif
+    };
+    for (const std::string &path : candidates)
+        if (access(path.c_str(), F_OK) == 0)
+            return path;
+    // None there: the first one, so that the error names where it looked first.
+    return candidates[0];
 }
 
 std::string readPassword()
@@ -77,6 +91,7 @@ struct Exports {
     R20_ExReport report = nullptr;
     R20_LibExit libExit = nullptr;
     R20_GeraPdfFn geraPdf = nullptr;
+    R20_ImprimeFn imprime = nullptr;
 };
 
 template <typename F>
@@ -150,7 +165,8 @@ int run(const Options &options, const char *argv0)
         dlclose(handle);
         return ExitLoadError;
     }
-    if (!options.pdf.empty() && !resolve(handle, "R20_GeraPdf", x.geraPdf)) {
+    if ((!options.pdf.empty() && !resolve(handle, "R20_GeraPdf", x.geraPdf))
+        || (!options.print.empty() && !resolve(handle, "R20_Imprime", x.imprime))) {
         dlclose(handle);
         return ExitLoadError;
     }
@@ -164,13 +180,24 @@ int run(const Options &options, const char *argv0)
     wipe(text);
     if (ok && options.setCompany)
         ok = guarded("SetEmpresa", [&] { x.setEmpresa(*options.setCompany); });
-    if (ok && !options.pdf.empty()) {
+    if (ok && options.batch()) {
         int pages = 0;
+        // Messages go to stderr when the PDF itself goes to standard output.
         FILE *report = isStandardOutput(options.pdf) ? stderr : stdout;
-        ok = guarded("R20_GeraPdf",
-                     [&] { pages = x.geraPdf(options.filters.c_str(), options.pdf.c_str()); });
-        if (ok)
-            std::fprintf(report, "R20: %d page(s) written to %s\n", pages, printable(options.pdf).c_str());
+        if (!options.pdf.empty()) {
+            ok = guarded("R20_GeraPdf",
+                         [&] { pages = x.geraPdf(options.filters.c_str(), options.pdf.c_str()); });
+            if (ok)
+                std::fprintf(report, "R20: %d page(s) written to %s\n", pages, printable(options.pdf).c_str());
+        }
+        if (ok && !options.print.empty()) {
+            ok = guarded("R20_Imprime", [&] {
+                pages = x.imprime(options.filters.c_str(), options.print.c_str(), options.copies);
+            });
+            if (ok)
+                std::fprintf(report, "R20: %d page(s) sent to the print queue %s\n", pages,
+                            printable(options.print).c_str());
+        }
     } else if (ok && options.report)
         ok = guarded("Ex_F_RRastreabilidadeSinteseDesossaV6",
                      [&] { x.report(0, options.modal ? 1 : 0); });

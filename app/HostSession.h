@@ -17,7 +17,8 @@ int run(const Options &options, const char *argv0);
 // empty when neither is available.
 std::string readPassword();
 
-// libr20.so in the folder of this executable.
+// libr20.so in the folder of this executable; else, for an installed host,
+// the versioned library in the library folder.
 std::string defaultLibraryPath(const char *argv0);
 
 } // namespace r20host

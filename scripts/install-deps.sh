@@ -11,6 +11,8 @@ packages=(
   postgresql
   xvfb xauth
   python3
+  cups cups-client printer-driver-cups-pdf libcups2-dev
+  dpkg-dev
 )
 
 missing=()

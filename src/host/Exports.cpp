@@ -96,4 +96,9 @@ int R20_Exit(void)
 
 const char *R20_LastError(void) { return t_lastError.c_str(); }
 
+int R20_Imprime(const char *filterText, const char *queue, int copies)
+{
+    return r20::runtime::printReport(filterText, queue, copies);
+}
+
 } // extern "C"

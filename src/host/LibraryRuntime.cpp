@@ -137,6 +137,19 @@ int writeReportPdf(const char *filterText, const char *pdfPath)
     return r20::reports::geraPdf(filterText ? QString::fromUtf8(filterText) : QString(), path);
 }
 
+int printReport(const char *filterText, const char *queue, int copies)
+{
+    ensureStarted();
+    if (!queue || !*queue)
+        throw GeneralError(QStringLiteral("Nenhuma fila de impressão foi informada."));
+    const QByteArray queueBytes(queue);
+    const QString name = QString::fromUtf8(queueBytes);
+    if (name.toUtf8() != queueBytes)
+        throw GeneralError(QStringLiteral("Nome da fila de impressão inválido (não é UTF-8): %1")
+                               .arg(QString::fromLatin1(queueBytes.toPercentEncoding())));
+    return r20::reports::imprime(filterText ? QString::fromUtf8(filterText) : QString(), name, copies);
+}
+
 void libExit()
 {
     if (g_state != State::Started) {

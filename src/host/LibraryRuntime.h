@@ -37,6 +37,9 @@ void openReport(bool modal);
 // The batch PDF mode (R20_GeraPdf): filters as NAME=VALUE lines (UTF-8, see
 // r20::reports::geraPdf), the PDF's path in UTF-8. Returns the page count.
 int writeReportPdf(const char *filterText, const char *pdfPath);
+// The unattended print (R20_Imprime): the same filters, the print queue's
+// name in UTF-8, the number of copies. Returns the pages sent.
+int printReport(const char *filterText, const char *queue, int copies);
 
 // Frees the search dialogs, then Global_Library, then runs the deferred
 // shut-down routines; finally, standing in for the unload, deletes the

@@ -61,6 +61,13 @@ typedef void (*R20_LibExit)(void);
  * bad filter, an unknown product, a database failure, a refused path, a
  * failed write) leave as exceptions. */
 typedef int (*R20_GeraPdfFn)(const char *filterText, const char *pdfPath);
+/* The same document printed unattended, through the form's print action
+ * without its dialog: sent to the print queue `queue` (a CUPS destination,
+ * UTF-8) with `copies` copies (1 to 999, collated). Call after DBSyncXE.
+ * Returns the number of pages sent, copies included; an unknown queue, a
+ * print server that lists no queue (stopped) and the errors of R20_GeraPdf
+ * leave as exceptions. */
+typedef int (*R20_ImprimeFn)(const char *filterText, const char *queue, int copies);
 
 /* The C-safe set, for hosts written in C and for foreign-function layers
  * (Python's ctypes and the like), where an exception would end the process.
@@ -99,6 +106,8 @@ Ex_F_RRastreabilidadeSinteseDesossaV6(int32_t ignored, uint8_t modal);
 __attribute__((visibility("default"))) void LibExit(void);
 __attribute__((visibility("default"))) int R20_GeraPdf(const char *filterText,
                                                         const char *pdfPath);
+__attribute__((visibility("default"))) int R20_Imprime(const char *filterText, const char *queue,
+                                                        int copies);
 #endif
 
 #ifdef __cplusplus

@@ -108,17 +108,15 @@ QString lines(const QString &commaList)
     return out.join(QLatin1Char('\n'));
 }
 
-} // namespace
-
-int geraPdf(const QString &filterText, const QString &pdfPath)
+// A report form, not shown, with its defaults changed by `filterText`.
+// FORCAR, which only the PDF mode reads, goes to `forcar` when asked for.
+std::unique_ptr<TF_RRastreabilidadeSinteseDesossaV6> formularioFiltrado(const QString &filterText,
+                                                                        bool *forcar = nullptr)
 {
-    if (pdfPath.isEmpty())
-        throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
     auto form = std::make_unique<TF_RRastreabilidadeSinteseDesossaV6>();
     TF_RRastreabilidadeSinteseDesossaV6 &f = *form;
     f.FormShow();
 
-    bool forcar = false;
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     for (const QString &line : filterText.split(lineBreak)) {
         if (line.trimmed().isEmpty())
@@ -161,8 +159,11 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
             f.chkTotalizarPorHabilitacao->setChecked(flag(name, value));
         else if (name == QLatin1String("ASSINATURAS"))
             f.chkAssinaturas->setChecked(flag(name, value));
-        else if (name == QLatin1String("FORCAR"))
-            forcar = flag(name, value);
+        else if (name == QLatin1String("FORCAR")) {
+            const bool v = flag(name, value);
+            if (forcar)
+                *forcar = v;
+        }
         else
             throw GeneralError(QStringLiteral("Filtro desconhecido: '%1'").arg(name));
     }
@@ -170,8 +171,28 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
     f.cbFiltrarDataProducaoClick(nullptr);
     f.edtOrdemProducaoExit(nullptr);
     f.edtDestinosExit(nullptr);
+    return form;
+}
+
+} // namespace
+
+int geraPdf(const QString &filterText, const QString &pdfPath)
+{
+    if (pdfPath.isEmpty())
+        throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
+    bool forcar = false;
     // The form's PDF mode checks the product (unknown or negative: GeneralError).
-    return f.geraPdf(pdfPath, forcar);
+    const auto form = formularioFiltrado(filterText, &forcar);
+    return form->geraPdf(pdfPath, forcar);
+}
+
+int imprime(const QString &filterText, const QString &fila, int copias)
+{
+    if (fila.trimmed().isEmpty())
+        throw GeneralError(QStringLiteral("Nenhuma fila de impressão foi informada."));
+    if (copias < 1 || copias > 999)
+        throw GeneralError(QStringLiteral("Número de cópias inválido: %1 (de 1 a 999).").arg(copias));
+    return formularioFiltrado(filterText)->imprime(fila, copias);
 }
 
 } // namespace r20::reports

@@ -43,4 +43,11 @@ void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal);
 // reason and leaves the previous file as it was. Returns the number of pages.
 int geraPdf(const QString &filterText, const QString &pdfPath);
 
+// The same document sent to the print queue `fila` (1 to 999 `copias`,
+// collated) through the form's print action, without the print dialog.
+// Filters as for geraPdf; an unknown queue, a print server that lists no
+// queue, or a job it does not take raise an error naming the queue.
+// Returns the number of pages sent, copies included.
+int imprime(const QString &filterText, const QString &fila, int copias);
+
 } // namespace r20::reports

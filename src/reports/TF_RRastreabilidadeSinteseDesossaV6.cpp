@@ -693,7 +693,11 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
         Data &d;
         ~Fecha() { d.liberaConsultas(); }
     } fecha{*d};
-    if (Sender == B_Imprime) {
+    if (Sender == B_Imprime && !m_filaSemDialogo.isEmpty()) {
+        const auto document = d->ppRelatorio.generate();
+        m_paginasEnviadas =
+            r20::engine::PrintJob::printUnattended(*document, m_filaSemDialogo, m_copiasSemDialogo);
+    } else if (Sender == B_Imprime) {
         r20::engine::PrintJob job(this);
         job.print(d->ppRelatorio, printer());
     } else {
@@ -719,6 +723,25 @@ int TF_RRastreabilidadeSinteseDesossaV6::geraPdf(const QString &path, bool forca
     const auto document = d->ppRelatorio.generate();
     options.title = QStringLiteral("R20");
     return r20::engine::writePdf(*document, path, options);
+}
+
+int TF_RRastreabilidadeSinteseDesossaV6::imprime(const QString &fila, int copias)
+{
+    if (fila.isEmpty())
+        throw r20::GeneralError(QStringLiteral("Nenhuma fila de impressão foi informada."));
+    // The product check without its message box: nobody is there to answer it.
+    if (const QString erro = verificaProduto(); !erro.isEmpty())
+        throw r20::GeneralError(erro);
+    m_filaSemDialogo = fila;
+    m_copiasSemDialogo = copias;
+    m_paginasEnviadas = 0;
+    struct Limpa
+    {
+        TF_RRastreabilidadeSinteseDesossaV6 &f;
+        ~Limpa() { f.m_filaSemDialogo.clear(); }
+    } limpa{*this};
+    B_ImprimeClick(B_Imprime);
+    return m_paginasEnviadas;
 }
 
 // ---------------------------------------------------------------- band logic

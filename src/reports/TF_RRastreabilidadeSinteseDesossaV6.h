@@ -109,6 +109,10 @@ public:
     // not a PDF is replaced only when `forcar`, the plant's own database
     // files never. Returns the number of pages written.
     int geraPdf(const QString &path, bool forcar = false);
+    // The form's print action (B_Imprime) without the print dialog, for
+    // unattended runs: the document goes to the print queue `fila` with
+    // `copias` copies. Returns the number of pages sent (copies included).
+    int imprime(const QString &fila, int copias);
 
     // Handlers.
     void cbFiltrarDataProducaoClick(QObject *Sender);
@@ -166,6 +170,10 @@ private:
     qint16 m_filtrarDestino = 0;
     qint16 m_filtrarOrdemProducao = 0;
     bool m_imprimiDataEmissao = false;
+    // Set by imprime() around its click: the queue that replaces the dialog.
+    QString m_filaSemDialogo;
+    int m_copiasSemDialogo = 1;
+    int m_paginasEnviadas = 0;
 };
 
 // The latest report form opened by the report entry; null when none or after

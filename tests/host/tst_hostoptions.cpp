@@ -72,6 +72,35 @@ private slots:
         QCOMPARE(QString::fromStdString(p.options.filters), filters);
     }
 
+    // --print alone is a batch run (no display needed, filters allowed);
+    // with --pdf the same run writes the file and prints.
+    void print_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("args");
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QString>("pdf");
+        const QList<QByteArray> base{"--server", "/tmp/p.db", "--user", "u", "--line", "2"};
+        QTest::newRow("queue alone") << base + QList<QByteArray>{"--print", "Escritorio"} << "Escritorio" << 1 << "";
+        QTest::newRow("copies before the queue")
+            << base + QList<QByteArray>{"--copies", "999", "--print", "PDF"} << "PDF" << 999 << "";
+        QTest::newRow("with --pdf") << kBatch + QList<QByteArray>{"--print", "PDF", "--copies", "2"} << "PDF" << 2
+                                    << "/tmp/r.pdf";
+    }
+    void print()
+    {
+        QFETCH(QList<QByteArray>, args);
+        QFETCH(QString, queue);
+        QFETCH(int, copies);
+        QFETCH(QString, pdf);
+        const Parsed p = parse(args);
+        QVERIFY2(p.ok, p.error.c_str());
+        QVERIFY(p.options.batch());
+        QCOMPARE(QString::fromStdString(p.options.print), queue);
+        QCOMPARE(p.options.copies, copies);
+        QCOMPARE(QString::fromStdString(p.options.pdf), pdf);
+    }
+
     // Each permutation of the same options gives the same options: the
     // --all-dates placed before --from once undid the dates silently.
     void orderDoesNotMatter()
@@ -133,6 +162,20 @@ private slots:
         QTest::newRow("filters need --pdf") << QList<QByteArray>{"--line", "1"} << "need --pdf";
         QTest::newRow("empty --pdf") << QList<QByteArray>{"--pdf", ""} << "--pdf needs a file name";
         QTest::newRow("missing value") << QList<QByteArray>{"--server"} << "needs a value";
+
+        // Unattended print.
+        const QList<QByteArray> print{"--server", "/tmp/p.db", "--print", "pdf"};
+        QTest::newRow("empty --print") << QList<QByteArray>{"--print", ""} << "--print needs a print queue name";
+        QTest::newRow("--copies without --print") << batch({"--copies", "2"}) << "--copies needs --print";
+        QTest::newRow("no copies") << print + QList<QByteArray>{"--copies", "0"} << "from 1 to 999, not '0'";
+        QTest::newRow("a thousand copies") << print + QList<QByteArray>{"--copies", "1000"} << "from 1 to 999";
+        QTest::newRow("copies past 32 bits") << print + QList<QByteArray>{"--copies", "4294967298"}
+                                             << "from 1 to 999";
+        QTest::newRow("negative copies") << print + QList<QByteArray>{"--copies", "-2"} << "from 1 to 999";
+        QTest::newRow("--print with --no-report") << print + QList<QByteArray>{"--no-report"} << contradict;
+        QTest::newRow("--print with --modeless") << print + QList<QByteArray>{"--modeless"} << contradict;
+        QTest::newRow("control character in the queue") << QList<QByteArray>{"--print", "pdf\n-x"}
+                                                        << "holds a control character";
 
         // Numbers are never cut to fit: 4294967297 is 1 in 32 bits.
         QTest::newRow("line past 32 bits") << batch({"--line", "4294967297"}) << range;

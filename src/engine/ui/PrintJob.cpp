@@ -15,7 +15,12 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressDialog>
+
+#include <optional>
+
+#include <cups/cups.h>
 
 namespace r20::engine {
 
@@ -52,7 +57,55 @@ bool PrintJob::execPrintDialog(QPrinter &printer, int pageCount)
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool PrintJob::send(const Document &document, QPrinter &printer)
+bool PrintJob::send(const Document &document, QPrinter &printer) { return sendPages(document, printer, true); }
+
+int PrintJob::printUnattended(const Document &document, const QString &queue, int copies)
+{
+    if (queue.trimmed().isEmpty())
+        throw EngineError(QStringLiteral("Nenhuma fila de impressão foi informada."));
+    if (copies < 1 || copies > 999)
+        throw EngineError(QStringLiteral("Número de cópias inválido: %1 (de 1 a 999).").arg(copies));
+    // Qt lists no printer when the server is down, when it has none and when
+    // its CUPS plugin is missing: ask the server (the one CUPS_SERVER or
+    // client.conf names) directly, so the message says which it is.
+    const QString server = QString::fromLocal8Bit(cupsServer());
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!http)
+        throw EngineError(QStringLiteral("O servidor de impressão (CUPS) em %1 não responde: não foi "
+                                         "possível imprimir na fila '%2'.")
+                              .arg(server, queue));
+    cups_dest_t *dests = nullptr;
+    const int count = cupsGetDests2(http, &dests);
+    QStringList serverQueues;
+    for (int i = 0; i < count; ++i)
+        serverQueues << QString::fromUtf8(dests[i].name);
+    cupsFreeDests(count, dests);
+    httpClose(http);
+    if (!serverQueues.contains(queue))
+        throw EngineError(QStringLiteral("Fila de impressão desconhecida: '%1' (filas do servidor %2: %3).")
+                              .arg(queue, server,
+                                   serverQueues.isEmpty() ? QStringLiteral("nenhuma")
+                                                          : serverQueues.join(QStringLiteral(", "))));
+
+    // Without Qt's CUPS plugin the queue is not there for Qt, and a printer
+    // would silently become a PDF writer: nothing would reach the queue.
+    const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
+    QPrinter printer(info, QPrinter::HighResolution);
+    if (info.isNull() || printer.outputFormat() != QPrinter::NativeFormat || printer.printerName() != queue)
+        throw EngineError(QStringLiteral("O suporte de impressão do Qt para CUPS (plugin "
+                                         "libcupsprintersupport) não está disponível: nada pode ser "
+                                         "enviado à fila '%1'.")
+                              .arg(queue));
+    preparePrinter(printer, document);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setCopyCount(copies);
+    printer.setCollateCopies(true);
+    PrintJob job;
+    job.sendPages(document, printer, false);
+    return document.pageCount() * copies;
+}
+
+bool PrintJob::sendPages(const Document &document, QPrinter &printer, bool interactive)
 {
     const int count = document.pageCount();
     int from = 1;
@@ -101,23 +154,29 @@ bool PrintJob::send(const Document &document, QPrinter &printer)
     if (!painter.begin(device))
         throw EngineError(QStringLiteral("Não foi possível iniciar a impressão."));
 
-    QProgressDialog progress(QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"), 0, int(sequence.size()), d->parent);
-    progress.setObjectName(QStringLiteral("PrintProgress"));
-    progress.setWindowTitle(QStringLiteral("Impressão"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    d->progress = &progress;
+    // Unattended, nobody could press Cancel: no window at all.
+    std::optional<QProgressDialog> progress;
+    if (interactive) {
+        progress.emplace(QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"), 0, int(sequence.size()), d->parent);
+        progress->setObjectName(QStringLiteral("PrintProgress"));
+        progress->setWindowTitle(QStringLiteral("Impressão"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        d->progress = &*progress;
+    }
 
     const PageTransform transform = PageTransform::forResolution(pdf ? pdf->resolution() : printer.resolution());
     PaintCache cache;
     bool cancelled = false;
     for (size_t i = 0; i < sequence.size(); ++i) {
-        progress.setValue(int(i));
-        progress.setLabelText(QStringLiteral("Imprimindo página %1 de %2...").arg(i + 1).arg(sequence.size()));
-        QCoreApplication::processEvents();
-        if (progress.wasCanceled()) {
-            cancelled = true;
-            break;
+        if (progress) {
+            progress->setValue(int(i));
+            progress->setLabelText(QStringLiteral("Imprimindo página %1 de %2...").arg(i + 1).arg(sequence.size()));
+            QCoreApplication::processEvents();
+            if (progress->wasCanceled()) {
+                cancelled = true;
+                break;
+            }
         }
         if (i > 0)
             device->newPage();
@@ -130,8 +189,14 @@ bool PrintJob::send(const Document &document, QPrinter &printer)
         painter.end();
         return false; // a PDF file is dropped with `file`
     }
-    progress.setValue(int(sequence.size()));
-    painter.end();
+    if (progress)
+        progress->setValue(int(sequence.size()));
+    // For a print queue this hands the job over: a server gone meanwhile
+    // shows here.
+    const bool ended = painter.end();
+    if (!interactive && (!ended || printer.printerState() == QPrinter::Error))
+        throw EngineError(QStringLiteral("O trabalho de impressão não foi aceito pela fila '%1'.")
+                              .arg(printer.printerName()));
     if (file)
         file->commit();
     return true;

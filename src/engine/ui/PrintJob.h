@@ -46,11 +46,21 @@ public:
     // (a caller may keep it between jobs); otherwise a default one is used.
     bool print(Report &report, QPrinter *printer = nullptr);
 
+    // Sends `document` to the print queue `queue` (a CUPS destination, through
+    // Qt's print support) with `copies` copies, collated, without any dialog
+    // or progress window: for unattended runs. Returns the number of pages
+    // sent. Throws EngineError when Qt's print support for the system's
+    // printers is not there, the print server lists no queue (stopped), the
+    // queue is unknown, or the job cannot be started or handed over.
+    static int printUnattended(const Document &document, const QString &queue, int copies);
+
     // The progress dialog while pages are sent (object name "PrintProgress"),
     // for tests that press its cancel button; null outside send().
     QWidget *progressDialog() const;
 
 private:
+    bool sendPages(const Document &document, QPrinter &printer, bool interactive);
+
     struct Private;
     std::unique_ptr<Private> d;
 };
