@@ -10,6 +10,8 @@ packages=(
   fonts-liberation2 fontconfig poppler-utils
   postgresql
   xvfb xauth
+  # the fuzz targets: clang and its runtime libraries (libFuzzer, sanitizers)
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
