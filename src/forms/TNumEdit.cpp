@@ -182,8 +182,9 @@ void TNumEdit::CheckKey(QChar &key)
         r20::UiServices::beep();
         return;
     }
-    // Nothing may be typed in front of the minus sign.
-    if (Value() < 0 && cursorPosition() == 0 && !hasSelectedText()
+    // Nothing may be typed in front of the minus sign, also while the text
+    // still reads 0 ("-", "-0"): a digit there would leave "5-" behind.
+    if (text().startsWith(QLatin1Char('-')) && cursorPosition() == 0 && !hasSelectedText()
         && key != QLatin1Char('-')) {
         key = kNoKey;
         r20::UiServices::beep();

@@ -197,6 +197,8 @@ void TstNumEdit::keys_data()
     QTest::newRow("minus with partial selection toggles") << 2 << "123" << 1 << 1 << "-" << "-123" << 2 << QByteArray("-123") << 0;
     QTest::newRow("digit in front of the minus beeps") << 2 << "-12" << 0 << 0 << "5" << "-12" << 0 << QByteArray("-12") << 1;
     QTest::newRow("minus at the front of a negative removes it") << 2 << "-12" << 0 << 0 << "-" << "12" << 0 << QByteArray("12") << 0;
+    QTest::newRow("digit in front of a lone minus beeps") << 2 << "-" << 0 << 0 << "5" << "-" << 0 << QByteArray("0") << 1;
+    QTest::newRow("separator in front of minus zero beeps") << 2 << "-0" << 0 << 0 << "," << "-0" << 0 << QByteArray("0") << 1;
     QTest::newRow("digit in front of the minus with selection") << 2 << "-12" << 0 << 1 << "5" << "512" << 1 << QByteArray("512") << 0;
     QTest::newRow("product code: digits and sign only") << 0 << "" << 0 << 0 << "12,a3-" << "-123" << 4 << QByteArray("-123") << 2;
 }

@@ -46,9 +46,10 @@ void checkServer(const QString &serverText)
                    shown(serverText));
         return;
     }
-    const QString url = server.toUrl();
-    const QString display = server.displayText();
-    for (const QString &written : {url, display}) {
+    // Written back with the password (for another program) and without it
+    // (for people): both must name the same server.
+    for (const bool withPassword : {true, false}) {
+        const QString written = withPassword ? server.toUrl() : server.displayText();
         r20db::PlantServer again;
         try {
             again = r20db::PlantServer::parse(written);
@@ -56,7 +57,7 @@ void checkServer(const QString &serverText)
             FUZZ_CHECK(false, shown(serverText) + " written back as " + shown(written)
                                   + " does not parse: " + e.message());
         }
-        checkSameServer(server, again, &written == &url, serverText + " -> " + written);
+        checkSameServer(server, again, withPassword, serverText + " -> " + written);
     }
 }
 

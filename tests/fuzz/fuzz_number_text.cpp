@@ -11,7 +11,6 @@
 #include "NumberText.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -43,11 +42,17 @@ void checkValue(long double value, int decimals, const QLocale &locale, const QS
     const QString fixed = r20::formatNumber(value, decimals, false, locale);
     if (fixed.contains(u'E') || fixed == QLatin1String("NAN") || fixed.endsWith(QLatin1String("INF")))
         return;
-    const QString point = QRegularExpression::escape(locale.decimalPoint());
-    const QRegularExpression shape(
-        decimals == 0 ? QStringLiteral("^-?[0-9]+$")
-                      : QStringLiteral("^-?[0-9]+%1[0-9]{%2}$").arg(point).arg(decimals));
-    FUZZ_CHECK(shape.match(fixed).hasMatch(), context + " fixed " + shown(fixed));
+    // Digits, one separator followed by exactly `decimals` digits.
+    const qsizetype start = fixed.startsWith(u'-') ? 1 : 0;
+    const qsizetype sep = fixed.indexOf(locale.decimalPoint());
+    const qsizetype intEnd = sep < 0 ? fixed.size() : sep;
+    bool digitsOnly = intEnd > start;
+    for (qsizetype i = start; i < fixed.size(); ++i)
+        if (i != sep && !fixed.at(i).isDigit())
+            digitsOnly = false;
+    FUZZ_CHECK(digitsOnly, context + " fixed " + shown(fixed));
+    FUZZ_CHECK(decimals == 0 ? sep < 0 : fixed.size() - sep - 1 == decimals,
+               context + " fixed " + shown(fixed));
 
     // The text a value is written as must read back to itself; only texts
     // within long double's exact decimal digits are compared.
