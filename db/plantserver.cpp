@@ -78,6 +78,16 @@ PlantServer PlantServer::parse(const QString &serverTextIn) {
     return s;
 }
 
+static bool isPlainHostName(const QString &host) {
+    for (const QChar c : host) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                        (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u'_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 static QString buildUrl(const PlantServer &s, bool withPassword) {
     if (s.isSqlite())
         return s.sqlitePath;
@@ -88,7 +98,10 @@ static QString buildUrl(const PlantServer &s, bool withPassword) {
             text += QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(s.password));
         text += QLatin1Char('@');
     }
-    const bool socket = s.host.startsWith(QLatin1Char('/'));
+    // A socket folder, an IPv6 address or any host with characters a host
+    // name cannot hold would not read back from the authority part: it
+    // goes into the query, as libpq reads it.
+    const bool socket = s.host.startsWith(QLatin1Char('/')) || !isPlainHostName(s.host);
     if (!socket) {
         text += s.host;
         if (s.port != -1)

@@ -368,7 +368,12 @@ void TNumEdit::focusInEvent(QFocusEvent *event)
         return;
     }
     m_entered = true;
-    setText(fixedText(Value()));
+    // A value beyond the fixed-point form's digits would come back in
+    // scientific form, whose "E+nn" the key rules cannot edit and which
+    // reads as another number: such a text stays as typed.
+    const QString fixed = fixedText(Value());
+    if (!fixed.contains(QLatin1Char('E')))
+        setText(fixed);
     QLineEdit::focusInEvent(event);
     if (m_onEnter)
         r20::runGuarded([&] { m_onEnter(this); }, window());

@@ -84,6 +84,8 @@ private slots:
     void paintedTextFollowsAlignment();
     void firstClickSelectsAll();
     void enterRunsOncePerVisit();
+    void enteringKeepsTheValueOfLongNumbers_data();
+    void enteringKeepsTheValueOfLongNumbers();
 
     void rangeCheckOnLeaving_data();
     void rangeCheckOnLeaving();
@@ -479,4 +481,32 @@ void TstNumEdit::rangeCheckOnLeaving()
 }
 
 QTEST_MAIN(TstNumEdit)
+
+void TstNumEdit::enteringKeepsTheValueOfLongNumbers_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("entered");
+    QTest::newRow("twenty digits: fixed point") << 0 << "12345678901234567890" << "12345678901234567890";
+    QTest::newRow("more than twenty digits stay as typed") << 0 << "2222222222222222222222222" << "2222222222222222222222222";
+    QTest::newRow("with decimals") << 2 << "123456789012345678901,5" << "123456789012345678901,5";
+}
+
+// Focus coming back rewrites the text in fixed-point form; a number too long
+// for it must not come back as "2,2E+24", which reads as 2.2224.
+void TstNumEdit::enteringKeepsTheValueOfLongNumbers()
+{
+    QFETCH(int, decimals);
+    QFETCH(QString, typed);
+    Window w;
+    w.num->setDecimals(decimals);
+    w.num->setFocus();
+    w.num->setText(typed);
+    const long double before = w.num->Value();
+    w.other->setFocus(Qt::TabFocusReason);
+    w.num->setFocus(Qt::TabFocusReason);
+    QVERIFY(w.num->hasFocus());
+    QTEST(w.num->text(), "entered");
+    QCOMPARE(w.num->Value(), before);
+}
 #include "tst_numedit.moc"

@@ -119,7 +119,8 @@ void checkOrders(const QString &typed)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    // Never destroyed: Qt's own exit-time clean-up runs after libFuzzer's exit.
+    new QApplication(*argc, *argv);
     r20::UiServices::setBeepHandler([] {});
     g_session = new r20test::LibrarySession(QStringLiteral("sqlite"));
     if (!g_session->ok()) {

@@ -72,7 +72,8 @@ void checkText(int decimals, const QString &context)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    // Never destroyed: Qt's own exit-time clean-up runs after libFuzzer's exit.
+    new QApplication(*argc, *argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     r20::UiServices::setBeepHandler([] {});
     g_window = new QWidget;

@@ -28,7 +28,7 @@ QSqlDatabase g_db;
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    new QCoreApplication(*argc, *argv);
     g_sqlite = r20::Dialect::forBackend(r20::Backend::Sqlite);
     g_postgres = r20::Dialect::forBackend(r20::Backend::Postgresql);
     g_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz"));

@@ -30,7 +30,7 @@ std::unique_ptr<r20::Query> g_query;
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    new QCoreApplication(*argc, *argv);
     g_sqlite = r20::Dialect::forBackend(r20::Backend::Sqlite);
     g_postgres = r20::Dialect::forBackend(r20::Backend::Postgresql);
     // Naming and binding never touch the database; an in-memory one keeps

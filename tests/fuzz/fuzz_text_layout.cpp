@@ -90,7 +90,8 @@ void checkWrap(const QFont &font, const QString &text, double widthMm, const QSt
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    // Never destroyed: Qt's own exit-time clean-up runs after libFuzzer's exit.
+    new QGuiApplication(*argc, *argv);
     g_measurer = new r20::engine::TextMeasurer;
     return 0;
 }
