@@ -85,14 +85,21 @@ static bool isPlainHostName(const QString &host) {
         if (!ok)
             return false;
     }
-    return true;
+    if (host.isEmpty())
+        return true;
+    // The URL form also rewrites some names ("55432" reads as 0.0.216.136).
+    QUrl url(QStringLiteral("postgresql://h/"));
+    url.setHost(host, QUrl::StrictMode);
+    return url.isValid() && url.host().compare(host, Qt::CaseInsensitive) == 0;
 }
 
 static QString buildUrl(const PlantServer &s, bool withPassword) {
     if (s.isSqlite())
         return s.sqlitePath;
     QString text = QStringLiteral("postgresql://");
-    if (!s.user.isEmpty()) {
+    // A password without a user name is kept too (libpq then logs in as
+    // the system user): ":secret@".
+    if (!s.user.isEmpty() || (withPassword && !s.password.isEmpty())) {
         text += QString::fromLatin1(QUrl::toPercentEncoding(s.user));
         if (withPassword && !s.password.isEmpty())
             text += QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(s.password));

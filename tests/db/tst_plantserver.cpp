@@ -148,6 +148,8 @@ void TestPlantServer::urlRoundTrips_data() {
     QTest::newRow("IPv6 address") << "postgresql://u@[::1]:5433/plant";
     QTest::newRow("blank in the host") << "postgresql:///plant?host=my%20host";
     QTest::newRow("control character in the host") << "postgresql:///plant?host=%7Ftmp";
+    QTest::newRow("password without a user") << "postgresql:///plant?host=/tmp&password=s%40cret";
+    QTest::newRow("host that the URL form reads as an address") << "postgresql:///plant?host=55432";
     QTest::newRow("at sign in the host") << "postgresql://u:p@/plant?host=a%40b";
 }
 
