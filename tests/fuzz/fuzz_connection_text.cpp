@@ -50,6 +50,14 @@ void checkServer(const QString &serverText)
                    shown(serverText));
         return;
     }
+    // QUrl replaces Unicode noncharacters (U+FFFF, U+BFFFF, ...) when it
+    // reads a URL; no server is named with them.
+    for (const QString &part : {server.host, server.database, server.user, server.password}) {
+        const auto codePoints = part.toUcs4();
+        for (const char32_t c : codePoints)
+            if (QChar::isNonCharacter(c))
+                return;
+    }
     // Written back with the password (for another program) and without it
     // (for people): both must name the same server.
     for (const bool withPassword : {true, false}) {
