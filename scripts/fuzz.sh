@@ -35,7 +35,10 @@ for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
   echo "== $t: ${seconds}s"
-  if ! "$build/bin/$t" -max_total_time="$seconds" -max_len=4096 -timeout=30 \
+  # -detect_leaks=0: libFuzzer's leak scan after every input that allocates
+  # more than it frees makes the Qt targets up to 50 times slower (Qt fills
+  # caches lazily); LeakSanitizer still checks the whole run at exit.
+  if ! "$build/bin/$t" -max_total_time="$seconds" -max_len=4096 -timeout=30 -detect_leaks=0 \
        -rss_limit_mb=4096 -print_final_stats=1 \
        -artifact_prefix="$build/crashes/$t-" "$corpus" "$seeds" \
        >"$build/$t.log" 2>&1; then
