@@ -228,10 +228,18 @@ void TNumEdit::HandleDecimalSeparator(QChar &key)
         key = kNoKey;
         return;
     }
-    // The separator lands at the caret: keep at most Decimals digits after it.
+    // The separator lands at the caret, in place of any selection: keep at
+    // most Decimals characters after it. The cut is made on the text as it
+    // will be without the selection (setText drops the selection, so cutting
+    // the text with it would leave the selected "-" behind the separator).
     const int pos = caret();
-    if (!allSelected() && t.size() - pos > m_decimals) {
-        setText(t.left(pos + m_decimals));
+    if (allSelected())
+        return;
+    QString rest = t;
+    if (hasSelectedText())
+        rest.remove(selectionStart(), selectedText().size());
+    if (rest.size() - pos > m_decimals) {
+        setText(rest.left(pos + m_decimals));
         setCursorPosition(pos);
     }
 }

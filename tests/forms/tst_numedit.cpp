@@ -182,6 +182,8 @@ void TstNumEdit::keys_data()
     // The separator at the caret may leave only Decimals digits after it.
     QTest::newRow("separator cuts to decimals") << 2 << "1234" << 1 << 0 << "," << "1,23" << 2 << QByteArray("1.23") << 0;
     QTest::newRow("separator at the end cuts nothing") << 2 << "1234" << 4 << 0 << "," << "1234," << 5 << QByteArray("1234") << 0;
+    QTest::newRow("separator replaces a selected minus") << 2 << "-20" << 0 << 1 << "," << ",20" << 1 << QByteArray("0.2") << 0;
+    QTest::newRow("separator replaces a selection and cuts") << 2 << "12345" << 1 << 1 << "," << "1,34" << 2 << QByteArray("1.34") << 0;
     QTest::newRow("separator replaces whole selection") << 2 << "12,34" << 0 << -1 << "," << "," << 1 << QByteArray("0") << 0;
     QTest::newRow("full decimals at the end beep") << 2 << "12,34" << 5 << 0 << "9" << "12,34" << 5 << QByteArray("12.34") << 1;
     // The digit typed inside a full decimal part pushes the last one out.
