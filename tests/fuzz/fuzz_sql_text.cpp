@@ -24,7 +24,8 @@ namespace {
 
 std::unique_ptr<r20::Dialect> g_sqlite;
 std::unique_ptr<r20::Dialect> g_postgres;
-std::unique_ptr<r20::Query> g_query;
+// Never destroyed: Qt SQL's own exit-time clean-up would run first.
+r20::Query *g_query = nullptr;
 
 } // namespace
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz"));
     db.setDatabaseName(QStringLiteral(":memory:"));
     db.open();
-    g_query = std::make_unique<r20::Query>(db, *g_sqlite);
+    g_query = new r20::Query(db, *g_sqlite);
     return 0;
 }
 
