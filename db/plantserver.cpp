@@ -123,18 +123,38 @@ PlantServer PlantServer::parse(const QString &serverTextIn) {
     return s;
 }
 
+static bool isPlainHostName(const QString &host) {
+    for (const QChar c : host) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                        (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u'_';
+        if (!ok)
+            return false;
+    }
+    if (host.isEmpty())
+        return true;
+    // The URL form also rewrites some names ("55432" reads as 0.0.216.136).
+    QUrl url(QStringLiteral("postgresql://h/"));
+    url.setHost(host, QUrl::StrictMode);
+    return url.isValid() && url.host().compare(host, Qt::CaseInsensitive) == 0;
+}
+
 static QString buildUrl(const PlantServer &s, bool withPassword) {
     // A mistyped URL is taken for a file name: it may still hold a password.
     if (s.isSqlite())
         return withPassword ? s.sqlitePath : redactPasswords(s.sqlitePath);
     QString text = QStringLiteral("postgresql://");
-    if (!s.user.isEmpty()) {
+    // A password without a user name is kept too (libpq then logs in as
+    // the system user): ":secret@".
+    if (!s.user.isEmpty() || (withPassword && !s.password.isEmpty())) {
         text += QString::fromLatin1(QUrl::toPercentEncoding(s.user));
         if (withPassword && !s.password.isEmpty())
             text += QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(s.password));
         text += QLatin1Char('@');
     }
-    const bool socket = s.host.startsWith(QLatin1Char('/'));
+    // A socket folder, an IPv6 address or any host with characters a host
+    // name cannot hold would not read back from the authority part: it
+    // goes into the query, as libpq reads it.
+    const bool socket = s.host.startsWith(QLatin1Char('/')) || !isPlainHostName(s.host);
     if (!socket) {
         text += s.host;
         if (s.port != -1)

@@ -13,6 +13,8 @@ packages=(
   python3
   cups cups-client printer-driver-cups-pdf libcups2-dev
   dpkg-dev
+  # the fuzz targets: clang and its runtime libraries (libFuzzer, sanitizers)
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -182,8 +182,9 @@ void TNumEdit::CheckKey(QChar &key)
         r20::UiServices::beep();
         return;
     }
-    // Nothing may be typed in front of the minus sign.
-    if (Value() < 0 && cursorPosition() == 0 && !hasSelectedText()
+    // Nothing may be typed in front of the minus sign, also while the text
+    // still reads 0 ("-", "-0"): a digit there would leave "5-" behind.
+    if (text().startsWith(QLatin1Char('-')) && cursorPosition() == 0 && !hasSelectedText()
         && key != QLatin1Char('-')) {
         key = kNoKey;
         r20::UiServices::beep();
@@ -227,10 +228,18 @@ void TNumEdit::HandleDecimalSeparator(QChar &key)
         key = kNoKey;
         return;
     }
-    // The separator lands at the caret: keep at most Decimals digits after it.
+    // The separator lands at the caret, in place of any selection: keep at
+    // most Decimals characters after it. The cut is made on the text as it
+    // will be without the selection (setText drops the selection, so cutting
+    // the text with it would leave the selected "-" behind the separator).
     const int pos = caret();
-    if (!allSelected() && t.size() - pos > m_decimals) {
-        setText(t.left(pos + m_decimals));
+    if (allSelected())
+        return;
+    QString rest = t;
+    if (hasSelectedText())
+        rest.remove(selectionStart(), selectedText().size());
+    if (rest.size() - pos > m_decimals) {
+        setText(rest.left(pos + m_decimals));
         setCursorPosition(pos);
     }
 }
@@ -367,7 +376,12 @@ void TNumEdit::focusInEvent(QFocusEvent *event)
         return;
     }
     m_entered = true;
-    setText(fixedText(Value()));
+    // A value beyond the fixed-point form's digits would come back in
+    // scientific form, whose "E+nn" the key rules cannot edit and which
+    // reads as another number: such a text stays as typed.
+    const QString fixed = fixedText(Value());
+    if (!fixed.contains(QLatin1Char('E')))
+        setText(fixed);
     QLineEdit::focusInEvent(event);
     if (m_onEnter)
         r20::runGuarded([&] { m_onEnter(this); }, window());

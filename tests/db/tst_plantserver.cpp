@@ -22,6 +22,7 @@ private slots:
     void redactsPasswords();
     void errorsNeverShowThePassword_data();
     void errorsNeverShowThePassword();
+    void urlRoundTrips_data();
     void urlRoundTrips();
     void missingSqliteFileIsAnErrorNotANewFile();
     void sqliteDateForms_data();
@@ -195,9 +196,21 @@ void TestPlantServer::errorsNeverShowThePassword() {
     }
 }
 
+void TestPlantServer::urlRoundTrips_data() {
+    QTest::addColumn<QString>("serverText");
+    QTest::newRow("socket folder, encoded user") << "postgresql://jo%C3%A3o:p%40ss@/plant?host=/tmp/sock&port=55432";
+    QTest::newRow("host name in the query") << "postgresql:///plant?host=db.plant-1.lan&port=5433";
+    // Hosts that the authority part cannot hold go back into the query.
+    QTest::newRow("IPv6 address") << "postgresql://u@[::1]:5433/plant";
+    QTest::newRow("blank in the host") << "postgresql:///plant?host=my%20host";
+    QTest::newRow("control character in the host") << "postgresql:///plant?host=%7Ftmp";
+    QTest::newRow("password without a user") << "postgresql:///plant?host=/tmp&password=s%40cret";
+    QTest::newRow("host that the URL form reads as an address") << "postgresql:///plant?host=55432";
+    QTest::newRow("at sign in the host") << "postgresql://u:p@/plant?host=a%40b";
+}
+
 void TestPlantServer::urlRoundTrips() {
-    const QString serverText =
-        QStringLiteral("postgresql://jo%C3%A3o:p%40ss@/plant?host=/tmp/sock&port=55432");
+    QFETCH(QString, serverText);
     const PlantServer s = PlantServer::parse(serverText);
     const PlantServer again = PlantServer::parse(s.toUrl());
     QCOMPARE(again.user, s.user);

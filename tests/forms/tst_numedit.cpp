@@ -84,6 +84,8 @@ private slots:
     void paintedTextFollowsAlignment();
     void firstClickSelectsAll();
     void enterRunsOncePerVisit();
+    void enteringKeepsTheValueOfLongNumbers_data();
+    void enteringKeepsTheValueOfLongNumbers();
 
     void rangeCheckOnLeaving_data();
     void rangeCheckOnLeaving();
@@ -180,6 +182,8 @@ void TstNumEdit::keys_data()
     // The separator at the caret may leave only Decimals digits after it.
     QTest::newRow("separator cuts to decimals") << 2 << "1234" << 1 << 0 << "," << "1,23" << 2 << QByteArray("1.23") << 0;
     QTest::newRow("separator at the end cuts nothing") << 2 << "1234" << 4 << 0 << "," << "1234," << 5 << QByteArray("1234") << 0;
+    QTest::newRow("separator replaces a selected minus") << 2 << "-20" << 0 << 1 << "," << ",20" << 1 << QByteArray("0.2") << 0;
+    QTest::newRow("separator replaces a selection and cuts") << 2 << "12345" << 1 << 1 << "," << "1,34" << 2 << QByteArray("1.34") << 0;
     QTest::newRow("separator replaces whole selection") << 2 << "12,34" << 0 << -1 << "," << "," << 1 << QByteArray("0") << 0;
     QTest::newRow("full decimals at the end beep") << 2 << "12,34" << 5 << 0 << "9" << "12,34" << 5 << QByteArray("12.34") << 1;
     // The digit typed inside a full decimal part pushes the last one out.
@@ -197,6 +201,8 @@ void TstNumEdit::keys_data()
     QTest::newRow("minus with partial selection toggles") << 2 << "123" << 1 << 1 << "-" << "-123" << 2 << QByteArray("-123") << 0;
     QTest::newRow("digit in front of the minus beeps") << 2 << "-12" << 0 << 0 << "5" << "-12" << 0 << QByteArray("-12") << 1;
     QTest::newRow("minus at the front of a negative removes it") << 2 << "-12" << 0 << 0 << "-" << "12" << 0 << QByteArray("12") << 0;
+    QTest::newRow("digit in front of a lone minus beeps") << 2 << "-" << 0 << 0 << "5" << "-" << 0 << QByteArray("0") << 1;
+    QTest::newRow("separator in front of minus zero beeps") << 2 << "-0" << 0 << 0 << "," << "-0" << 0 << QByteArray("0") << 1;
     QTest::newRow("digit in front of the minus with selection") << 2 << "-12" << 0 << 1 << "5" << "512" << 1 << QByteArray("512") << 0;
     QTest::newRow("product code: digits and sign only") << 0 << "" << 0 << 0 << "12,a3-" << "-123" << 4 << QByteArray("-123") << 2;
 }
@@ -477,4 +483,32 @@ void TstNumEdit::rangeCheckOnLeaving()
 }
 
 QTEST_MAIN(TstNumEdit)
+
+void TstNumEdit::enteringKeepsTheValueOfLongNumbers_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("entered");
+    QTest::newRow("twenty digits: fixed point") << 0 << "12345678901234567890" << "12345678901234567890";
+    QTest::newRow("more than twenty digits stay as typed") << 0 << "2222222222222222222222222" << "2222222222222222222222222";
+    QTest::newRow("with decimals") << 2 << "123456789012345678901,5" << "123456789012345678901,5";
+}
+
+// Focus coming back rewrites the text in fixed-point form; a number too long
+// for it must not come back as "2,2E+24", which reads as 2.2224.
+void TstNumEdit::enteringKeepsTheValueOfLongNumbers()
+{
+    QFETCH(int, decimals);
+    QFETCH(QString, typed);
+    Window w;
+    w.num->setDecimals(decimals);
+    w.num->setFocus();
+    w.num->setText(typed);
+    const long double before = w.num->Value();
+    w.other->setFocus(Qt::TabFocusReason);
+    w.num->setFocus(Qt::TabFocusReason);
+    QVERIFY(w.num->hasFocus());
+    QTEST(w.num->text(), "entered");
+    QCOMPARE(w.num->Value(), before);
+}
 #include "tst_numedit.moc"
