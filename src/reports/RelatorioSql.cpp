@@ -490,4 +490,12 @@ QString ordensProducaoPeriodo(bool porLinha, bool porDataProducao, bool porDataA
     return text + QStringLiteral("\n order by l.id_tabela_pcp");
 }
 
+QString estagiaOrdens(int chave, const QString &ordens)
+{
+    return QStringLiteral("INSERT INTO VALTO.CLAUSULA_IN (CHAVE, NUMERO)\n"
+                          "SELECT %1, X.* FROM (%2\n) X")
+        .arg(chave)
+        .arg(ordens);
+}
+
 } // namespace r20::reports::sql
