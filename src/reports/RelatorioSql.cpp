@@ -23,13 +23,15 @@ QString expand(QString text)
 // AGRUPAR_HABILITACAO equals g. The statements that use it list one order
 // (ID_TABELA_PCP), so S is restricted to that order too: same answer, but
 // found through the order's lots instead of a scan of every lot per order.
+// Whether that order is staged is asked once, of the order itself: a join
+// with every staged order let PostgreSQL walk all of them for each order
+// listed (its fresh staging rows have no statistics), a cost that grew with
+// the square of the report.
 QString ordensComSaida(int g)
 {
     return expand(QStringLiteral(R"SQL(
     SELECT L.ID_TABELA_PCP
       FROM VALTO_PCP.LOTE_ENTRADA L
-      JOIN (SELECT NUMERO ID_TABELA_PCP FROM VALTO.CLAUSULA_IN WHERE CHAVE = 1) FILTRAROP
-        ON FILTRAROP.ID_TABELA_PCP = L.ID_TABELA_PCP
       JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = L.ID_LINHA_PRODUCAO
       JOIN VALTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA
       JOIN VALTO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO
@@ -39,6 +41,8 @@ QString ordensComSaida(int g)
       LEFT JOIN VALTO_PEC.DESTINO_ABATE D ON D.ID_DESTINO_ABATE = O.ID_DESTINO_ABATE
       LEFT JOIN VALTO_PCP.GRUPO GR ON GR.ID_GRUPO = P.ID_GRUPO
      WHERE L.ID_TABELA_PCP = CAST(:ID_TABELA_PCP AS INTEGER)
+       AND EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN FILTRAROP
+                    WHERE FILTRAROP.CHAVE = 1 AND FILTRAROP.NUMERO = CAST(:ID_TABELA_PCP AS INTEGER))
        AND {LINHA}
        AND L.DATA_PRODUCAO = :DATA_PRODUCAO
        AND CAST(:AGRUPAR_HABILITACAO AS INTEGER) = %1
@@ -488,6 +492,14 @@ QString ordensProducaoPeriodo(bool porLinha, bool porDataProducao, bool porDataA
             "\n   and l.data_abate >= :data_abate_inicial"
             "\n   and l.data_abate < :data_abate_final_seguinte");
     return text + QStringLiteral("\n order by l.id_tabela_pcp");
+}
+
+QString estagiaOrdens(int chave, const QString &ordens)
+{
+    return QStringLiteral("INSERT INTO VALTO.CLAUSULA_IN (CHAVE, NUMERO)\n"
+                          "SELECT %1, X.* FROM (%2\n) X")
+        .arg(chave)
+        .arg(ordens);
 }
 
 } // namespace r20::reports::sql

@@ -63,4 +63,10 @@ QString dataEmissao();
 // DATA_ABATE_INICIAL/FINAL_SEGUINTE).
 QString ordensProducaoPeriodo(bool porLinha, bool porDataProducao, bool porDataAbate);
 
+// Stages the one column of a statement above (orders) under a key of
+// VALTO.CLAUSULA_IN in a single statement, with the same parameters: one
+// round trip whatever the number of orders, where a row at a time costs
+// one per order on a server.
+QString estagiaOrdens(int chave, const QString &ordens);
+
 } // namespace r20::reports::sql

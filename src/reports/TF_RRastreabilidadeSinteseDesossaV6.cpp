@@ -500,27 +500,20 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdensProducaoPeriodo()
     const int linha = linhaSelecionada();
     const bool porProducao = cbFiltrarDataProducao->isChecked();
     const bool porAbate = cbFiltrarDataAbate->isChecked();
-    QList<int> ordens;
-    {
-        r20::Query q(sessao());
-        q.setSql(sql::ordensProducaoPeriodo(linha != 0, porProducao, porAbate));
-        if (linha != 0)
-            q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linha);
-        if (porProducao) {
-            q.bindDate(QStringLiteral("DATA_PRODUCAO_INICIAL"), dtDataInicio->date());
-            q.bindDate(QStringLiteral("DATA_PRODUCAO_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
-        }
-        if (porAbate) {
-            q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-            q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
-        }
-        q.exec();
-        while (q.next())
-            ordens << q.value(0).toInt();
-    }
     LimpaClausulaIn(1);
-    for (int op : std::as_const(ordens))
-        InsereClausulaIn(1, TaggedValue::fromDouble(op));
+    r20::Query q(sessao());
+    q.setSql(sql::estagiaOrdens(1, sql::ordensProducaoPeriodo(linha != 0, porProducao, porAbate)));
+    if (linha != 0)
+        q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linha);
+    if (porProducao) {
+        q.bindDate(QStringLiteral("DATA_PRODUCAO_INICIAL"), dtDataInicio->date());
+        q.bindDate(QStringLiteral("DATA_PRODUCAO_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
+    }
+    if (porAbate) {
+        q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
+        q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
+    }
+    q.exec();
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::InsereDestinos()
@@ -551,24 +544,17 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereTiposPeca()
 
 void TF_RRastreabilidadeSinteseDesossaV6::InsereOpsSemSaida()
 {
-    QList<int> ordens;
-    {
-        r20::Query q(sessao());
-        q.setSql(sql::entradasSemSaidas());
-        q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
-        q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
-        q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-        q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
-        q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
-        q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
-        q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
-        q.exec();
-        while (q.next())
-            ordens << q.value(0).toInt();
-    }
     LimpaClausulaIn(4);
-    for (int op : std::as_const(ordens))
-        InsereClausulaIn(4, TaggedValue::fromDouble(op));
+    r20::Query q(sessao());
+    q.setSql(sql::estagiaOrdens(4, sql::entradasSemSaidas()));
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+    q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
+    q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
+    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
+    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
+    q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
+    q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
+    q.exec();
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::lerDataEmissao()

@@ -475,6 +475,54 @@ private slots:
         QCOMPARE(semSaida, key4.size());
     }
 
+    // The entries of an order with outputs list it only while it is staged
+    // under key 1; taking one order out of the staging leaves the others'
+    // entries as they were.
+    void entriesOnlyOfStagedOrders_data() { r20test::addBackendRows(); }
+    void entriesOnlyOfStagedOrders()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        abreTudo(f);
+        f.preparaRelatorio();
+        const QSet<int> key4 = asSet(s.stagedNumbers(4));
+        ClientDataSet &rel = f.cds_Relatorio();
+        r20::engine::Band &band = *f.ppRelatorio().findBand(QStringLiteral("ppGroupHeaderBand3"));
+        // Entry counts (detailed, grouped) of the first order with outputs
+        // at the main row r.
+        auto contagens = [&](int r) {
+            rel.setRecNo(r);
+            QList<int> n;
+            for (bool agrupar : {false, true}) {
+                f.chkTotalizarPorHabilitacao->setChecked(agrupar);
+                f.ppGroupHeaderBand3BeforeGenerate(band);
+                n << (agrupar ? f.cds_RelEntrTotalPorHabilit() : f.cds_RelEntradas()).recordCount();
+            }
+            return n;
+        };
+        QList<int> linhas;   // first main row of two orders with entries
+        QList<int> ordens;
+        for (int r = 0; r < rel.recordCount() && linhas.size() < 2; ++r) {
+            const int op = rel.value(r, QStringLiteral("OP")).toInt();
+            if (key4.contains(op) || ordens.contains(op))
+                continue;
+            const QList<int> n = contagens(r);
+            if (n[0] > 0 && n[1] > 0) {
+                linhas << r;
+                ordens << op;
+            }
+        }
+        QCOMPARE(ordens.size(), 2);
+        const QList<int> segunda = contagens(linhas[1]);
+
+        r20::Query q(*Global_Library->DBXConnection);
+        q.setSql(QStringLiteral("DELETE FROM VALTO.CLAUSULA_IN WHERE CHAVE = 1 AND NUMERO = %1").arg(ordens[0]));
+        q.exec();
+        QCOMPARE(contagens(linhas[0]), (QList<int>{0, 0}));
+        QCOMPARE(contagens(linhas[1]), segunda);
+    }
+
     // An order typed twice is staged once and its outputs are not doubled;
     // a destination typed twice is staged once.
     void repeatedFilterLines_data() { r20test::addBackendRows(); }
