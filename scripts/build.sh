@@ -3,6 +3,10 @@
 #   scripts/build.sh [BUILD_DIR] [extra cmake args...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Paths under the checkout are hashed relative to it, so a clone in
+# another folder reuses what ccache holds from this one.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 build=${1:-$root/build}
 shift || true
 if [ ! -f "$build/CMakeCache.txt" ]; then

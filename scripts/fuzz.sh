@@ -7,6 +7,10 @@
 # build-fuzz/crashes/<target>-crash-*. Exit status 1 when any target failed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Paths under the checkout are hashed relative to it, so a clone in
+# another folder reuses what ccache holds from this one.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 build="$root/build-fuzz"
 seconds=${1:-30}
 shift || true
