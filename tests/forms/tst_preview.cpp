@@ -289,23 +289,25 @@ void TstPreview::pageKeysScrollAndCrossPageEdges()
     w.ppViewer1->setZoomPercentage(100);
     QScrollBar *v = w.ppViewer1->verticalScrollBar();
     const int line = v->singleStep();
-    QVERIFY2(v->maximum() > 11 * line, qPrintable(QString::number(v->maximum())));
+    // The pages scroll as one; the keys see the shown page's own range.
     const auto position = [&](const QString &where) {
-        const int bottom = v->maximum();
+        const int top = w.ppViewer1->pageTopPosition();
+        const int bottom = w.ppViewer1->pageBottomPosition();
         if (where == QLatin1String("top"))
-            return 0;
+            return top;
         if (where == QLatin1String("bottom"))
             return bottom;
         if (where == QLatin1String("10 lines"))
-            return 10 * line;
+            return top + 10 * line;
         if (where == QLatin1String("bottom - 10 lines"))
             return bottom - 10 * line;
         if (where == QLatin1String("1 line"))
-            return line;
+            return top + line;
         if (where == QLatin1String("bottom - 1 line"))
             return bottom - line;
         qFatal("unknown position %s", qPrintable(where));
     };
+    QVERIFY2(position("bottom") - position("top") > 11 * line, qPrintable(QString::number(v->maximum())));
 
     w.ppViewer1->gotoPage(startPage);
     v->setValue(position(startAt));
@@ -426,7 +428,8 @@ void TstPreview::zoomItems()
         QCOMPARE(v->horizontalScrollBar()->maximum(), 0);
         break;
     case PageViewer::zsWholePage:
-        QCOMPARE(v->verticalScrollBar()->maximum(), 0);
+        // The page shown fits; the others are a scroll away.
+        QCOMPARE(v->pageTopPosition(), v->pageBottomPosition());
         QCOMPARE(v->horizontalScrollBar()->maximum(), 0);
         QVERIFY(page.left() >= dead && page.top() >= dead);
         QVERIFY(page.right() < view.width() - dead + 1 && page.bottom() < view.height() - dead + 1);
