@@ -1148,6 +1148,40 @@ void TstPreview::screenshots()
     w.B_Miniaturas->click();
     QTest::qWait(300);
     QVERIFY(w.grab().save(dir + QStringLiteral("/preview-page2-no-thumbnails.png")));
+    w.B_Miniaturas->click();
+
+    // Between two pages: the scroll bar runs through the document.
+    QScrollBar *bar = w.ppViewer1->verticalScrollBar();
+    bar->setValue(w.ppViewer1->pageRectOf(3).top() - w.ppViewer1->pageRectOf(1).top() - bar->pageStep() / 2);
+    QTest::qWait(300);
+    QVERIFY(w.grab().save(dir + QStringLiteral("/preview-continuous-scroll.png")));
+
+    // Find, with the save and export buttons of a caller that gives both.
+    PreviewExports exports;
+    exports.savePdf = [](const QString &, bool, const Document &) {};
+    exports.exportXlsx = [](const QString &) {};
+    w.setExports(exports);
+    QTest::keyClick(w.NumEdit1, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(w.edtLocalizar, QStringLiteral("Item 1"));
+    QTest::keyClick(w.edtLocalizar, Qt::Key_F3);
+    QTest::qWait(300);
+    QVERIFY(w.grab().save(dir + QStringLiteral("/preview-find.png")));
+    w.close();
+
+    // A long generation with its cancel button, then after the cancel.
+    SampleReport slow(80, 40);
+    slow.onRow = [](int) { QThread::usleep(300); };
+    TCF_Preview7 w2;
+    w2.ppViewer1->setReport(&slow.report);
+    w2.placeMaximized();
+    w2.show();
+    activate(&w2);
+    QVERIFY(QTest::qWaitFor([&] { return w2.ppViewer1->pageCount() >= 3; }));
+    QVERIFY(w2.B_Cancelar->isVisible());
+    QVERIFY(w2.grab().save(dir + QStringLiteral("/preview-generating-cancel-button.png")));
+    w2.B_Cancelar->click();
+    QTest::qWait(300);
+    QVERIFY(w2.grab().save(dir + QStringLiteral("/preview-cancelled.png")));
 }
 
 QTEST_MAIN(TstPreview)
