@@ -768,8 +768,10 @@ bool TCF_Preview7::documentComplete()
 
 QString TCF_Preview7::askFileName(const QString &caption, const QStringList &filters, QString *filter)
 {
+    // A dialog asked for a folder that does not exist opens in the current
+    // one instead: the Documents folder is made when the user has none.
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (dir.isEmpty())
+    if (dir.isEmpty() || !QDir().mkpath(dir))
         dir = QDir::homePath();
     const QString suffix = filters.first().section(QStringLiteral("(*"), 1).section(u')', 0, 0);
     r20::SaveFileRequest request;

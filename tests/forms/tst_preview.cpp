@@ -27,6 +27,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1059,6 +1061,11 @@ void TstPreview::saveAndExportFromTheToolbar()
     QFETCH(int, filterIndex);
     QFETCH(QString, outcome);
 
+    // A home of its own, without a Documents folder yet.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
     SampleReport s(3);
     TCF_Preview7 w;
     r20::UiRecorder ui;
@@ -1095,7 +1102,10 @@ void TstPreview::saveAndExportFromTheToolbar()
     const r20::SaveFileRequest &asked = dialog.requests.first();
     QCOMPARE(asked.parent, &w);
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QCOMPARE(QFileInfo(asked.path).absolutePath(), QDir(documents.isEmpty() ? QDir::homePath() : documents).absolutePath());
+    QVERIFY(documents.startsWith(home.path()));
+    QCOMPARE(QFileInfo(asked.path).absolutePath(), QDir(documents).absolutePath());
+    // A folder that does not exist would open the dialog somewhere else.
+    QVERIFY(QFileInfo(QFileInfo(asked.path).absolutePath()).isDir());
     QCOMPARE(QFileInfo(asked.path).fileName(),
              button == QLatin1String("xlsx") ? "R20_2026-03-01_2026-03-31.xlsx" : "R20_2026-03-01_2026-03-31.pdf");
     // PDF/A is offered only by a caller that writes it.
@@ -1166,6 +1176,21 @@ void TstPreview::screenshots()
     QTest::keyClick(w.edtLocalizar, Qt::Key_F3);
     QTest::qWait(300);
     QVERIFY(w.grab().save(dir + QStringLiteral("/preview-find.png")));
+
+    // The real save dialog, in the Documents folder with the proposed name.
+    exports.firstDate = QDate(2026, 3, 1);
+    exports.lastDate = QDate(2026, 3, 31);
+    w.setExports(exports);
+    bool shot = false;
+    QTimer::singleShot(800, &w, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QFileDialog") && top->isVisible()) {
+                shot = top->screen()->grabWindow(0).save(dir + QStringLiteral("/preview-save-dialog.png"));
+                static_cast<QDialog *>(top)->reject();
+            }
+    });
+    w.B_SalvaPdf->click();
+    QVERIFY(shot);
     w.close();
 
     // A long generation with its cancel button, then after the cancel.
