@@ -844,23 +844,17 @@ void TCF_Preview7::Localizar1Click(QObject *)
     updateStatusLine();
 }
 
-void TCF_Preview7::LocalizarProxima1Click(QObject *)
-{
-    if (!FindBar->isVisible() || ppViewer1->findText().isEmpty()) {
-        Localizar1Click(Localizar1);
-        return;
-    }
-    if (!ppViewer1->findNext())
-        r20::UiServices::beep();
-}
+void TCF_Preview7::LocalizarProxima1Click(QObject *) { stepFind(true); }
+void TCF_Preview7::LocalizarAnterior1Click(QObject *) { stepFind(false); }
 
-void TCF_Preview7::LocalizarAnterior1Click(QObject *)
+// Without a text to find yet, the keys open the find bar instead.
+void TCF_Preview7::stepFind(bool forward)
 {
     if (!FindBar->isVisible() || ppViewer1->findText().isEmpty()) {
         Localizar1Click(Localizar1);
         return;
     }
-    if (!ppViewer1->findPrevious())
+    if (!(forward ? ppViewer1->findNext() : ppViewer1->findPrevious()))
         r20::UiServices::beep();
 }
 

@@ -179,6 +179,7 @@ private:
     void buildFindBar();
     void closeIfPending();
     void updateStatusLine();
+    void stepFind(bool forward);
     // Waits for the last page; false (with a message) when there is no
     // complete document to write.
     bool documentComplete();

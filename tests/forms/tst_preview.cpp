@@ -798,10 +798,26 @@ void TstPreview::printSendsThePages()
     QVERIFY(w.isVisible());
 }
 
+// A report form that gives its preview a period and a spreadsheet export.
+class ExportingForm : public TCF_Print_Form7
+{
+protected:
+    void PreparaVisualizacao(TCF_Preview7 &Preview) override
+    {
+        PreviewExports e;
+        e.firstDate = QDate(2026, 2, 1);
+        e.lastDate = QDate(2026, 2, 28);
+        e.exportXlsx = [](const QString &) {};
+        Preview.setExports(e);
+    }
+};
+
 void TstPreview::previewOfThePrintFormOpensAndReleasesTheWindow()
 {
     SampleReport s(3);
-    TCF_Print_Form7 form;
+    ExportingForm form;
+    QString proposed;
+    bool xlsxOffered = false;
     QPointer<TCF_Preview7> seen;
     int pagesSeen = 0;
     auto *poll = new QTimer(&form);
@@ -813,11 +829,16 @@ void TstPreview::previewOfThePrintFormOpensAndReleasesTheWindow()
         poll->stop();
         seen = w;
         pagesSeen = w->ppViewer1->pageCount();
+        proposed = w->defaultFileName(QStringLiteral(".pdf"));
+        xlsxOffered = w->B_ExportaXlsx->isVisible();
         QTest::keyClick(w->NumEdit1, Qt::Key_Escape);
     });
     poll->start();
     form.Preview(&form, &s.report);
     QCOMPARE(pagesSeen, 3);
+    // The form prepared the window before it showed.
+    QCOMPARE(proposed, QStringLiteral("R20_2026-02-01_2026-02-28.pdf"));
+    QVERIFY(xlsxOffered);
     QVERIFY(seen);
     QCOMPARE(CF_Preview7, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
