@@ -1,5 +1,6 @@
 #include "PageThumbnails.h"
 
+#include "PageSearch.h"
 #include "PageViewer.h"
 
 #include "engine/DisplayList.h"
@@ -8,6 +9,7 @@
 #include <QAbstractListModel>
 #include <QCache>
 #include <QImage>
+#include <QPainter>
 
 #include <memory>
 
@@ -20,7 +22,14 @@ constexpr int kKeptThumbnails = 200;
 class PageThumbnails::Model : public QAbstractListModel
 {
 public:
-    explicit Model(QObject *parent) : QAbstractListModel(parent) {}
+    Model(const PageViewer *viewer, QObject *parent) : QAbstractListModel(parent), m_viewer(viewer) {}
+
+    // The find's matches are drawn over the images: every row may change.
+    void matchesChanged()
+    {
+        if (m_rows > 0)
+            emit dataChanged(index(0), index(m_rows - 1), {Qt::DecorationRole});
+    }
 
     void setDocument(std::shared_ptr<const r20::engine::Document> document)
     {
@@ -68,7 +77,7 @@ public:
         case Qt::ToolTipRole:
             return QStringLiteral("Página %1").arg(index.row() + 1);
         case Qt::DecorationRole:
-            return image(index.row());
+            return withMatches(index.row(), image(index.row()));
         case Qt::SizeHintRole:
             return QSize(ThumbnailWidth + 16, thumbnailHeight() + 24);
         default:
@@ -83,6 +92,25 @@ public:
     }
 
 private:
+    QImage withMatches(int row, QImage img) const
+    {
+        const PageSearch &search = m_viewer->search();
+        const auto [from, to] = search.rangeOnPage(row);
+        if (from == to)
+            return img;
+        const double scale = img.width() / img.devicePixelRatio() / m_document->pageSizeMm.width();
+        QPainter p(&img);
+        p.setPen(Qt::NoPen);
+        for (int m = from; m < to; ++m) {
+            const QRectF mm = search.matchBox(m_document->page(row), search.matches()[size_t(m)]);
+            // A few pixels at least, or a match would not show at this size.
+            QRectF px(mm.left() * scale, mm.top() * scale, qMax(4.0, mm.width() * scale), qMax(3.0, mm.height() * scale));
+            p.setBrush(m == m_viewer->currentMatch() ? QColor(255, 120, 0, 200) : QColor(255, 210, 0, 180));
+            p.drawRect(px);
+        }
+        return img;
+    }
+
     QImage image(int row) const
     {
         if (const QImage *kept = m_images.object(row))
@@ -96,6 +124,7 @@ private:
         return img;
     }
 
+    const PageViewer *m_viewer;
     std::shared_ptr<const r20::engine::Document> m_document;
     int m_rows = 0;
     // A long report scrolled end to end keeps only the latest thumbnails
@@ -106,7 +135,7 @@ private:
 };
 
 PageThumbnails::PageThumbnails(PageViewer *viewer, QWidget *parent)
-    : QListView(parent), m_model(new Model(this)), m_viewer(viewer)
+    : QListView(parent), m_model(new Model(viewer, this)), m_viewer(viewer)
 {
     setObjectName(QStringLiteral("Thumbnails"));
     setFocusPolicy(Qt::NoFocus);
@@ -135,6 +164,7 @@ PageThumbnails::PageThumbnails(PageViewer *viewer, QWidget *parent)
     connect(viewer, &PageViewer::generated, this, refill);
     connect(viewer, &PageViewer::pageCountChanged, this, refill);
     connect(viewer, &PageViewer::pageChanged, this, &PageThumbnails::followPage);
+    connect(viewer, &PageViewer::findChanged, this, [this] { m_model->matchesChanged(); });
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         m_viewer->gotoPage(index.row() + 1);
     });

@@ -2,7 +2,8 @@
 //
 // Follows a PageViewer: refilled when a generation shows its first page and
 // grown as the pages follow, the viewer's page
-// highlighted, a click shows that page. Thumbnails are painted only when
+// highlighted (and the find's matches on each thumbnail), a click shows
+// that page. Thumbnails are painted only when
 // they come into view and then kept. The panel never takes the keyboard
 // focus (the preview's page box keeps it).
 #pragma once

@@ -1,5 +1,7 @@
 #include "PageViewer.h"
 
+#include "PageSearch.h"
+
 #include "engine/DisplayList.h"
 #include "engine/Report.h"
 #include "engine/ScreenDevice.h"
@@ -22,8 +24,9 @@ namespace {
 
 // Scroll bar line increment in pixels; Page Up/Down in the preview move ten.
 constexpr int kLineIncrement = 24;
-// Raster pages kept at the current zoom (the shown one and a few visited).
-constexpr size_t kCachedPages = 4;
+// Raster pages kept at the current zoom: those in view and a few visited,
+// within a memory budget (at a low zoom many small pages are in view).
+constexpr qint64 kCachedImageBytes = 96 << 20;
 // The scale handed to the device is zoom x this resolution.
 constexpr double kRenderDpi = 96.0;
 // Generation time between two turns of the event loop: short enough that
@@ -37,6 +40,9 @@ struct PageViewer::Private
 {
     r20::engine::ScreenDevice device;
     int current = -1; // 0-based page shown
+    bool settingScroll = false; // the viewer moves the scroll bar itself
+    PageSearch search;
+    int currentMatch = -1;
     ZoomSetting zoomSetting = zsPageWidth;
     int zoomPercentage = 100;
     bool generating = false; // from the first page shown until the last is made
@@ -82,6 +88,8 @@ void PageViewer::setReport(r20::engine::Report *report)
     d->continuation.stop();
     d->generating = false;
     d->device.setReport(report);
+    d->search.setText(d->search.text());
+    d->currentMatch = -1;
     d->images.clear();
     d->current = -1;
     relayout();
@@ -115,12 +123,15 @@ bool PageViewer::generate()
     }
     d->images.clear();
     d->current = -1;
+    // A new document: its matches are found afresh.
+    d->search.setText(d->search.text());
+    d->currentMatch = -1;
     if (pageCount() > 0)
         showPage(0);
     else
         relayout();
     viewport()->update();
-    emit pageCountChanged();
+    pagesAdded();
     if (complete)
         endGeneration();
     else
@@ -183,17 +194,19 @@ bool PageViewer::generateUntil(int pages)
         d->generating = false;
         d->images.clear();
         d->current = -1;
+        d->search.setText(d->search.text());
+        d->currentMatch = -1;
         if (pageCount() > 0)
             showPage(0);
         else
             relayout();
         viewport()->update();
-        emit pageCountChanged();
+        pagesAdded();
         emit generationFailed();
         return false;
     }
     if (pageCount() != before)
-        emit pageCountChanged();
+        pagesAdded();
     if (complete)
         endGeneration();
     else if (d->generating)
@@ -207,6 +220,29 @@ void PageViewer::endGeneration()
     d->generating = false;
     emit generated();
 }
+
+void PageViewer::pagesAdded()
+{
+    relayout(); // the document is longer: so is the scroll range
+    viewport()->update();
+    emit pageCountChanged();
+    if (d->search.text().isEmpty())
+        return;
+    const auto doc = d->device.document();
+    if (!doc)
+        return;
+    const bool none = d->search.matches().empty();
+    if (d->search.update(*doc) == 0 && !none)
+        return;
+    if (d->currentMatch < 0 && !d->search.matches().empty()) {
+        // The first match arrived with these pages: it is what was asked for.
+        const int first = d->search.firstAtOrAfter(qMax(0, d->current));
+        showMatch(first >= 0 ? first : 0);
+    }
+    emit findChanged();
+}
+
+bool PageViewer::completeGeneration() { return waitForPages(kAllPages); }
 
 void PageViewer::cancelGeneration()
 {
@@ -249,9 +285,62 @@ void PageViewer::showPage(int index)
 {
     d->current = index;
     relayout();
-    verticalScrollBar()->setValue(0);
+    setScroll(pageTop(index));
     viewport()->update();
     emit pageChanged();
+}
+
+void PageViewer::setScroll(int value)
+{
+    d->settingScroll = true;
+    verticalScrollBar()->setValue(value);
+    d->settingScroll = false;
+}
+
+int PageViewer::pageStride() const
+{
+    return int(d->device.pageSizeMm().height() * d->scale) + DeadSpace;
+}
+
+int PageViewer::pageTop(int index) const { return qMax(0, index) * pageStride(); }
+
+int PageViewer::pageTopPosition() const
+{
+    return qMin(pageTop(d->current), verticalScrollBar()->maximum());
+}
+
+int PageViewer::pageBottomPosition() const
+{
+    const int own = int(d->device.pageSizeMm().height() * d->scale) + 2 * DeadSpace - viewport()->height();
+    return qMin(pageTop(d->current) + qMax(0, own), verticalScrollBar()->maximum());
+}
+
+// The page shown follows the scroll bar: the one taking most of the view
+// (the upper one of two that take the same).
+void PageViewer::followScroll()
+{
+    if (d->settingScroll || pageCount() == 0)
+        return;
+    const QRect view = viewport()->rect();
+    const int stride = pageStride();
+    const int first = qBound(0, (verticalScrollBar()->value() - DeadSpace) / qMax(1, stride), pageCount() - 1);
+    int best = first;
+    int bestArea = -1;
+    for (int i = first; i < pageCount(); ++i) {
+        const QRect r = pageRectOf(i + 1);
+        if (r.top() > view.bottom())
+            break;
+        const QRect seen = r.intersected(view);
+        const int area = seen.isEmpty() ? 0 : seen.height();
+        if (area > bestArea) {
+            best = i;
+            bestArea = area;
+        }
+    }
+    if (best != d->current) {
+        d->current = best;
+        emit pageChanged();
+    }
 }
 
 QString PageViewer::status() const { return d->status; }
@@ -269,7 +358,12 @@ PageViewer::ZoomSetting PageViewer::zoomSetting() const { return d->zoomSetting;
 void PageViewer::setZoomSetting(ZoomSetting setting)
 {
     d->zoomSetting = setting;
+    // The same place of the same page stays in view at the new scale.
+    const int stride = pageStride();
+    const double within = d->current >= 0 ? double(verticalScrollBar()->value() - pageTop(d->current)) / stride : 0;
     relayout();
+    if (d->current >= 0)
+        setScroll(pageTop(d->current) + int(within * pageStride()));
     viewport()->update();
 }
 
@@ -312,10 +406,14 @@ double PageViewer::scaleFor(const QSize &area) const
     return qMax(s, 0.01);
 }
 
+// The pages one under the other, DeadSpace around each (one blank page's
+// room before anything exists).
 QSize PageViewer::contentSize(double pxPerMm) const
 {
     const QSizeF mm = d->device.pageSizeMm();
-    return QSize(int(mm.width() * pxPerMm) + 2 * DeadSpace, int(mm.height() * pxPerMm) + 2 * DeadSpace);
+    const int pages = qMax(1, pageCount());
+    return QSize(int(mm.width() * pxPerMm) + 2 * DeadSpace,
+                 DeadSpace + pages * (int(mm.height() * pxPerMm) + DeadSpace));
 }
 
 void PageViewer::relayout()
@@ -335,51 +433,158 @@ void PageViewer::relayout()
     h->setPageStep(view.width());
 }
 
-QRect PageViewer::pageRect() const
+QRect PageViewer::pageRect() const { return pageRectOf(qMax(0, d->current) + 1); }
+
+QRect PageViewer::pageRectOf(int absolutePageNo) const
 {
     const QSize content = contentSize(d->scale);
     const QSize view = viewport()->size();
-    // Centred when the page is smaller than the view, scrolled otherwise.
+    const QSizeF mm = d->device.pageSizeMm();
+    // Centred when the pages are smaller than the view, scrolled otherwise.
     const int x = content.width() < view.width() ? (view.width() - content.width()) / 2
                                                   : -horizontalScrollBar()->value();
     const int y = content.height() < view.height() ? (view.height() - content.height()) / 2
                                                     : -verticalScrollBar()->value();
-    return QRect(x + DeadSpace, y + DeadSpace, content.width() - 2 * DeadSpace, content.height() - 2 * DeadSpace);
+    return QRect(x + DeadSpace, y + DeadSpace + (absolutePageNo - 1) * pageStride(), int(mm.width() * d->scale),
+                 int(mm.height() * d->scale));
 }
 
 void PageViewer::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().color(QPalette::Dark)); // button shadow
-    if (d->current < 0 || d->current >= pageCount())
+    if (d->current < 0 || pageCount() == 0)
         return;
-    const QRect target = pageRect();
-    QImage image;
-    for (const auto &[page, img] : d->images)
-        if (page == d->current)
-            image = img;
-    if (image.isNull()) {
-        // Painted now, at the zoom in effect, and kept while it lasts.
-        const double dpr = devicePixelRatioF();
-        image = d->device.renderPage(d->current, d->scale * 25.4 / kRenderDpi * dpr, kRenderDpi);
-        image.setDevicePixelRatio(dpr);
-        d->images.emplace_back(d->current, image);
-        if (d->images.size() > kCachedPages)
-            d->images.pop_front();
+    const QRect view = viewport()->rect();
+    const int first = qBound(0, (verticalScrollBar()->value() - DeadSpace) / qMax(1, pageStride()), pageCount() - 1);
+    int inView = 0;
+    for (int index = first; index < pageCount(); ++index) {
+        const QRect target = pageRectOf(index + 1);
+        if (target.top() > view.bottom())
+            break;
+        if (!target.intersects(view))
+            continue;
+        ++inView;
+        QImage image;
+        for (const auto &[page, img] : d->images)
+            if (page == index)
+                image = img;
+        if (image.isNull()) {
+            // Painted now, at the zoom in effect, and kept while it lasts.
+            const double dpr = devicePixelRatioF();
+            image = d->device.renderPage(index, d->scale * 25.4 / kRenderDpi * dpr, kRenderDpi);
+            image.setDevicePixelRatio(dpr);
+            d->images.emplace_back(index, image);
+        }
+        p.fillRect(target, palette().color(QPalette::Base)); // page colour
+        p.drawImage(target.topLeft(), image);
+        p.setPen(palette().color(QPalette::Shadow));
+        p.drawRect(target.adjusted(-1, -1, 0, 0));
+        paintMatches(p, index, target);
     }
-    p.fillRect(target, palette().color(QPalette::Base)); // page colour
-    p.drawImage(target.topLeft(), image);
-    p.setPen(palette().color(QPalette::Shadow));
-    p.drawRect(target.adjusted(-1, -1, 0, 0));
+    // Oldest first out, but never a page in view.
+    qint64 bytes = 0;
+    for (const auto &kept : d->images)
+        bytes += kept.second.sizeInBytes();
+    while (d->images.size() > size_t(inView) && bytes > kCachedImageBytes) {
+        bytes -= d->images.front().second.sizeInBytes();
+        d->images.pop_front();
+    }
+}
+
+void PageViewer::paintMatches(QPainter &p, int index, const QRect &target)
+{
+    const auto [from, to] = d->search.rangeOnPage(index);
+    if (from == to)
+        return;
+    const auto doc = d->device.document();
+    if (!doc || index >= doc->pageCount())
+        return;
+    const r20::engine::Page &page = doc->page(index);
+    p.save();
+    p.setPen(Qt::NoPen);
+    for (int m = from; m < to; ++m) {
+        const QRectF mm = d->search.matchBox(page, d->search.matches()[size_t(m)]);
+        const QRectF px(target.left() + mm.left() * d->scale, target.top() + mm.top() * d->scale,
+                        mm.width() * d->scale, mm.height() * d->scale);
+        // Translucent, so the text stays readable; the current one stronger.
+        p.setBrush(m == d->currentMatch ? QColor(255, 140, 0, 130) : QColor(255, 230, 0, 110));
+        p.drawRect(px.adjusted(-1, -1, 1, 1));
+    }
+    p.restore();
 }
 
 void PageViewer::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    relayout();
+    setZoomSetting(d->zoomSetting); // keeps the place in view
 }
 
-void PageViewer::scrollContentsBy(int, int) { viewport()->update(); }
+void PageViewer::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    followScroll();
+}
+
+void PageViewer::setFindText(const QString &text)
+{
+    d->search.setText(text);
+    d->currentMatch = -1;
+    if (const auto doc = d->device.document(); doc && !d->search.text().isEmpty())
+        d->search.update(*doc);
+    if (!d->search.matches().empty()) {
+        const int first = d->search.firstAtOrAfter(qMax(0, d->current));
+        showMatch(first >= 0 ? first : 0);
+    }
+    viewport()->update();
+    emit findChanged();
+}
+
+QString PageViewer::findText() const { return d->search.text(); }
+int PageViewer::matchCount() const { return int(d->search.matches().size()); }
+int PageViewer::currentMatch() const { return d->currentMatch; }
+const PageSearch &PageViewer::search() const { return d->search; }
+
+bool PageViewer::findNext()
+{
+    const int count = matchCount();
+    if (count == 0)
+        return false;
+    showMatch(d->currentMatch < 0 ? 0 : (d->currentMatch + 1) % count);
+    emit findChanged();
+    return true;
+}
+
+bool PageViewer::findPrevious()
+{
+    const int count = matchCount();
+    if (count == 0)
+        return false;
+    showMatch(d->currentMatch <= 0 ? count - 1 : d->currentMatch - 1);
+    emit findChanged();
+    return true;
+}
+
+// The match's page becomes the page shown, scrolled so the match is in the
+// upper part of the view.
+void PageViewer::showMatch(int match)
+{
+    const auto doc = d->device.document();
+    if (!doc || match < 0 || match >= matchCount())
+        return;
+    d->currentMatch = match;
+    const PageMatch &m = d->search.matches()[size_t(match)];
+    if (m.page != d->current)
+        showPage(m.page);
+    const QRectF mm = d->search.matchBox(doc->page(m.page), m);
+    const int y = pageTop(m.page) + DeadSpace + int(mm.top() * d->scale) - viewport()->height() / 3;
+    setScroll(qBound(pageTopPosition(), y, qMax(pageTopPosition(), pageBottomPosition())));
+    const int x = DeadSpace + int(mm.left() * d->scale);
+    QScrollBar *h = horizontalScrollBar();
+    if (x < h->value() || x + mm.width() * d->scale > h->value() + viewport()->width())
+        h->setValue(x - viewport()->width() / 3);
+    viewport()->update();
+}
 
 void PageViewer::setPrinter(QPrinter *printer) { d->printer = printer; }
 

@@ -1,10 +1,16 @@
 // PageViewer: the preview window's page viewer (object name "ppViewer1").
 //
-// Shows one generated page at a time inside a scroll area: the page image at
-// the current zoom, surrounded by DeadSpace pixels of the button-shadow
-// colour. The viewer generates the attached report once into the engine's
-// page cache (ScreenDevice) and paints the shown page lazily, as a raster
-// image kept per zoom.
+// Shows the generated pages one under the other inside a scroll area, each
+// page image at the current zoom with DeadSpace pixels of the button-shadow
+// colour around it: the wheel and the scroll bar run through the whole
+// document. The page shown (absolutePageNo) is the one taking most of the
+// view, or the one paging went to. The viewer generates the attached report
+// once into the engine's page cache (ScreenDevice) and paints the pages in
+// view lazily, as raster images kept per zoom.
+//
+// Find: setFindText() searches the pages' text runs (PageSearch), pages
+// still to come included as they arrive; the matches are highlighted and
+// findNext()/findPrevious() bring one into view.
 //
 // Generation runs on the GUI thread a slice at a time: generate() makes the
 // first page and shows it, the rest are made between events while the user
@@ -20,6 +26,8 @@
 
 #include <memory>
 
+class PageSearch;
+class QPainter;
 class QPrinter;
 
 namespace r20::engine {
@@ -53,6 +61,9 @@ public:
     bool generate();
     // Ends the generation keeping the pages made so far.
     void cancelGeneration();
+    // Waits for the pages still to come; false when the generation failed
+    // (shown) or cannot go on from here.
+    bool completeGeneration();
     // From generate() until the last page exists (or the end on cancel or error).
     bool isGenerating() const;
     // Inside a generation slice or printing: another action must wait.
@@ -83,10 +94,29 @@ public:
     // The scale in effect for the shown page: device-independent pixels
     // per millimetre (whole-page and page-width depend on the viewer's size).
     double pixelsPerMm() const;
-    // Where the page is painted, in viewport coordinates.
+    // Where the page shown is painted, in viewport coordinates.
     QRect pageRect() const;
+    // Where page `absolutePageNo` is painted (it may lie outside the view).
+    QRect pageRectOf(int absolutePageNo) const;
     // Client height of the scroll area (what one screen shows).
     int visibleHeight() const;
+    // Vertical scroll positions that show the shown page from its top and
+    // down to its bottom (the page's own range, as if it were alone).
+    int pageTopPosition() const;
+    int pageBottomPosition() const;
+
+    // Find. An empty text ends the search. The matches are counted over the
+    // pages made so far and grow with them; setting a text brings the first
+    // match at or after the shown page into view.
+    void setFindText(const QString &text);
+    QString findText() const;
+    int matchCount() const;
+    // 0-based index of the match in view; -1 when none.
+    int currentMatch() const;
+    // Next or previous match, wrapping around; false when there is none.
+    bool findNext();
+    bool findPrevious();
+    const PageSearch &search() const;
 
     // Prints the attached report: the print dialog, then the pages, with a
     // cancel dialog while they are sent. A complete page cache is printed as
@@ -108,6 +138,8 @@ signals:
     // A slice of the generation failed after the first page (the error has
     // been shown); the previous pages are back.
     void generationFailed();
+    // The find text, its matches or the current match changed.
+    void findChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -123,6 +155,13 @@ private:
     bool waitForPages(int pages);
     void endGeneration();
     void showPage(int index); // at its top
+    void showMatch(int match);
+    void paintMatches(QPainter &painter, int index, const QRect &target);
+    void pagesAdded();
+    void followScroll();
+    void setScroll(int value);
+    int pageTop(int index) const;
+    int pageStride() const;
     void relayout();
     double scaleFor(const QSize &viewport) const;
     QSize contentSize(double pxPerMm) const;

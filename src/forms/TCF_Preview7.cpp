@@ -1,23 +1,31 @@
 #include "TCF_Preview7.h"
 
 #include "BottomLineFrame.h"
+#include "PageSearch.h"
 #include "PageThumbnails.h"
 #include "PageViewer.h"
 #include "TNumEdit.h"
 #include "UiServices.h"
 
+#include "engine/DisplayList.h"
+#include "engine/PdfExport.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,7 +50,7 @@ QFont plantFont(int pointSize, bool bold = false)
     return f;
 }
 
-enum class Glyph { First, Prior, Next, Last, Print, Exit, Thumbnails };
+enum class Glyph { First, Prior, Next, Last, Print, Exit, Thumbnails, Pdf, Sheet };
 
 // Button images drawn in code: the module ships no image files.
 QIcon glyph(Glyph kind, int size)
@@ -106,6 +114,25 @@ QIcon glyph(Glyph kind, int size)
             p.drawRect(QRectF(s * 0.12, s * (0.06 + i * 0.31), s * 0.24, s * 0.26));
         p.drawRect(QRectF(s * 0.45, s * 0.06, s * 0.45, s * 0.88));
         break;
+    case Glyph::Pdf:
+    case Glyph::Sheet: {
+        p.setPen(QPen(ink, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(s * 0.2, s * 0.05, s * 0.6, s * 0.9));       // the sheet of paper
+        const QColor band = kind == Glyph::Pdf ? QColor(190, 20, 20) : QColor(20, 120, 50);
+        p.fillRect(QRectF(s * 0.1, s * 0.55, s * 0.8, s * 0.3), band);
+        if (kind == Glyph::Sheet) {
+            p.setPen(QPen(QColor(20, 120, 50), 1));
+            for (int i = 1; i < 4; ++i)
+                p.drawLine(QPointF(s * 0.2, s * (0.05 + i * 0.12)), QPointF(s * 0.8, s * (0.05 + i * 0.12)));
+            p.drawLine(QPointF(s * 0.45, s * 0.05), QPointF(s * 0.45, s * 0.5));
+        } else {
+            p.setPen(QPen(ink, 1));
+            for (int i = 1; i < 4; ++i)
+                p.drawLine(QPointF(s * 0.3, s * (0.05 + i * 0.11)), QPointF(s * 0.7, s * (0.05 + i * 0.11)));
+        }
+        break;
+    }
     }
     return QIcon(pm);
 }
@@ -186,12 +213,23 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     QPalette statusPal = L_Status->palette();
     statusPal.setColor(QPalette::WindowText, Qt::black);
     L_Status->setPalette(statusPal);
+    // In the status line, where the pages are counted while they are made.
+    B_Cancelar = new QToolButton(Panel1);
+    B_Cancelar->setObjectName(QStringLiteral("B_Cancelar"));
+    B_Cancelar->setText(QStringLiteral("Cancelar geração"));
+    B_Cancelar->setToolTip(QStringLiteral("Parar a geração; as páginas já geradas continuam visíveis"));
+    B_Cancelar->setFocusPolicy(Qt::NoFocus);
+    B_Cancelar->setFont(plantFont(8, true));
+    B_Cancelar->setFixedHeight(kStatusHeight);
+    B_Cancelar->setVisible(false);
     auto *statusLayout = new QHBoxLayout(Panel1);
     statusLayout->setContentsMargins(2, 0, 2, 0);
-    statusLayout->addWidget(L_Status);
+    statusLayout->addWidget(L_Status, 1);
+    statusLayout->addWidget(B_Cancelar);
 
     buildToolBar();
     buildMenu();
+    buildFindBar();
 
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
@@ -202,12 +240,14 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
     main->addWidget(ToolBar1);
+    main->addWidget(FindBar);
     main->addLayout(middle, 1);
     main->addWidget(Panel1);
 
     // The page box is the only control besides the zoom list that takes the
     // focus, and it comes first: its first focus starts the generation.
     setTabOrder(NumEdit1, ZoomComboBox);
+    setTabOrder(ZoomComboBox, edtLocalizar);
 
     connect(ppViewer1, &PageViewer::pageChanged, this, [this] { ppViewer1PageChange(ppViewer1); });
     connect(ppViewer1, &PageViewer::statusChanged, this, [this] { ppViewer1StatusChange(ppViewer1); });
@@ -215,9 +255,62 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     // failure of the first, the next focus of the page box generates again.
     connect(ppViewer1, &PageViewer::generationFailed, this, [this] {
         m_executed = false;
+        updateStatusLine();
         closeIfPending();
     });
-    connect(ppViewer1, &PageViewer::generated, this, [this] { closeIfPending(); });
+    connect(ppViewer1, &PageViewer::generated, this, [this] {
+        updateStatusLine();
+        closeIfPending();
+    });
+    connect(ppViewer1, &PageViewer::findChanged, this, [this] { updateStatusLine(); });
+    connect(ppViewer1, &PageViewer::pageCountChanged, this, [this] { updateStatusLine(); });
+    setExports({});
+}
+
+void TCF_Preview7::buildFindBar()
+{
+    FindBar = panel(this, "FindBar", QFrame::Plain);
+    FindBar->setFixedHeight(28);
+    auto *label = navyLabel(FindBar, "Label4", QStringLiteral("Localizar:"));
+    edtLocalizar = new QLineEdit(FindBar);
+    edtLocalizar->setObjectName(QStringLiteral("edtLocalizar"));
+    edtLocalizar->setPlaceholderText(QStringLiteral("Código de rastreabilidade, O.P. ou outro texto"));
+    edtLocalizar->setToolTip(QStringLiteral("Enter: próxima; Shift+Enter: anterior"));
+    edtLocalizar->setFixedWidth(280);
+    edtLocalizar->setClearButtonEnabled(true);
+    auto textButton = [this](const char *name, const QString &caption, const QString &hint) {
+        auto *b = new QToolButton(FindBar);
+        b->setObjectName(QLatin1String(name));
+        b->setText(caption);
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    B_LocalizarAnterior = textButton("B_LocalizarAnterior", QStringLiteral("Anterior"),
+                                     QStringLiteral("Ocorrência anterior (Shift+F3)"));
+    B_LocalizarProxima = textButton("B_LocalizarProxima", QStringLiteral("Próxima"),
+                                    QStringLiteral("Próxima ocorrência (F3)"));
+    B_FechaLocalizar = textButton("B_FechaLocalizar", QStringLiteral("✕"), QStringLiteral("Fechar a busca"));
+    auto *layout = new QHBoxLayout(FindBar);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->addWidget(label);
+    layout->addWidget(edtLocalizar);
+    layout->addWidget(B_LocalizarAnterior);
+    layout->addWidget(B_LocalizarProxima);
+    layout->addStretch(1);
+    layout->addWidget(B_FechaLocalizar);
+    FindBar->setVisible(false);
+
+    connect(edtLocalizar, &QLineEdit::textChanged, this,
+            [this](const QString &text) { r20::runGuarded([&] { ppViewer1->setFindText(text); }, this); });
+    connect(B_LocalizarAnterior, &QToolButton::clicked, this,
+            [this] { r20::runGuarded([&] { LocalizarAnterior1Click(B_LocalizarAnterior); }, this); });
+    connect(B_LocalizarProxima, &QToolButton::clicked, this,
+            [this] { r20::runGuarded([&] { LocalizarProxima1Click(B_LocalizarProxima); }, this); });
+    connect(B_FechaLocalizar, &QToolButton::clicked, this,
+            [this] { r20::runGuarded([&] { FechaLocalizar(B_FechaLocalizar); }, this); });
+    edtLocalizar->installEventFilter(this);
 }
 
 void TCF_Preview7::closeIfPending()
@@ -306,6 +399,14 @@ void TCF_Preview7::buildToolBar()
     B_Miniaturas->setChecked(true);
     B_Miniaturas->setFixedSize(72, 50);
     B_Miniaturas->move(297, 0);
+    // Mnemonics Alt+P and Alt+X, free among the window's keys.
+    B_SalvaPdf = actionButton(Panel4, "B_SalvaPdf", QStringLiteral("&PDF"),
+                              QStringLiteral("Salvar o relatório como PDF"), glyph(Glyph::Pdf, 24));
+    B_SalvaPdf->move(373, 0);
+    B_ExportaXlsx = actionButton(Panel4, "B_ExportaXlsx", QStringLiteral("&XLSX"),
+                                 QStringLiteral("Exportar as linhas do relatório para uma planilha"),
+                                 glyph(Glyph::Sheet, 24));
+    B_ExportaXlsx->move(440, 0);
 
     auto guarded = [this](auto handler, QObject *sender) {
         return [this, handler, sender] { r20::runGuarded([&] { (this->*handler)(sender); }, this); };
@@ -320,6 +421,10 @@ void TCF_Preview7::buildToolBar()
     connect(ZoomComboBox, &QComboBox::activated, this,
             guarded(&TCF_Preview7::ZoomComboBoxChange, ZoomComboBox));
     connect(B_Miniaturas, &QToolButton::toggled, this, &TCF_Preview7::setThumbnailsVisible);
+    connect(B_Cancelar, &QToolButton::clicked, this, guarded(&TCF_Preview7::B_CancelarClick, B_Cancelar));
+    connect(B_SalvaPdf, &QToolButton::clicked, this, guarded(&TCF_Preview7::B_SalvaPdfClick, B_SalvaPdf));
+    connect(B_ExportaXlsx, &QToolButton::clicked, this,
+            guarded(&TCF_Preview7::B_ExportaXlsxClick, B_ExportaXlsx));
 
     NumEdit1->setOnEnter([this](QObject *s) { NumEdit1Enter(s); });
     NumEdit1->setOnExit([this](QObject *s) { NumEdit1Exit(s); });
@@ -362,6 +467,16 @@ void TCF_Preview7::buildMenu()
     Miniaturas1->setCheckable(true);
     Miniaturas1->setChecked(true);
     connect(Miniaturas1, &QAction::toggled, this, &TCF_Preview7::setThumbnailsVisible);
+    Localizar1 = item("Localizar1", QStringLiteral("Localizar ..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+                      &TCF_Preview7::Localizar1Click);
+    LocalizarProxima1 = item("LocalizarProxima1", QStringLiteral("Localizar próxima"), QKeySequence(Qt::Key_F3),
+                             &TCF_Preview7::LocalizarProxima1Click);
+    LocalizarAnterior1 = item("LocalizarAnterior1", QStringLiteral("Localizar anterior"),
+                              QKeySequence(Qt::SHIFT | Qt::Key_F3), &TCF_Preview7::LocalizarAnterior1Click);
+    SalvaPdf1 = item("SalvaPdf1", QStringLiteral("Salvar como PDF ..."), QKeySequence(Qt::CTRL | Qt::Key_S),
+                     &TCF_Preview7::B_SalvaPdfClick);
+    ExportaXlsx1 = item("ExportaXlsx1", QStringLiteral("Exportar para XLSX ..."), QKeySequence(),
+                        &TCF_Preview7::B_ExportaXlsxClick);
     N3 = separator("N3");
     Sair1 = item("Sair1", QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape), &TCF_Preview7::Sair1Click);
 }
@@ -397,6 +512,7 @@ void TCF_Preview7::FormShow(QObject *)
 {
     m_executed = false;
     m_closePending = false;
+    m_note.clear();
     // Selecting the item does not run its handler (that runs on a user's
     // choice only); the viewer is put in the same mode so list and viewer
     // agree on a second showing too.
@@ -439,8 +555,13 @@ void TCF_Preview7::NumEdit1KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifi
 {
     QScrollBar *v = ppViewer1->verticalScrollBar();
     QScrollBar *h = ppViewer1->horizontalScrollBar();
-    // The bottom of the page: range minus what one screen shows.
-    const int bottom = v->maximum();
+    // The pages scroll as one, but the keys move within the page shown as if
+    // it were alone (top, bottom = its range minus what one screen shows)
+    // and cross to the next or previous page only at its edges.
+    const int top = ppViewer1->pageTopPosition();
+    const int bottom = ppViewer1->pageBottomPosition();
+    const auto setPosition = [&](int position) { v->setValue(qBound(top, position, bottom)); };
+    const int position = qBound(top, v->value(), bottom);
     const Qt::KeyboardModifiers held =
         Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool ctrlAlone = held == Qt::ControlModifier;
@@ -450,15 +571,15 @@ void TCF_Preview7::NumEdit1KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifi
         NumEdit1Exit(Sender);
         break;
     case Qt::Key_PageUp:
-        if (v->value() != 0) {
-            v->setValue(v->value() - 10 * v->singleStep());
+        if (v->value() != top) {
+            setPosition(position - 10 * v->singleStep());
         } else {
             // Only a page actually left for the previous one lands at its
             // bottom (on the first page the key does nothing).
             const int before = ppViewer1->absolutePageNo();
             ppViewer1->priorPage();
             if (ppViewer1->absolutePageNo() != before)
-                v->setValue(v->maximum());
+                v->setValue(ppViewer1->pageBottomPosition());
         }
         break;
     case Qt::Key_PageDown:
@@ -466,22 +587,22 @@ void TCF_Preview7::NumEdit1KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifi
             const int before = ppViewer1->absolutePageNo();
             ppViewer1->nextPage();
             if (ppViewer1->absolutePageNo() != before)
-                v->setValue(0);
+                v->setValue(ppViewer1->pageTopPosition());
         } else {
-            v->setValue(v->value() + 10 * v->singleStep());
+            setPosition(position + 10 * v->singleStep());
         }
         break;
     case Qt::Key_End:
         if (ctrlAlone)
             ppViewer1->lastPage();
         else
-            v->setValue(v->maximum());
+            setPosition(bottom);
         break;
     case Qt::Key_Home:
         if (ctrlAlone)
             ppViewer1->firstPage();
         else
-            v->setValue(0);
+            setPosition(top);
         break;
     case Qt::Key_Left:
         h->setValue(h->value() - h->singleStep());
@@ -490,10 +611,10 @@ void TCF_Preview7::NumEdit1KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifi
         h->setValue(h->value() + h->singleStep());
         break;
     case Qt::Key_Up:
-        v->setValue(v->value() - v->singleStep());
+        setPosition(position - v->singleStep());
         break;
     case Qt::Key_Down:
-        v->setValue(v->value() + v->singleStep());
+        setPosition(position + v->singleStep());
         break;
     default:
         break;
@@ -507,7 +628,32 @@ void TCF_Preview7::ppViewer1PageChange(QObject *)
 
 void TCF_Preview7::ppViewer1StatusChange(QObject *)
 {
-    L_Status->setText(ppViewer1->status());
+    updateStatusLine();
+}
+
+// The viewer's status (or the last word of a cancel or a save), then the
+// find's count.
+void TCF_Preview7::updateStatusLine()
+{
+    QString text = ppViewer1->status();
+    if (text.isEmpty())
+        text = m_note;
+    if (FindBar->isVisible() && !ppViewer1->findText().isEmpty()) {
+        const int count = ppViewer1->matchCount();
+        QString found;
+        if (count == 0)
+            found = QStringLiteral("\"%1\": nenhuma ocorrência").arg(ppViewer1->findText());
+        else
+            found = QStringLiteral("\"%1\": ocorrência %2 de %3")
+                        .arg(ppViewer1->findText())
+                        .arg(ppViewer1->currentMatch() + 1)
+                        .arg(count);
+        if (ppViewer1->isGenerating())
+            found += QStringLiteral(" (nas páginas já geradas)");
+        text = text.isEmpty() ? found : text + QStringLiteral("   ") + found;
+    }
+    L_Status->setText(text);
+    B_Cancelar->setVisible(ppViewer1->isGenerating());
 }
 
 void TCF_Preview7::SpeedButton3Click(QObject *) { ppViewer1->firstPage(); }
@@ -568,6 +714,158 @@ void TCF_Preview7::setThumbnailsVisible(bool visible)
     Miniaturas1->setChecked(visible);
 }
 
+void TCF_Preview7::setExports(const PreviewExports &exports)
+{
+    m_exports = exports;
+    B_ExportaXlsx->setVisible(bool(m_exports.exportXlsx));
+    ExportaXlsx1->setVisible(bool(m_exports.exportXlsx));
+    ExportaXlsx1->setEnabled(bool(m_exports.exportXlsx));
+}
+
+QString TCF_Preview7::defaultFileName(const QString &suffix) const
+{
+    QString name = QStringLiteral("R20");
+    if (m_exports.firstDate.isValid())
+        name += u'_' + m_exports.firstDate.toString(Qt::ISODate);
+    if (m_exports.lastDate.isValid())
+        name += u'_' + m_exports.lastDate.toString(Qt::ISODate);
+    return name + suffix;
+}
+
+void TCF_Preview7::B_CancelarClick(QObject *)
+{
+    if (!ppViewer1->isGenerating())
+        return;
+    ppViewer1->cancelGeneration();
+    const int pages = ppViewer1->pageCount();
+    m_note = QStringLiteral("Geração cancelada: %1 %2.")
+                 .arg(pages)
+                 .arg(pages == 1 ? QStringLiteral("página gerada") : QStringLiteral("páginas geradas"));
+    updateStatusLine();
+}
+
+bool TCF_Preview7::documentComplete()
+{
+    if (!ppViewer1->completeGeneration())
+        return false;
+    const auto doc = ppViewer1->document();
+    if (!doc || doc->pageCount() == 0) {
+        r20::UiServices::message(this, QMessageBox::Warning, QString(),
+                                 QStringLiteral("Não há páginas geradas para gravar."));
+        return false;
+    }
+    if (doc->cancelled) {
+        // A record kept for inspections must not be a silent excerpt.
+        r20::UiServices::message(
+            this, QMessageBox::Warning, QString(),
+            QStringLiteral("A geração foi cancelada: o relatório tem só as %1 primeiras páginas e não é gravado. "
+                           "Feche e visualize de novo para gerá-lo por inteiro.")
+                .arg(doc->pageCount()));
+        return false;
+    }
+    return true;
+}
+
+QString TCF_Preview7::askFileName(const QString &caption, const QStringList &filters, QString *filter)
+{
+    // A dialog asked for a folder that does not exist opens in the current
+    // one instead: the Documents folder is made when the user has none.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        dir = QDir::homePath();
+    const QString suffix = filters.first().section(QStringLiteral("(*"), 1).section(u')', 0, 0);
+    r20::SaveFileRequest request;
+    request.parent = this;
+    request.caption = caption;
+    request.path = QDir(dir).filePath(defaultFileName(suffix));
+    request.filters = filters;
+    request.selectedFilter = filters.first();
+    const r20::SaveFileAnswer answer = r20::UiServices::saveFileName(request);
+    *filter = answer.filter;
+    QString path = answer.path;
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += suffix;
+    return path;
+}
+
+void TCF_Preview7::B_SalvaPdfClick(QObject *)
+{
+    if (ppViewer1->isBusy()) {
+        r20::UiServices::beep();
+        return;
+    }
+    if (!documentComplete())
+        return;
+    QStringList filters{QStringLiteral("PDF (*.pdf)")};
+    if (m_exports.savePdf)
+        filters << QStringLiteral("PDF/A-1b, para arquivamento (*.pdf)");
+    QString filter;
+    const QString path = askFileName(QStringLiteral("Salvar como PDF"), filters, &filter);
+    if (path.isEmpty())
+        return;
+    const auto doc = ppViewer1->document();
+    if (m_exports.savePdf) {
+        m_exports.savePdf(path, filter == filters.value(1), *doc);
+    } else {
+        r20::engine::PdfOptions options;
+        options.title = QStringLiteral("R20");
+        r20::engine::writePdf(*doc, path, options);
+    }
+    m_note = QStringLiteral("Gravado em %1").arg(QDir::toNativeSeparators(path));
+    updateStatusLine();
+}
+
+void TCF_Preview7::B_ExportaXlsxClick(QObject *)
+{
+    if (!m_exports.exportXlsx)
+        return;
+    if (ppViewer1->isBusy()) {
+        r20::UiServices::beep();
+        return;
+    }
+    // The report's band logic moves the rows while it runs.
+    if (!ppViewer1->completeGeneration())
+        return;
+    QString filter;
+    const QString path = askFileName(QStringLiteral("Exportar para XLSX"), {QStringLiteral("Planilha XLSX (*.xlsx)")},
+                                     &filter);
+    if (path.isEmpty())
+        return;
+    m_exports.exportXlsx(path);
+    m_note = QStringLiteral("Exportado para %1").arg(QDir::toNativeSeparators(path));
+    updateStatusLine();
+}
+
+void TCF_Preview7::Localizar1Click(QObject *)
+{
+    FindBar->setVisible(true);
+    edtLocalizar->setFocus(Qt::ShortcutFocusReason);
+    edtLocalizar->selectAll();
+    updateStatusLine();
+}
+
+void TCF_Preview7::LocalizarProxima1Click(QObject *) { stepFind(true); }
+void TCF_Preview7::LocalizarAnterior1Click(QObject *) { stepFind(false); }
+
+// Without a text to find yet, the keys open the find bar instead.
+void TCF_Preview7::stepFind(bool forward)
+{
+    if (!FindBar->isVisible() || ppViewer1->findText().isEmpty()) {
+        Localizar1Click(Localizar1);
+        return;
+    }
+    if (!(forward ? ppViewer1->findNext() : ppViewer1->findPrevious()))
+        r20::UiServices::beep();
+}
+
+void TCF_Preview7::FechaLocalizar(QObject *)
+{
+    FindBar->setVisible(false);
+    ppViewer1->setFindText(QString());
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+    updateStatusLine();
+}
+
 void TCF_Preview7::done(int result)
 {
     if (ppViewer1->isGenerating()) {
@@ -595,6 +893,15 @@ void TCF_Preview7::contextMenuEvent(QContextMenuEvent *event)
 
 bool TCF_Preview7::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == edtLocalizar && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const bool back = key->modifiers() & Qt::ShiftModifier;
+            r20::runGuarded([&] { back ? LocalizarAnterior1Click(edtLocalizar) : LocalizarProxima1Click(edtLocalizar); },
+                            this);
+            return true;
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(key->keyCombination());

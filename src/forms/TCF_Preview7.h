@@ -12,14 +12,29 @@
 // as it is laid out and the rest follow between events, the status line
 // counting them; paging to a page still to come and printing wait for it. A
 // failed generation is shown in a message box and the next focus of the page
-// box tries again. Closing the window ends the generation.
+// box tries again. Closing the window ends the generation; "Cancelar" in the
+// status line ends it too and keeps the pages made so far (Esc stays the
+// window's close key).
+//
+// Ctrl+F opens the find bar: the matches in the pages' texts are highlighted
+// on the page and in the thumbnails, Enter/F3 go to the next, Shift+Enter/
+// Shift+F3 to the previous, the status line counts them.
+//
+// "&PDF" saves the shown document as PDF (PDF/A too when the caller gives
+// an archival writer) and "&XLSX" exports the report's rows when the caller
+// gives an exporter (hidden otherwise); the file dialog opens in the user's
+// Documents folder with the name R20_<first date>_<last date>.
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 
+#include <functional>
+
 namespace r20::engine {
+class Document;
 class Report;
-}
+} // namespace r20::engine
 
 class PageThumbnails;
 class PageViewer;
@@ -27,9 +42,23 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QToolButton;
 class TNumEdit;
+
+// What the caller adds to the preview's saving and exporting.
+struct PreviewExports
+{
+    // Writes the document shown to `path`, as PDF/A when `archival`. Null:
+    // plain PDF by the engine's writer, and no PDF/A offered.
+    std::function<void(const QString &path, bool archival, const r20::engine::Document &document)> savePdf;
+    // Writes the report's rows to a spreadsheet at `path`. Null: no export.
+    std::function<void(const QString &path)> exportXlsx;
+    // The report's period, for the proposed file name; null dates leave it out.
+    QDate firstDate;
+    QDate lastDate;
+};
 
 class TCF_Preview7 : public QDialog
 {
@@ -54,6 +83,12 @@ public:
 
     // True once the report has been generated during the current showing.
     bool Executed() const { return m_executed; }
+
+    void setExports(const PreviewExports &exports);
+    const PreviewExports &exports() const { return m_exports; }
+    // "R20_2026-03-01_2026-03-31" + suffix (".pdf", ".xlsx"): ISO dates
+    // keep the name free of slashes and sort by period.
+    QString defaultFileName(const QString &suffix) const;
 
     PageViewer *ppViewer1 = nullptr;
     QFrame *Panel1 = nullptr;
@@ -84,6 +119,22 @@ public:
     // Side panel of page thumbnails, shown by default, and its toggle.
     PageThumbnails *Thumbnails = nullptr;
     QToolButton *B_Miniaturas = nullptr;
+    // Ends a generation that runs; shown in the status line meanwhile.
+    QToolButton *B_Cancelar = nullptr;
+    // Saving and exporting.
+    QToolButton *B_SalvaPdf = nullptr;
+    QToolButton *B_ExportaXlsx = nullptr;
+    QAction *SalvaPdf1 = nullptr;
+    QAction *ExportaXlsx1 = nullptr;
+    // Find: the bar under the toolbar, its field and buttons.
+    QFrame *FindBar = nullptr;
+    QLineEdit *edtLocalizar = nullptr;
+    QToolButton *B_LocalizarAnterior = nullptr;
+    QToolButton *B_LocalizarProxima = nullptr;
+    QToolButton *B_FechaLocalizar = nullptr;
+    QAction *Localizar1 = nullptr;
+    QAction *LocalizarProxima1 = nullptr;
+    QAction *LocalizarAnterior1 = nullptr;
 
 public slots:
     void FormShow(QObject *Sender);
@@ -108,6 +159,13 @@ public slots:
     void SpeedButton1Click(QObject *Sender);
     void SpeedButton2Click(QObject *Sender);
     void setThumbnailsVisible(bool visible);
+    void B_CancelarClick(QObject *Sender);
+    void B_SalvaPdfClick(QObject *Sender);
+    void B_ExportaXlsxClick(QObject *Sender);
+    void Localizar1Click(QObject *Sender);
+    void LocalizarProxima1Click(QObject *Sender);
+    void LocalizarAnterior1Click(QObject *Sender);
+    void FechaLocalizar(QObject *Sender);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -118,7 +176,17 @@ protected:
 private:
     void buildToolBar();
     void buildMenu();
+    void buildFindBar();
     void closeIfPending();
+    void updateStatusLine();
+    void stepFind(bool forward);
+    // Waits for the last page; false (with a message) when there is no
+    // complete document to write.
+    bool documentComplete();
+    QString askFileName(const QString &caption, const QStringList &filters, QString *filter);
+
+    PreviewExports m_exports;
+    QString m_note; // last word of a cancel or a save, until the next status
 
     bool m_executed = false;
     bool m_closePending = false;

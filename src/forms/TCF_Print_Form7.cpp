@@ -198,5 +198,8 @@ void TCF_Print_Form7::Preview(QObject *, r20::engine::Report *Report)
             CF_Preview7 = nullptr;
         }
     } release;
+    PreparaVisualizacao(*CF_Preview7);
     CF_Preview7->Execute(Report);
 }
+
+void TCF_Print_Form7::PreparaVisualizacao(TCF_Preview7 &) {}

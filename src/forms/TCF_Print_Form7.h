@@ -21,6 +21,7 @@ class Report;
 
 class QAction;
 class QMenu;
+class TCF_Preview7;
 class QPrintDialog;
 class QPrinter;
 
@@ -67,6 +68,9 @@ public slots:
     void ToolButton6Click(QObject *Sender);
 
 protected:
+    // Called by Preview with the new window before it shows: a derived form
+    // gives it its exports and its period. The base gives nothing.
+    virtual void PreparaVisualizacao(TCF_Preview7 &Preview);
     // The derived form's preview and print actions; the base does nothing.
     virtual void B_VisualizaClick(QObject *Sender);
     virtual void B_ImprimeClick(QObject *Sender);

@@ -4,6 +4,7 @@
 #include "SilentAbort.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 
 namespace r20 {
@@ -15,6 +16,7 @@ struct Services
     UiServices::MessageHandler message;
     UiServices::BeepHandler beep;
     UiServices::Clock clock;
+    UiServices::SaveFileHandler saveFile;
 };
 
 Services &services()
@@ -77,6 +79,23 @@ QDateTime UiServices::now()
     if (services().clock)
         return services().clock();
     return QDateTime::currentDateTime();
+}
+
+SaveFileAnswer UiServices::saveFileName(const SaveFileRequest &request)
+{
+    if (services().saveFile)
+        return services().saveFile(request);
+    SaveFileAnswer answer;
+    answer.filter = request.selectedFilter.isEmpty() && !request.filters.isEmpty() ? request.filters.first()
+                                                                                 : request.selectedFilter;
+    answer.path = QFileDialog::getSaveFileName(request.parent, request.caption, request.path,
+                                               request.filters.join(QStringLiteral(";;")), &answer.filter);
+    return answer;
+}
+
+UiServices::SaveFileHandler UiServices::setSaveFileHandler(SaveFileHandler handler)
+{
+    return std::exchange(services().saveFile, std::move(handler));
 }
 
 UiServices::MessageHandler UiServices::setMessageHandler(MessageHandler handler)

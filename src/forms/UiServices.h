@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -26,6 +27,22 @@ struct MessageRequest
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
+// A "save as" file dialog as the code asked for it, and its answer.
+struct SaveFileRequest
+{
+    QWidget *parent = nullptr; // may be null; not owned
+    QString caption;
+    QString path;              // folder and proposed file name
+    QStringList filters;       // "PDF (*.pdf)"...; the first is chosen unless selectedFilter says
+    QString selectedFilter;
+};
+
+struct SaveFileAnswer
+{
+    QString path;   // empty: the user cancelled
+    QString filter; // the filter chosen
+};
+
 class UiServices
 {
 public:
@@ -33,6 +50,7 @@ public:
     using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRequest &)>;
     using BeepHandler = std::function<void()>;
     using Clock = std::function<QDateTime()>;
+    using SaveFileHandler = std::function<SaveFileAnswer(const SaveFileRequest &)>;
 
     static QMessageBox::StandardButton message(const MessageRequest &request);
     // Convenience: a box with the given buttons; an empty title means the
@@ -45,12 +63,15 @@ public:
     static void beep();
     // Local date and time of the user's machine.
     static QDateTime now();
+    // Asks for a file to write (the dialog confirms replacing a file).
+    static SaveFileAnswer saveFileName(const SaveFileRequest &request);
 
     // Each setter returns the handler it replaces; an empty function restores
     // the real service.
     static MessageHandler setMessageHandler(MessageHandler handler);
     static BeepHandler setBeepHandler(BeepHandler handler);
     static Clock setClock(Clock clock);
+    static SaveFileHandler setSaveFileHandler(SaveFileHandler handler);
 };
 
 // The UI error boundary: call it at the edge of every click, key, focus, menu

@@ -14,6 +14,7 @@
 #include "Query.h"
 #include "SearchDialogs.h"
 #include "SilentAbort.h"
+#include "TCF_Preview7.h"
 #include "TF_PesquisaGlobal7Report.h"
 #include "TNumEdit.h"
 #include "TaggedValue.h"
@@ -689,6 +690,14 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
     } else {
         Preview(Sender, &d->ppRelatorio);
     }
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::PreparaVisualizacao(TCF_Preview7 &Preview)
+{
+    PreviewExports exports;
+    exports.firstDate = dtDataInicio->date();
+    exports.lastDate = dtDataFim->date();
+    Preview.setExports(exports);
 }
 
 int TF_RRastreabilidadeSinteseDesossaV6::geraPdf(const QString &path, bool forcar)

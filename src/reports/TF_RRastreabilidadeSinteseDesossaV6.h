@@ -145,6 +145,8 @@ public:
 protected:
     // Preview (any sender but B_Imprime) or printer (B_Imprime).
     void B_VisualizaClick(QObject *Sender) override;
+    // The preview's proposed file names carry the production period.
+    void PreparaVisualizacao(TCF_Preview7 &Preview) override;
     void B_ImprimeClick(QObject *Sender) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 // The preview window over a real generated report: generation once per
 // showing, paging keys, the page box, zoom, thumbnails, printing, closing,
 // errors of the report and what may happen while it generates.
+#include "PageSearch.h"
 #include "PageThumbnails.h"
 #include "PageViewer.h"
 #include "TCF_Preview7.h"
@@ -17,12 +18,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QWheelEvent>
 #include <QLocale>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,6 +160,45 @@ struct PrintDialogAnswer
     }
 };
 
+// Answers the save dialogs through UiServices and records what they asked.
+struct SaveDialogAnswer
+{
+    QList<r20::SaveFileRequest> requests;
+    QString path;       // empty: the user cancels
+    int filterIndex = 0;
+    r20::UiServices::SaveFileHandler old;
+    SaveDialogAnswer()
+    {
+        old = r20::UiServices::setSaveFileHandler([this](const r20::SaveFileRequest &r) {
+            requests << r;
+            return r20::SaveFileAnswer{path, r.filters.value(filterIndex)};
+        });
+    }
+    ~SaveDialogAnswer() { r20::UiServices::setSaveFileHandler(old); }
+};
+
+void wheel(QWidget *target, int notches)
+{
+    const QPointF at = target->rect().center();
+    QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+}
+
+// Whether `image` has a pixel of the find's highlight (strong yellow or
+// orange, which the sample pages, black on white, never have) in `area`.
+bool highlighted(const QImage &image, const QRect &area)
+{
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() > 90 && c.blue() < 120)
+                return true;
+        }
+    return false;
+}
+
 QString pdfText(const QString &pdf)
 {
     QProcess p;
@@ -191,6 +236,14 @@ private slots:
     void printSendsThePages_data();
     void printSendsThePages();
     void previewOfThePrintFormOpensAndReleasesTheWindow();
+    void wheelAndScrollBarRunThroughThePages_data();
+    void wheelAndScrollBarRunThroughThePages();
+    void cancelStopsAtTheNextPageAndKeepsThePages();
+    void findCountsStepsAndHighlights_data();
+    void findCountsStepsAndHighlights();
+    void findFollowsThePagesAsTheyAreMade();
+    void saveAndExportFromTheToolbar_data();
+    void saveAndExportFromTheToolbar();
     void screenshots();
 };
 
@@ -289,23 +342,25 @@ void TstPreview::pageKeysScrollAndCrossPageEdges()
     w.ppViewer1->setZoomPercentage(100);
     QScrollBar *v = w.ppViewer1->verticalScrollBar();
     const int line = v->singleStep();
-    QVERIFY2(v->maximum() > 11 * line, qPrintable(QString::number(v->maximum())));
+    // The pages scroll as one; the keys see the shown page's own range.
     const auto position = [&](const QString &where) {
-        const int bottom = v->maximum();
+        const int top = w.ppViewer1->pageTopPosition();
+        const int bottom = w.ppViewer1->pageBottomPosition();
         if (where == QLatin1String("top"))
-            return 0;
+            return top;
         if (where == QLatin1String("bottom"))
             return bottom;
         if (where == QLatin1String("10 lines"))
-            return 10 * line;
+            return top + 10 * line;
         if (where == QLatin1String("bottom - 10 lines"))
             return bottom - 10 * line;
         if (where == QLatin1String("1 line"))
-            return line;
+            return top + line;
         if (where == QLatin1String("bottom - 1 line"))
             return bottom - line;
         qFatal("unknown position %s", qPrintable(where));
     };
+    QVERIFY2(position("bottom") - position("top") > 11 * line, qPrintable(QString::number(v->maximum())));
 
     w.ppViewer1->gotoPage(startPage);
     v->setValue(position(startAt));
@@ -426,7 +481,8 @@ void TstPreview::zoomItems()
         QCOMPARE(v->horizontalScrollBar()->maximum(), 0);
         break;
     case PageViewer::zsWholePage:
-        QCOMPARE(v->verticalScrollBar()->maximum(), 0);
+        // The page shown fits; the others are a scroll away.
+        QCOMPARE(v->pageTopPosition(), v->pageBottomPosition());
         QCOMPARE(v->horizontalScrollBar()->maximum(), 0);
         QVERIFY(page.left() >= dead && page.top() >= dead);
         QVERIFY(page.right() < view.width() - dead + 1 && page.bottom() < view.height() - dead + 1);
@@ -742,10 +798,26 @@ void TstPreview::printSendsThePages()
     QVERIFY(w.isVisible());
 }
 
+// A report form that gives its preview a period and a spreadsheet export.
+class ExportingForm : public TCF_Print_Form7
+{
+protected:
+    void PreparaVisualizacao(TCF_Preview7 &Preview) override
+    {
+        PreviewExports e;
+        e.firstDate = QDate(2026, 2, 1);
+        e.lastDate = QDate(2026, 2, 28);
+        e.exportXlsx = [](const QString &) {};
+        Preview.setExports(e);
+    }
+};
+
 void TstPreview::previewOfThePrintFormOpensAndReleasesTheWindow()
 {
     SampleReport s(3);
-    TCF_Print_Form7 form;
+    ExportingForm form;
+    QString proposed;
+    bool xlsxOffered = false;
     QPointer<TCF_Preview7> seen;
     int pagesSeen = 0;
     auto *poll = new QTimer(&form);
@@ -757,11 +829,16 @@ void TstPreview::previewOfThePrintFormOpensAndReleasesTheWindow()
         poll->stop();
         seen = w;
         pagesSeen = w->ppViewer1->pageCount();
+        proposed = w->defaultFileName(QStringLiteral(".pdf"));
+        xlsxOffered = w->B_ExportaXlsx->isVisible();
         QTest::keyClick(w->NumEdit1, Qt::Key_Escape);
     });
     poll->start();
     form.Preview(&form, &s.report);
     QCOMPARE(pagesSeen, 3);
+    // The form prepared the window before it showed.
+    QCOMPARE(proposed, QStringLiteral("R20_2026-02-01_2026-02-28.pdf"));
+    QVERIFY(xlsxOffered);
     QVERIFY(seen);
     QCOMPARE(CF_Preview7, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -769,6 +846,318 @@ void TstPreview::previewOfThePrintFormOpensAndReleasesTheWindow()
 
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, form.Preview(&form, nullptr));
     QCOMPARE(CF_Preview7, nullptr);
+}
+
+void TstPreview::wheelAndScrollBarRunThroughThePages_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("zoom");
+    QTest::newRow("wheel at actual size") << "wheel" << "100%";
+    QTest::newRow("scroll bar at actual size") << "bar" << "100%";
+    // Several pages in view: the page box names the one taking most of it.
+    QTest::newRow("scroll bar with whole pages") << "bar" << "Página Inteira";
+}
+
+void TstPreview::wheelAndScrollBarRunThroughThePages()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, zoom);
+    SampleReport s(6);
+    TCF_Preview7 w;
+    QVERIFY(showPreview(w, s.report));
+    w.ZoomComboBox->setCurrentIndex(w.ZoomComboBox->findText(zoom));
+    emit w.ZoomComboBox->activated(w.ZoomComboBox->currentIndex());
+    PageViewer *v = w.ppViewer1;
+    QScrollBar *bar = v->verticalScrollBar();
+    // One range for the whole document.
+    QVERIFY(bar->maximum() >= 5 * v->pageRect().height());
+
+    // Down to the fourth page and back up to the second.
+    for (int target : {4, 2}) {
+        const int goal = v->pageRectOf(target).top() - v->pageRectOf(1).top();
+        if (how == QLatin1String("wheel")) {
+            for (int i = 0; i < 1000 && qAbs(bar->value() - goal) > 3 * bar->singleStep(); ++i)
+                wheel(v->viewport(), bar->value() < goal ? 1 : -1);
+        } else {
+            bar->setValue(goal);
+        }
+        QCOMPARE(v->absolutePageNo(), target);
+        QCOMPARE(w.NumEdit1->text(), QString::number(target));
+        QCOMPARE(w.Thumbnails->currentIndex().row(), target - 1);
+        QVERIFY(v->pageRect().intersects(v->viewport()->rect()));
+    }
+    // Paging still lands on the page's top, and the keys keep to its edges.
+    QTest::keyClick(w.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(v->absolutePageNo(), 6);
+    QCOMPARE(bar->value(), v->pageTopPosition());
+    QCOMPARE(s.runs, 1);
+}
+
+void TstPreview::cancelStopsAtTheNextPageAndKeepsThePages()
+{
+    const int pages = 60;
+    SampleReport s(pages);
+    s.onRow = [](int) { QThread::msleep(3); };
+    TCF_Preview7 w;
+    r20::UiRecorder ui;
+    SaveDialogAnswer dialog;
+    QTemporaryDir dir;
+    dialog.path = dir.filePath(QStringLiteral("partial.pdf"));
+    w.ppViewer1->setReport(&s.report);
+    w.placeMaximized();
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return w.ppViewer1->pageCount() >= 3; }));
+    QVERIFY(activate(&w));
+    QVERIFY(w.ppViewer1->isGenerating());
+    QVERIFY(w.B_Cancelar->isVisible());
+    QTest::mouseClick(w.B_Cancelar, Qt::LeftButton);
+    QVERIFY(!w.ppViewer1->isGenerating());
+    const int made = w.ppViewer1->pageCount();
+    QVERIFY2(made >= 3 && made < pages, qPrintable(QString::number(made)));
+    QVERIFY(w.ppViewer1->document()->cancelled);
+    QVERIFY(!w.B_Cancelar->isVisible());
+    QCOMPARE(w.L_Status->text(), QStringLiteral("Geração cancelada: %1 páginas geradas.").arg(made));
+    QTest::qWait(50);
+    QCOMPARE(w.ppViewer1->pageCount(), made); // nothing more comes
+    // What was made stays viewable, and the window stays open.
+    QVERIFY(w.isVisible());
+    QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+    QTest::keyClick(w.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(w.NumEdit1->text(), QString::number(made));
+    QVERIFY(ui.messages().isEmpty());
+    // An excerpt is not saved as if it were the report.
+    w.B_SalvaPdf->click();
+    QCOMPARE(ui.messages().size(), 1);
+    QCOMPARE(ui.messages().first().icon, QMessageBox::Warning);
+    QVERIFY(dialog.requests.isEmpty());
+    QVERIFY(!QFile::exists(dialog.path));
+    QCOMPARE(s.runs, 1);
+}
+
+void TstPreview::findCountsStepsAndHighlights_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("pagesWithMatches");
+
+    // Items 1 and 10 to 18, three per page.
+    QTest::newRow("part of a run") << "item 1" << 10 << QList<int>{1, 4, 5, 6};
+    // Case is ignored, blanks around the typed text too.
+    QTest::newRow("case and blanks") << "  PÁGINA 2 " << 3 << QList<int>{2};
+    QTest::newRow("one per page") << "Relatório de teste" << 6 << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("nothing") << "ORA-" << 0 << QList<int>{};
+}
+
+void TstPreview::findCountsStepsAndHighlights()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, count);
+    QFETCH(QList<int>, pagesWithMatches);
+
+    SampleReport s(6, 3);
+    TCF_Preview7 w;
+    r20::UiRecorder ui;
+    QVERIFY(showPreview(w, s.report));
+    w.ppViewer1->gotoPage(3);
+    QVERIFY(!w.FindBar->isVisible());
+    QTest::keyClick(w.NumEdit1, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w.FindBar->isVisible());
+    QCOMPARE(QApplication::focusWidget(), w.edtLocalizar);
+    w.edtLocalizar->insert(typed); // as pasted: keyClicks takes ASCII only
+    PageViewer *v = w.ppViewer1;
+    QCOMPARE(v->matchCount(), count);
+    const QString shown = typed.trimmed();
+    if (count == 0) {
+        QCOMPARE(w.L_Status->text(), QStringLiteral("\"%1\": nenhuma ocorrência").arg(shown));
+        QTest::keyClick(w.edtLocalizar, Qt::Key_Return);
+        QCOMPARE(ui.beeps(), 1);
+        QCOMPARE(v->absolutePageNo(), 3);
+        return;
+    }
+    QList<int> pages;
+    for (const PageMatch &m : v->search().matches())
+        if (!pages.contains(m.page + 1))
+            pages << m.page + 1;
+    QCOMPARE(pages, pagesWithMatches);
+    // The first match at or after the page shown comes into view.
+    const PageMatch first = v->search().matches()[size_t(v->currentMatch())];
+    QCOMPARE(v->absolutePageNo(), first.page + 1);
+    QVERIFY(first.page + 1 >= 3 || pagesWithMatches.last() < 3);
+    const auto status = [&] {
+        return QStringLiteral("\"%1\": ocorrência %2 de %3").arg(shown).arg(v->currentMatch() + 1).arg(count);
+    };
+    QCOMPARE(w.L_Status->text(), status());
+
+    // Enter and F3 forward, Shift+Enter and Shift+F3 back, wrapping around.
+    const int start = v->currentMatch();
+    QTest::keyClick(w.edtLocalizar, Qt::Key_Return);
+    QCOMPARE(v->currentMatch(), (start + 1) % count);
+    QTest::keyClick(w.edtLocalizar, Qt::Key_F3);
+    QCOMPARE(v->currentMatch(), (start + 2) % count);
+    QTest::keyClick(w.edtLocalizar, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(w.edtLocalizar, Qt::Key_F3, Qt::ShiftModifier);
+    QTest::keyClick(w.edtLocalizar, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(v->currentMatch(), (start - 1 + count) % count);
+    const PageMatch current = v->search().matches()[size_t(v->currentMatch())];
+    QCOMPARE(v->absolutePageNo(), current.page + 1);
+    QCOMPARE(w.NumEdit1->text(), QString::number(current.page + 1));
+    QCOMPARE(w.L_Status->text(), status());
+
+    // Highlighted on the page, over the matched characters only...
+    const QImage view = v->viewport()->grab().toImage();
+    const double scale = view.width() / double(v->viewport()->width());
+    const QRectF mm = v->search().matchBox(v->document()->page(current.page), current);
+    const QRect page = v->pageRect();
+    const QRect px(QPoint(int((page.left() + mm.left() * v->pixelsPerMm()) * scale),
+                          int((page.top() + mm.top() * v->pixelsPerMm()) * scale)),
+                   QSize(int(mm.width() * v->pixelsPerMm() * scale), int(mm.height() * v->pixelsPerMm() * scale)));
+    QVERIFY(highlighted(view, px));
+    QVERIFY(!highlighted(view, px.translated(0, int(v->pixelsPerMm() * 12 * scale))) || count > 6);
+    // ...and in the thumbnails of the pages that have matches.
+    for (int p = 1; p <= 6; ++p) {
+        const QImage thumb = w.Thumbnails->model()->index(p - 1, 0).data(Qt::DecorationRole).value<QImage>();
+        QCOMPARE(highlighted(thumb, thumb.rect()), pagesWithMatches.contains(p));
+    }
+
+    // Closing the bar ends the find: no count, no highlight.
+    w.B_FechaLocalizar->click();
+    QVERIFY(!w.FindBar->isVisible());
+    QCOMPARE(v->matchCount(), 0);
+    QCOMPARE(w.L_Status->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
+    QVERIFY(!highlighted(v->viewport()->grab().toImage(), px));
+    // Esc still closes the window from the find field.
+    QTest::keyClick(w.NumEdit1, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(w.edtLocalizar, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
+    QVERIFY(ui.messages().isEmpty());
+}
+
+void TstPreview::findFollowsThePagesAsTheyAreMade()
+{
+    // "Página 40" is on the last page only: found when that page comes.
+    const int pages = 40;
+    SampleReport s(pages);
+    s.onRow = [](int) { QThread::msleep(3); };
+    TCF_Preview7 w;
+    w.ppViewer1->setReport(&s.report);
+    w.placeMaximized();
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return w.ppViewer1->pageCount() > 0; }));
+    QVERIFY(activate(&w));
+    QTest::keyClick(w.NumEdit1, Qt::Key_F, Qt::ControlModifier);
+    w.edtLocalizar->insert(QStringLiteral("Página %1").arg(pages));
+    QVERIFY(w.ppViewer1->isGenerating());
+    QCOMPARE(w.ppViewer1->matchCount(), 0);
+    QVERIFY(w.L_Status->text().endsWith(QStringLiteral("nenhuma ocorrência (nas páginas já geradas)")));
+    QVERIFY(QTest::qWaitFor([&] { return !w.ppViewer1->isGenerating(); }, 20000));
+    QCOMPARE(w.ppViewer1->matchCount(), 1);
+    // The match that was asked for is brought into view when it arrives.
+    QCOMPARE(w.ppViewer1->currentMatch(), 0);
+    QCOMPARE(w.NumEdit1->text(), QString::number(pages));
+    QCOMPARE(w.L_Status->text(), QStringLiteral("\"Página %1\": ocorrência 1 de 1").arg(pages));
+    QCOMPARE(s.runs, 1);
+}
+
+void TstPreview::saveAndExportFromTheToolbar_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("hooks");      // the caller gave its writers
+    QTest::addColumn<int>("filterIndex"); // chosen in the dialog
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("pdf by the engine") << "pdf" << false << 0 << "pdf written";
+    QTest::newRow("pdf through the caller") << "pdf" << true << 0 << "caller plain";
+    QTest::newRow("pdf/a through the caller") << "pdf" << true << 1 << "caller archival";
+    QTest::newRow("xlsx through the caller") << "xlsx" << true << 0 << "caller xlsx";
+    QTest::newRow("dialog cancelled") << "pdf" << false << 0 << "cancelled";
+    // The path names a spreadsheet: refused with a message, the file kept.
+    QTest::newRow("write refused") << "pdf" << false << 0 << "refused";
+}
+
+void TstPreview::saveAndExportFromTheToolbar()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, hooks);
+    QFETCH(int, filterIndex);
+    QFETCH(QString, outcome);
+
+    // A home of its own, without a Documents folder yet.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    SampleReport s(3);
+    TCF_Preview7 w;
+    r20::UiRecorder ui;
+    SaveDialogAnswer dialog;
+    QTemporaryDir dir;
+    QString written;
+    PreviewExports exports;
+    exports.firstDate = QDate(2026, 3, 1);
+    exports.lastDate = QDate(2026, 3, 31);
+    if (hooks) {
+        exports.savePdf = [&](const QString &path, bool archival, const Document &doc) {
+            written = QStringLiteral("%1 %2 %3").arg(archival ? "archival" : "plain", path).arg(doc.pageCount());
+        };
+        exports.exportXlsx = [&](const QString &path) { written = QStringLiteral("xlsx ") + path; };
+    }
+    w.setExports(exports);
+    QVERIFY(showPreview(w, s.report));
+    QVERIFY(w.B_SalvaPdf->isVisible());
+    QCOMPARE(w.B_ExportaXlsx->isVisible(), hooks);
+
+    const QString name = dir.filePath(button == QLatin1String("xlsx") ? "planilha" : "relatorio");
+    const QString path = name + (button == QLatin1String("xlsx") ? ".xlsx" : ".pdf");
+    if (outcome == QLatin1String("refused")) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("PK\x03\x04 a spreadsheet");
+    }
+    // Typed without its suffix: it is added.
+    dialog.path = outcome == QLatin1String("cancelled") ? QString() : name;
+    dialog.filterIndex = filterIndex;
+    (button == QLatin1String("xlsx") ? w.B_ExportaXlsx : w.B_SalvaPdf)->click();
+
+    QCOMPARE(dialog.requests.size(), 1);
+    const r20::SaveFileRequest &asked = dialog.requests.first();
+    QCOMPARE(asked.parent, &w);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(documents.startsWith(home.path()));
+    QCOMPARE(QFileInfo(asked.path).absolutePath(), QDir(documents).absolutePath());
+    // A folder that does not exist would open the dialog somewhere else.
+    QVERIFY(QFileInfo(QFileInfo(asked.path).absolutePath()).isDir());
+    QCOMPARE(QFileInfo(asked.path).fileName(),
+             button == QLatin1String("xlsx") ? "R20_2026-03-01_2026-03-31.xlsx" : "R20_2026-03-01_2026-03-31.pdf");
+    // PDF/A is offered only by a caller that writes it.
+    if (button == QLatin1String("pdf"))
+        QCOMPARE(asked.filters.size(), hooks ? 2 : 1);
+
+    if (outcome == QLatin1String("pdf written")) {
+        const QString text = pdfText(path);
+        for (int p = 1; p <= 3; ++p)
+            QVERIFY2(text.contains(QStringLiteral("Página %1").arg(p)), qPrintable(text));
+        QVERIFY(w.L_Status->text().contains(QDir::toNativeSeparators(path)));
+    } else if (outcome == QLatin1String("caller plain")) {
+        QCOMPARE(written, QStringLiteral("plain %1 3").arg(path));
+    } else if (outcome == QLatin1String("caller archival")) {
+        QCOMPARE(written, QStringLiteral("archival %1 3").arg(path));
+    } else if (outcome == QLatin1String("caller xlsx")) {
+        QCOMPARE(written, QStringLiteral("xlsx ") + path);
+    } else if (outcome == QLatin1String("cancelled")) {
+        QVERIFY(dir.isValid() && QDir(dir.path()).isEmpty());
+    } else if (outcome == QLatin1String("refused")) {
+        QCOMPARE(ui.messages().size(), 1);
+        QCOMPARE(ui.messages().first().icon, QMessageBox::Critical);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("PK\x03\x04 a spreadsheet"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    }
+    if (outcome != QLatin1String("refused"))
+        QVERIFY(ui.messages().isEmpty());
+    QCOMPARE(s.runs, 1);
+    QVERIFY(w.isVisible());
 }
 
 // Not a check: pictures for people, taken under a real X server when
@@ -790,6 +1179,55 @@ void TstPreview::screenshots()
     w.B_Miniaturas->click();
     QTest::qWait(300);
     QVERIFY(w.grab().save(dir + QStringLiteral("/preview-page2-no-thumbnails.png")));
+    w.B_Miniaturas->click();
+
+    // Between two pages: the scroll bar runs through the document.
+    QScrollBar *bar = w.ppViewer1->verticalScrollBar();
+    bar->setValue(w.ppViewer1->pageRectOf(3).top() - w.ppViewer1->pageRectOf(1).top() - bar->pageStep() / 2);
+    QTest::qWait(300);
+    QVERIFY(w.grab().save(dir + QStringLiteral("/preview-continuous-scroll.png")));
+
+    // Find, with the save and export buttons of a caller that gives both.
+    PreviewExports exports;
+    exports.savePdf = [](const QString &, bool, const Document &) {};
+    exports.exportXlsx = [](const QString &) {};
+    w.setExports(exports);
+    QTest::keyClick(w.NumEdit1, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(w.edtLocalizar, QStringLiteral("Item 1"));
+    QTest::keyClick(w.edtLocalizar, Qt::Key_F3);
+    QTest::qWait(300);
+    QVERIFY(w.grab().save(dir + QStringLiteral("/preview-find.png")));
+
+    // The real save dialog, in the Documents folder with the proposed name.
+    exports.firstDate = QDate(2026, 3, 1);
+    exports.lastDate = QDate(2026, 3, 31);
+    w.setExports(exports);
+    bool shot = false;
+    QTimer::singleShot(800, &w, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QFileDialog") && top->isVisible()) {
+                shot = top->screen()->grabWindow(0).save(dir + QStringLiteral("/preview-save-dialog.png"));
+                static_cast<QDialog *>(top)->reject();
+            }
+    });
+    w.B_SalvaPdf->click();
+    QVERIFY(shot);
+    w.close();
+
+    // A long generation with its cancel button, then after the cancel.
+    SampleReport slow(80, 40);
+    slow.onRow = [](int) { QThread::usleep(300); };
+    TCF_Preview7 w2;
+    w2.ppViewer1->setReport(&slow.report);
+    w2.placeMaximized();
+    w2.show();
+    activate(&w2);
+    QVERIFY(QTest::qWaitFor([&] { return w2.ppViewer1->pageCount() >= 3; }));
+    QVERIFY(w2.B_Cancelar->isVisible());
+    QVERIFY(w2.grab().save(dir + QStringLiteral("/preview-generating-cancel-button.png")));
+    w2.B_Cancelar->click();
+    QTest::qWait(300);
+    QVERIFY(w2.grab().save(dir + QStringLiteral("/preview-cancelled.png")));
 }
 
 QTEST_MAIN(TstPreview)
