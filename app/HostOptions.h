@@ -26,9 +26,12 @@ struct Options {
     // Batch mode: write the R20 document to this PDF instead of opening the
     // report, with the filters below (NAME=VALUE lines for R20_GeraPdf).
     std::string pdf;
+    bool pdfA = false;                    // the PDF as PDF/A-1b (PDFA=1)
+    // The report's rows as a spreadsheet (XLSX=...), alone or with the PDF.
+    std::string xlsx;
     std::string filters;
 
-    bool batch() const { return !pdf.empty(); }
+    bool batch() const { return !pdf.empty() || !xlsx.empty(); }
 };
 
 // Reads the whole command line before it decides anything, so that the

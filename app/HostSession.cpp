@@ -150,7 +150,7 @@ int run(const Options &options, const char *argv0)
         dlclose(handle);
         return ExitLoadError;
     }
-    if (!options.pdf.empty() && !resolve(handle, "R20_GeraPdf", x.geraPdf)) {
+    if (options.batch() && !resolve(handle, "R20_GeraPdf", x.geraPdf)) {
         dlclose(handle);
         return ExitLoadError;
     }
@@ -164,13 +164,17 @@ int run(const Options &options, const char *argv0)
     wipe(text);
     if (ok && options.setCompany)
         ok = guarded("SetEmpresa", [&] { x.setEmpresa(*options.setCompany); });
-    if (ok && !options.pdf.empty()) {
+    if (ok && options.batch()) {
         int pages = 0;
-        FILE *report = isStandardOutput(options.pdf) ? stderr : stdout;
+        const bool toStdout = (!options.pdf.empty() && isStandardOutput(options.pdf))
+                              || (!options.xlsx.empty() && isStandardOutput(options.xlsx));
+        FILE *report = toStdout ? stderr : stdout;
         ok = guarded("R20_GeraPdf",
                      [&] { pages = x.geraPdf(options.filters.c_str(), options.pdf.c_str()); });
-        if (ok)
+        if (ok && !options.pdf.empty())
             std::fprintf(report, "R20: %d page(s) written to %s\n", pages, printable(options.pdf).c_str());
+        if (ok && !options.xlsx.empty())
+            std::fprintf(report, "R20: spreadsheet written to %s\n", printable(options.xlsx).c_str());
     } else if (ok && options.report)
         ok = guarded("Ex_F_RRastreabilidadeSinteseDesossaV6",
                      [&] { x.report(0, options.modal ? 1 : 0); });

@@ -112,13 +112,12 @@ QString lines(const QString &commaList)
 
 int geraPdf(const QString &filterText, const QString &pdfPath)
 {
-    if (pdfPath.isEmpty())
-        throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
     auto form = std::make_unique<TF_RRastreabilidadeSinteseDesossaV6>();
     TF_RRastreabilidadeSinteseDesossaV6 &f = *form;
     f.FormShow();
 
-    bool forcar = false;
+    TF_RRastreabilidadeSinteseDesossaV6::Exportacao saida;
+    saida.pdf = pdfPath;
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     for (const QString &line : filterText.split(lineBreak)) {
         if (line.trimmed().isEmpty())
@@ -162,7 +161,11 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
         else if (name == QLatin1String("ASSINATURAS"))
             f.chkAssinaturas->setChecked(flag(name, value));
         else if (name == QLatin1String("FORCAR"))
-            forcar = flag(name, value);
+            saida.forcar = flag(name, value);
+        else if (name == QLatin1String("PDFA"))
+            saida.pdfA = flag(name, value);
+        else if (name == QLatin1String("XLSX"))
+            saida.xlsx = value;
         else
             throw GeneralError(QStringLiteral("Filtro desconhecido: '%1'").arg(name));
     }
@@ -171,7 +174,11 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
     f.edtOrdemProducaoExit(nullptr);
     f.edtDestinosExit(nullptr);
     // The form's PDF mode checks the product (unknown or negative: GeneralError).
-    return f.geraPdf(pdfPath, forcar);
+    if (saida.pdf.isEmpty() && saida.xlsx.isEmpty())
+        throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
+    if (saida.pdfA && saida.pdf.isEmpty())
+        throw GeneralError(QStringLiteral("Filtro PDFA: nenhum arquivo PDF foi informado."));
+    return f.exporta(saida);
 }
 
 } // namespace r20::reports

@@ -27,6 +27,7 @@ class Query;
 namespace r20::engine {
 class Band;
 class Report;
+struct PdfOptions;
 }
 namespace r20::reports {
 class ClientDataSetRowSource;
@@ -109,6 +110,29 @@ public:
     // not a PDF is replaced only when `forcar`, the plant's own database
     // files never. Returns the number of pages written.
     int geraPdf(const QString &path, bool forcar = false);
+
+    // The files one run of the action writes (batch mode, the preview's
+    // save and export): a PDF, an archival PDF/A, the report's rows as a
+    // spreadsheet, or a PDF and a spreadsheet of the same data.
+    struct Exportacao
+    {
+        QString pdf;        // empty: no PDF
+        bool pdfA = false;  // the PDF as PDF/A-1b with its metadata
+        QString xlsx;       // empty: no spreadsheet
+        bool forcar = false; // replace a file of another kind (never the plant's)
+    };
+    // Checks every path before anything runs (as geraPdf), prepares the
+    // report once with the form's current filters and writes the files;
+    // each replaces its path whole or not at all. Returns the number of
+    // PDF pages written (0 without a PDF). GeneralError when no file is
+    // named or both name the same file.
+    int exporta(const Exportacao &saida);
+    // The archival PDF's metadata for the document last generated from
+    // ppRelatorio (its filter captions are the subject): title, the
+    // session's user as author, the company, the server's clock as the
+    // creation time. For a caller that writes an already generated document
+    // (the preview's save) with writePdf.
+    void preenchePdfA(r20::engine::PdfOptions &options);
 
     // Handlers.
     void cbFiltrarDataProducaoClick(QObject *Sender);
