@@ -6,6 +6,7 @@
 #include "backends.h"
 #include "demoplantfixture.h"
 #include "filebytes.h"
+#include "hostrun.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -27,33 +28,8 @@ namespace {
 const QDate kToday(2026, 12, 15);
 const QStringList kMonth{"--from", "15/11/2026", "--to", "15/12/2026"};
 
-struct Run
-{
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run run(const QString &program, const QStringList &args, const QString &password = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("R20_PASSWORD"), password);
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        r.err = QStringLiteral("timed out: ") + program;
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using r20test::run;
+using r20test::Run;
 
 // Debian's interpreter: the one python3-openpyxl installs for.
 QString python()
