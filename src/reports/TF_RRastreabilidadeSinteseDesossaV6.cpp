@@ -736,6 +736,43 @@ void TF_RRastreabilidadeSinteseDesossaV6::preenchePdfA(r20::engine::PdfOptions &
     options.created = DataHoraServidor();
 }
 
+int TF_RRastreabilidadeSinteseDesossaV6::gravaPdf(const r20::engine::Document &document, const QString &path,
+                                                  bool pdfA, bool forcar)
+{
+    r20::engine::PdfOptions options;
+    options.output = r20::engine::pdfOutputRules(forcar, arquivosDaPlanta());
+    if (pdfA)
+        preenchePdfA(options);
+    else
+        options.title = QStringLiteral("R20");
+    return r20::engine::writePdf(document, path, options);
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::gravaPlanilha(const QString &path, bool forcar)
+{
+    if (!d->cds_Relatorio.active())
+        throw r20::GeneralError(QStringLiteral("O relatório ainda não foi gerado."));
+    // The rows the bands print: every row of the main data set, and under
+    // each order (a run of rows with one O.P., as the order's group breaks)
+    // the entries its header opens for its first row.
+    const bool agrupadas = AgrupaEntradasPorHabilitacao() == 1;
+    r20::engine::XlsxSheet saidas = r20::reports::folhaSaidas();
+    r20::engine::XlsxSheet entradas = r20::reports::folhaEntradas(agrupadas);
+    const ClientDataSet &rel = d->cds_Relatorio;
+    const QString op = QStringLiteral("OP");
+    for (int linha = 0; linha < rel.recordCount(); ++linha) {
+        if (linha == 0 || rel.value(linha, op) != rel.value(linha - 1, op)) {
+            const int ordem = rel.value(linha, op).toInt();
+            abreEntradas(ordem, rel.value(linha, QStringLiteral("DATA_PRODUCAO")).toDateTime());
+            r20::reports::acrescentaEntradas(entradas, ordem,
+                                             agrupadas ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas,
+                                             agrupadas);
+        }
+        r20::reports::acrescentaSaida(saidas, rel, linha);
+    }
+    r20::engine::writeXlsx({saidas, entradas}, path, r20::engine::xlsxOutputRules(forcar, arquivosDaPlanta()));
+}
+
 int TF_RRastreabilidadeSinteseDesossaV6::exporta(const Exportacao &saida)
 {
     if (saida.pdf.isEmpty() && saida.xlsx.isEmpty())
@@ -744,15 +781,11 @@ int TF_RRastreabilidadeSinteseDesossaV6::exporta(const Exportacao &saida)
         && QFileInfo(saida.pdf).absoluteFilePath() == QFileInfo(saida.xlsx).absoluteFilePath())
         throw r20::GeneralError(QStringLiteral("O PDF e a planilha não podem ser o mesmo arquivo: \"%1\".")
                                     .arg(QDir::toNativeSeparators(saida.pdf)));
-    r20::engine::PdfOptions options;
-    options.output = r20::engine::pdfOutputRules(saida.forcar, arquivosDaPlanta());
-    const r20::engine::OutputRules regrasPlanilha =
-        r20::engine::xlsxOutputRules(saida.forcar, arquivosDaPlanta());
     // Refused before any staging or query: a wrong path costs nothing.
     if (!saida.pdf.isEmpty())
-        r20::engine::checkOutputPath(saida.pdf, options.output);
+        r20::engine::checkOutputPath(saida.pdf, r20::engine::pdfOutputRules(saida.forcar, arquivosDaPlanta()));
     if (!saida.xlsx.isEmpty())
-        r20::engine::checkOutputPath(saida.xlsx, regrasPlanilha);
+        r20::engine::checkOutputPath(saida.xlsx, r20::engine::xlsxOutputRules(saida.forcar, arquivosDaPlanta()));
     // The product check without its message box: nobody is there to answer it.
     if (const QString erro = verificaProduto(); !erro.isEmpty())
         throw r20::GeneralError(erro);
@@ -765,33 +798,10 @@ int TF_RRastreabilidadeSinteseDesossaV6::exporta(const Exportacao &saida)
     int paginas = 0;
     if (!saida.pdf.isEmpty()) {
         const auto document = d->ppRelatorio.generate();
-        if (saida.pdfA)
-            preenchePdfA(options);
-        else
-            options.title = QStringLiteral("R20");
-        paginas = r20::engine::writePdf(*document, saida.pdf, options);
+        paginas = gravaPdf(*document, saida.pdf, saida.pdfA, saida.forcar);
     }
-    if (!saida.xlsx.isEmpty()) {
-        // The rows the bands print: every row of the main data set, and under
-        // each order (a run of rows with one O.P., as the order's group
-        // breaks) the entries its header opens for its first row.
-        const bool agrupadas = AgrupaEntradasPorHabilitacao() == 1;
-        r20::engine::XlsxSheet saidas = r20::reports::folhaSaidas();
-        r20::engine::XlsxSheet entradas = r20::reports::folhaEntradas(agrupadas);
-        const ClientDataSet &rel = d->cds_Relatorio;
-        const QString op = QStringLiteral("OP");
-        for (int linha = 0; linha < rel.recordCount(); ++linha) {
-            if (linha == 0 || rel.value(linha, op) != rel.value(linha - 1, op)) {
-                const int ordem = rel.value(linha, op).toInt();
-                abreEntradas(ordem, rel.value(linha, QStringLiteral("DATA_PRODUCAO")).toDateTime());
-                r20::reports::acrescentaEntradas(entradas, ordem,
-                                                 agrupadas ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas,
-                                                 agrupadas);
-            }
-            r20::reports::acrescentaSaida(saidas, rel, linha);
-        }
-        r20::engine::writeXlsx({saidas, entradas}, saida.xlsx, regrasPlanilha);
-    }
+    if (!saida.xlsx.isEmpty())
+        gravaPlanilha(saida.xlsx, saida.forcar);
     return paginas;
 }
 

@@ -26,6 +26,7 @@ class Query;
 }
 namespace r20::engine {
 class Band;
+class Document;
 class Report;
 struct PdfOptions;
 }
@@ -133,6 +134,19 @@ public:
     // creation time. For a caller that writes an already generated document
     // (the preview's save) with writePdf.
     void preenchePdfA(r20::engine::PdfOptions &options);
+    // For the preview window's save and export, with the report it shows
+    // (call them once its generation has finished or stopped: they read the
+    // data sets the pages came from and re-open the entries). `forcar`:
+    // the user confirmed replacing the file; the plant's files are refused
+    // whatever it says. Both replace the file whole or not at all and raise
+    // EngineError with the reason.
+    // `document` (generated from ppRelatorio) as a PDF or PDF/A; returns
+    // the number of pages written.
+    int gravaPdf(const r20::engine::Document &document, const QString &path, bool pdfA, bool forcar);
+    // The rows of the data sets as they are (no query of the main data
+    // set runs again) as the spreadsheet. GeneralError when no report was
+    // prepared.
+    void gravaPlanilha(const QString &path, bool forcar);
 
     // Handlers.
     void cbFiltrarDataProducaoClick(QObject *Sender);
