@@ -29,8 +29,13 @@ std::string usageText()
            "                      machine's; decimal separator of \"DEFAULT COMPANY\" included\n"
            "  --help              this text\n"
            "\n"
-           "Batch mode (no dialog): write the R20 document to a PDF file.\n"
+           "Batch mode (no dialog): write the R20 document to a PDF file, its rows to a\n"
+           "spreadsheet, or both.\n"
            "  --pdf PATH          the PDF to write (instead of opening the report)\n"
+           "  --pdfa              write the PDF as PDF/A-1b (archival: fonts embedded, title,\n"
+           "                      user, filters, company and the server's time as metadata)\n"
+           "  --xlsx PATH         write the report's rows as a spreadsheet (sheets \"Saídas\"\n"
+           "                      and \"Entradas\"), alone or with --pdf\n"
            "  --line N            production line (default 0: all lines)\n"
            "  --from DATE         production dates, dd/mm/yyyy (default: the server's today)\n"
            "  --to DATE\n"
@@ -43,7 +48,8 @@ std::string usageText()
            "  --piece-types T,P,D piece types among T (hind), P (tip), D (fore); default all\n"
            "  --group-entries     entries totalled by piece type and enablement\n"
            "  --no-signatures     no signature lines in the footer\n"
-           "  --force             replace an existing file that is not a PDF (the plant's\n"
+           "  --force             replace an existing file that is not a PDF (for --xlsx: not\n"
+           "                      a workbook); the plant's\n"
            "                      database file is never replaced)\n"
            "\n"
            "Unattended print (no dialog), alone or with --pdf, with the same filters:\n"
@@ -51,9 +57,10 @@ std::string usageText()
            "  --copies N          copies, 1 to 999, collated (default 1)\n"
            "\n"
            "Options may come in any order, each once; --all-dates excludes --from and --to,\n"
-           "--pdf and --print exclude --no-report and --modeless. Numbers are whole numbers\n"
-           "from 0 to 2147483647; dates lie between 14/09/1752 and 31/12/9999. Without --pdf,\n"
-           "--print or --no-report the report needs a display (DISPLAY or WAYLAND_DISPLAY).\n"
+           "--pdf, --xlsx and --print exclude --no-report and --modeless, --pdfa needs --pdf.\n"
+           "Numbers are whole numbers from 0 to 2147483647; dates lie between 14/09/1752\n"
+           "and 31/12/9999. Without --pdf, --xlsx, --print or --no-report the report needs\n"
+           "a display (DISPLAY or WAYLAND_DISPLAY).\n"
            "\n"
            "The password is read from the environment variable R20_PASSWORD, or else\n"
            "asked on the terminal without echo; it is never taken from the command line,\n"
@@ -298,11 +305,11 @@ bool withoutDisplay(const char *qpaPlatform, const char *display, const char *wa
 bool parseOptions(int argc, char **argv, Options &out, std::string &error)
 {
     static const char *const valueOptions[] = {
-        "--library", "--server", "--user", "--company", "--set-company", "--locale", "--pdf",
+        "--library", "--server", "--user", "--company", "--set-company", "--locale", "--pdf", "--xlsx",
         "--line", "--from", "--to", "--slaughter-from", "--slaughter-to", "--orders",
         "--destinations", "--product", "--piece-types", "--print", "--copies"};
     static const char *const flagOptions[] = {"--help", "--no-report", "--modeless", "--all-dates",
-                                              "--group-entries", "--no-signatures", "--force"};
+                                              "--group-entries", "--no-signatures", "--force", "--pdfa"};
     // First the whole line, then its meaning: nothing depends on the order.
     std::map<std::string, std::string> values;
     std::set<std::string> flags;
@@ -386,6 +393,16 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         }
         out.copies = int(copies);
     }
+    out.xlsx = get("--xlsx");
+    if (has("--xlsx") && out.xlsx.empty()) {
+        error = "option --xlsx needs a file name";
+        return false;
+    }
+    // The name travels as a filter line, whose value the library trims.
+    if (!out.xlsx.empty() && (out.xlsx.front() == ' ' || out.xlsx.back() == ' ')) {
+        error = "option --xlsx: " + quoted(out.xlsx) + " starts or ends with a blank";
+        return false;
+    }
     for (const char *o : {"--server", "--user", "--company"}) {
         if (!fitsCp1252(get(o))) {
             error = "option " + std::string(o) + ": " + quoted(get(o))
@@ -420,7 +437,8 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         const char *a, *b;
     } exclusive[] = {{"--all-dates", "--from"}, {"--all-dates", "--to"}, {"--pdf", "--no-report"},
                      {"--pdf", "--modeless"}, {"--no-report", "--modeless"},
-                     {"--print", "--no-report"}, {"--print", "--modeless"}};
+                     {"--print", "--no-report"}, {"--print", "--modeless"},
+                     {"--xlsx", "--no-report"}, {"--xlsx", "--modeless"}};
     for (const auto &x : exclusive) {
         if ((has(x.a) || flag(x.a)) && (has(x.b) || flag(x.b))) {
             error = std::string(x.a) + " and " + x.b + " contradict each other: give one of them";
@@ -528,9 +546,24 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         f += "ASSINATURAS=0\n";
     if (flag("--force"))
         f += "FORCAR=1\n";
+    if (flag("--pdfa")) {
+        if (out.pdf.empty()) {
+            error = "--pdfa needs --pdf";
+            return false;
+        }
+        out.pdfA = true;
+        f += "PDFA=1\n";
+    }
     if (!f.empty() && !out.batch()) {
-        error = "the filter options need --pdf or --print";
+        error = "the filter options need --pdf, --xlsx or --print";
         return false;
+    }
+    if (!out.xlsx.empty()) {
+        if (out.xlsx == out.pdf) {
+            error = "--pdf and --xlsx name the same file";
+            return false;
+        }
+        f += "XLSX=" + out.xlsx + "\n";
     }
     return true;
 }

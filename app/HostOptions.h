@@ -26,12 +26,16 @@ struct Options {
     // Batch mode: write the R20 document to this PDF instead of opening the
     // report, with the filters below (NAME=VALUE lines for R20_GeraPdf).
     std::string pdf;
+    bool pdfA = false;                    // the PDF as PDF/A-1b (PDFA=1)
+    // The report's rows as a spreadsheet (XLSX=...), alone or with the PDF.
+    std::string xlsx;
     std::string filters;
     // Unattended print (alone or with --pdf): the print queue and copies.
     std::string print;
     int copies = 1;
 
-    bool batch() const { return !pdf.empty() || !print.empty(); }
+    bool batch() const { return !pdf.empty() || !xlsx.empty() || !print.empty(); }
+    bool files() const { return !pdf.empty() || !xlsx.empty(); }
 };
 
 // Reads the whole command line before it decides anything, so that the

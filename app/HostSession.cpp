@@ -165,7 +165,7 @@ int run(const Options &options, const char *argv0)
         dlclose(handle);
         return ExitLoadError;
     }
-    if ((!options.pdf.empty() && !resolve(handle, "R20_GeraPdf", x.geraPdf))
+    if ((options.files() && !resolve(handle, "R20_GeraPdf", x.geraPdf))
         || (!options.print.empty() && !resolve(handle, "R20_Imprime", x.imprime))) {
         dlclose(handle);
         return ExitLoadError;
@@ -182,13 +182,16 @@ int run(const Options &options, const char *argv0)
         ok = guarded("SetEmpresa", [&] { x.setEmpresa(*options.setCompany); });
     if (ok && options.batch()) {
         int pages = 0;
-        // Messages go to stderr when the PDF itself goes to standard output.
-        FILE *report = isStandardOutput(options.pdf) ? stderr : stdout;
-        if (!options.pdf.empty()) {
+        const bool toStdout = (!options.pdf.empty() && isStandardOutput(options.pdf))
+                              || (!options.xlsx.empty() && isStandardOutput(options.xlsx));
+        FILE *report = toStdout ? stderr : stdout;
+        if (options.files()) {
             ok = guarded("R20_GeraPdf",
                          [&] { pages = x.geraPdf(options.filters.c_str(), options.pdf.c_str()); });
-            if (ok)
+            if (ok && !options.pdf.empty())
                 std::fprintf(report, "R20: %d page(s) written to %s\n", pages, printable(options.pdf).c_str());
+            if (ok && !options.xlsx.empty())
+                std::fprintf(report, "R20: spreadsheet written to %s\n", printable(options.xlsx).c_str());
         }
         if (ok && !options.print.empty()) {
             ok = guarded("R20_Imprime", [&] {
@@ -196,7 +199,7 @@ int run(const Options &options, const char *argv0)
             });
             if (ok)
                 std::fprintf(report, "R20: %d page(s) sent to the print queue %s\n", pages,
-                            printable(options.print).c_str());
+                             printable(options.print).c_str());
         }
     } else if (ok && options.report)
         ok = guarded("Ex_F_RRastreabilidadeSinteseDesossaV6",

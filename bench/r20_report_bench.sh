@@ -7,6 +7,8 @@
 #       [--plants DIR]        keep the plants there and reuse them on a later run
 #       [--keep-pdf DIR]      keep the PDFs (and their text) there
 #       [--no-sqlite] [--no-preview]
+#       [--exports]           also the spreadsheet (--xlsx) alone, the PDF and the
+#                             spreadsheet in one run, and the archival PDF (--pdfa)
 #   (backend: SQLite; with R20_BENCH_PG_URL=postgresql://... also PostgreSQL)
 #
 # Per backend: pages, seconds_wall, seconds_cpu (user+sys of the report
@@ -16,6 +18,10 @@
 # pages_per_second (by CPU time), peak_rss_kb, base_rss_kb (the same process
 # without the report), first_page_ms (preview: "&Visualiza" to page 1 shown)
 # and preview_all_pages_ms. The machine may be shared: trust CPU over wall.
+# With --exports: xlsx_seconds_wall, xlsx_seconds_cpu, xlsx_sql_seconds,
+# xlsx_writer_seconds (inside the workbook writer), xlsx_peak_rss_kb,
+# xlsx_bytes, xlsx_rows (both sheets); pdf_xlsx_seconds_cpu (one run
+# writing both); pdfa_seconds_cpu, pdfa_bytes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 scale=1
@@ -25,6 +31,7 @@ plants=
 keep_pdf=
 sqlite=1
 preview=1
+exports=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --scale) scale=$2; shift 2 ;;
@@ -34,7 +41,8 @@ while [ $# -gt 0 ]; do
     --keep-pdf) keep_pdf=$2; shift 2 ;;
     --no-sqlite) sqlite=0; shift ;;
     --no-preview) preview=0; shift ;;
-    *) echo "usage: $0 [--scale N] [--days D] [--build DIR] [--plants DIR] [--keep-pdf DIR] [--no-sqlite] [--no-preview]" >&2; exit 2 ;;
+    --exports) exports=1; shift ;;
+    *) echo "usage: $0 [--scale N] [--days D] [--build DIR] [--plants DIR] [--keep-pdf DIR] [--no-sqlite] [--no-preview] [--exports]" >&2; exit 2 ;;
   esac
 done
 today=2026-12-15
@@ -83,6 +91,30 @@ run() { # name server user plant-marker r20-plant-args...
   if [ -n "$keep_pdf" ]; then
     cp "$work/$name.pdf" "$keep_pdf/$name-s$scale.pdf"
     pdftotext -layout "$work/$name.pdf" "$keep_pdf/$name-s$scale.txt"
+  fi
+  if [ "$exports" = 1 ]; then
+    R20_TIMING=1 /usr/bin/time -f "%e %U %S %M" -o "$work/time" "${host[@]}" \
+      --xlsx "$work/$name.xlsx" --from "$from" --to "$to" >"$work/out" 2>"$work/err"
+    read -r wall user_s sys_s rss <"$work/time"
+    echo "${name}_xlsx_seconds_wall=$wall"
+    awk -v u="$user_s" -v s="$sys_s" -v n="$name" 'BEGIN { printf "%s_xlsx_seconds_cpu=%.2f\n", n, u + s }'
+    echo "${name}_xlsx_sql_seconds=$(sed -n 's/^r20-timing sql_seconds=//p' "$work/err" | tail -1)"
+    echo "${name}_xlsx_writer_seconds=$(sed -n 's/^r20-timing xlsx_seconds=//p' "$work/err" | tail -1)"
+    echo "${name}_xlsx_peak_rss_kb=$rss"
+    echo "${name}_xlsx_bytes=$(stat -c %s "$work/$name.xlsx")"
+    if command -v /usr/bin/python3 >/dev/null && /usr/bin/python3 -c 'import openpyxl' 2>/dev/null; then
+      echo "${name}_xlsx_rows=$(/usr/bin/python3 -c 'import openpyxl,sys; b=openpyxl.load_workbook(sys.argv[1], read_only=True); print(sum(ws.max_row - 1 for ws in b.worksheets))' "$work/$name.xlsx")"
+    fi
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "${host[@]}" \
+      --pdf "$work/both.pdf" --xlsx "$work/both.xlsx" --from "$from" --to "$to" >/dev/null 2>&1
+    read -r wall user_s sys_s rss <"$work/time"
+    awk -v u="$user_s" -v s="$sys_s" -v n="$name" 'BEGIN { printf "%s_pdf_xlsx_seconds_cpu=%.2f\n", n, u + s }'
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "${host[@]}" \
+      --pdf "$work/$name-a.pdf" --pdfa --from "$from" --to "$to" >/dev/null 2>&1
+    read -r wall user_s sys_s rss <"$work/time"
+    awk -v u="$user_s" -v s="$sys_s" -v n="$name" 'BEGIN { printf "%s_pdfa_seconds_cpu=%.2f\n", n, u + s }'
+    echo "${name}_pdfa_bytes=$(stat -c %s "$work/$name-a.pdf")"
+    echo "${name}_pdf_bytes=$(stat -c %s "$work/$name.pdf")"
   fi
   if [ "$preview" = 1 ] && [ -x "$build/bin/r20_preview_bench" ]; then
     "$build/bin/r20_preview_bench" --server "$server" --user "$user" --password-env R20_PASSWORD \

@@ -10,7 +10,8 @@ packages=(
   fonts-liberation2 fontconfig poppler-utils
   postgresql
   xvfb xauth
-  python3
+  python3 python3-openpyxl
+  libxlsxwriter-dev
   cups cups-client printer-driver-cups-pdf libcups2-dev
   dpkg-dev
   # the fuzz targets: clang and its runtime libraries (libFuzzer, sanitizers)

@@ -2,6 +2,7 @@
 
 #include "OutputFile.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,16 @@ struct PdfOptions
     // What the output may replace. By default an existing file is replaced
     // only when it is a PDF (starts with "%PDF-") or is empty.
     OutputRules output = pdfOutputRules();
+    // Archival output: PDF/A-1b (fonts embedded whole, an sRGB output
+    // intent) with the document information below, written alike in the
+    // information dictionary and in the XMP packet. Two exports of the same
+    // pages and metadata differ only in the creation time (when `created`
+    // differs) and the document id.
+    bool pdfA = false;
+    QString author;
+    QString subject;
+    QString keywords;
+    QDateTime created; // invalid: the local clock
 };
 
 // The user's documents folder + "/Report.pdf": where a PDF goes unless the

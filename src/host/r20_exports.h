@@ -56,6 +56,10 @@ typedef void (*R20_LibExit)(void);
  *   FILTRAR_DATA_ABATE=0|1  TRASEIRO=0|1  PONTA_AGULHA=0|1  DIANTEIRO=0|1
  *   ORDENS=n,n  DESTINOS=MI,UE  PRODUTO=n  AGRUPAR=0|1  ASSINATURAS=0|1
  *   FORCAR=0|1 (replace an existing file that is not a PDF)
+ *   PDFA=0|1 (the PDF as PDF/A-1b with title, user, filters, company and
+ *            the server's time as metadata)
+ *   XLSX=path (also the report's rows as a spreadsheet; pdfPath may then
+ *            be "" for the spreadsheet alone, and 0 pages are returned)
  * The file at pdfPath is replaced whole or not at all; the plant's database
  * file is never replaced. Returns the number of pages written; errors (a
  * bad filter, an unknown product, a database failure, a refused path, a

@@ -109,9 +109,10 @@ QString lines(const QString &commaList)
 }
 
 // A report form, not shown, with its defaults changed by `filterText`.
-// FORCAR, which only the PDF mode reads, goes to `forcar` when asked for.
-std::unique_ptr<TF_RRastreabilidadeSinteseDesossaV6> formularioFiltrado(const QString &filterText,
-                                                                        bool *forcar = nullptr)
+// The output lines (FORCAR, PDFA, XLSX), which only the file modes read, go
+// to `saida` when asked for.
+std::unique_ptr<TF_RRastreabilidadeSinteseDesossaV6>
+formularioFiltrado(const QString &filterText, TF_RRastreabilidadeSinteseDesossaV6::Exportacao *saida = nullptr)
 {
     auto form = std::make_unique<TF_RRastreabilidadeSinteseDesossaV6>();
     TF_RRastreabilidadeSinteseDesossaV6 &f = *form;
@@ -159,10 +160,18 @@ std::unique_ptr<TF_RRastreabilidadeSinteseDesossaV6> formularioFiltrado(const QS
             f.chkTotalizarPorHabilitacao->setChecked(flag(name, value));
         else if (name == QLatin1String("ASSINATURAS"))
             f.chkAssinaturas->setChecked(flag(name, value));
+        // The outputs: the file modes read them, a print has no use for them.
         else if (name == QLatin1String("FORCAR")) {
             const bool v = flag(name, value);
-            if (forcar)
-                *forcar = v;
+            if (saida)
+                saida->forcar = v;
+        } else if (name == QLatin1String("PDFA")) {
+            const bool v = flag(name, value);
+            if (saida)
+                saida->pdfA = v;
+        } else if (name == QLatin1String("XLSX")) {
+            if (saida)
+                saida->xlsx = value;
         }
         else
             throw GeneralError(QStringLiteral("Filtro desconhecido: '%1'").arg(name));
@@ -178,12 +187,16 @@ std::unique_ptr<TF_RRastreabilidadeSinteseDesossaV6> formularioFiltrado(const QS
 
 int geraPdf(const QString &filterText, const QString &pdfPath)
 {
-    if (pdfPath.isEmpty())
+    // The form's file mode checks the paths, then the product (unknown or
+    // negative: GeneralError), before any query.
+    TF_RRastreabilidadeSinteseDesossaV6::Exportacao saida;
+    saida.pdf = pdfPath;
+    const auto form = formularioFiltrado(filterText, &saida);
+    if (saida.pdf.isEmpty() && saida.xlsx.isEmpty())
         throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
-    bool forcar = false;
-    // The form's PDF mode checks the product (unknown or negative: GeneralError).
-    const auto form = formularioFiltrado(filterText, &forcar);
-    return form->geraPdf(pdfPath, forcar);
+    if (saida.pdfA && saida.pdf.isEmpty())
+        throw GeneralError(QStringLiteral("Filtro PDFA: nenhum arquivo PDF foi informado."));
+    return form->exporta(saida);
 }
 
 int imprime(const QString &filterText, const QString &fila, int copias)

@@ -34,13 +34,19 @@ void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal);
 //   PRODUTO=<code, 0 = all>
 //   AGRUPAR=0|1 (entries by piece type and enablement)  ASSINATURAS=0|1
 //   FORCAR=0|1 (replace an existing file that is not a PDF; default 0)
+//   PDFA=0|1 (the PDF as PDF/A-1b with its metadata; default 0)
+//   XLSX=<path> (also write the report's rows as a spreadsheet there; an
+//                existing file is replaced only when it is a workbook or
+//                empty, unless FORCAR=1)
+// `pdfPath` may be empty when XLSX names a spreadsheet: then no PDF.
 // Dates not given are the form's defaults (server date; yesterday for the
 // slaughter range). An unknown name, a malformed value, an unknown line,
 // an unknown or negative product raises GeneralError with a message naming
 // it; nothing is written then. The PDF replaces the file at `pdfPath` whole,
 // and only when it is a PDF (or empty) unless FORCAR=1; never the plant's
 // database file. A write that fails raises EngineError with the system's
-// reason and leaves the previous file as it was. Returns the number of pages.
+// reason and leaves the previous file as it was. Returns the number of pages
+// (0 without a PDF).
 int geraPdf(const QString &filterText, const QString &pdfPath);
 
 // The same document sent to the print queue `fila` (1 to 999 `copias`,

@@ -2,6 +2,7 @@
 
 #include "ClientDataSetRowSource.h"
 #include "RelatorioSql.h"
+#include "RelatorioXlsx.h"
 #include "reports/RelatorioLayout.h"
 
 #include "ClientDataSet.h"
@@ -28,6 +29,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -702,10 +705,86 @@ void TF_RRastreabilidadeSinteseDesossaV6::PreparaVisualizacao(TCF_Preview7 &Prev
 
 int TF_RRastreabilidadeSinteseDesossaV6::geraPdf(const QString &path, bool forcar)
 {
+    if (path.isEmpty())
+        throw r20::GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
+    Exportacao saida;
+    saida.pdf = path;
+    saida.forcar = forcar;
+    return exporta(saida);
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::preenchePdfA(r20::engine::PdfOptions &options)
+{
+    options.pdfA = true;
+    options.title = QStringLiteral("R20 - Rastreabilidade - Síntese de Produção (Desossa)");
+    options.author = sessao().userName();
+    // The filters as the page header prints them.
+    QStringList filtros;
+    for (const char *nome : {"ppLabel20", "ppLabel24", "ppLabel16", "pplbldestino", "pplblTipoPeca",
+                             "ppLblProduto"})
+        if (auto *o = d->ppRelatorio.findObject(QLatin1String(nome)))
+            if (const QString t = o->caption.simplified(); !t.isEmpty())
+                filtros << t;
+    options.subject = filtros.join(QStringLiteral("; "));
+    const TaggedValue empresa = EmpresaAtual();
+    const TaggedValue razao = BuscaValorCampo(QStringLiteral("VALTO_FIS.EMPRESA"), QStringLiteral("RAZAO_SOCIAL"),
+                                              QStringLiteral("CODIGO_EMPRESA"), QString(), empresa);
+    options.keywords = razao.isNull() || razao.toString().trimmed().isEmpty()
+                           ? QStringLiteral("Empresa %1").arg(empresa.toString())
+                           : razao.toString().trimmed();
+    options.created = DataHoraServidor();
+}
+
+int TF_RRastreabilidadeSinteseDesossaV6::gravaPdf(const r20::engine::Document &document, const QString &path,
+                                                  bool pdfA, bool forcar)
+{
     r20::engine::PdfOptions options;
     options.output = r20::engine::pdfOutputRules(forcar, arquivosDaPlanta());
+    if (pdfA)
+        preenchePdfA(options);
+    else
+        options.title = QStringLiteral("R20");
+    return r20::engine::writePdf(document, path, options);
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::gravaPlanilha(const QString &path, bool forcar)
+{
+    if (!d->cds_Relatorio.active())
+        throw r20::GeneralError(QStringLiteral("O relatório ainda não foi gerado."));
+    // The rows the bands print: every row of the main data set, and under
+    // each order (a run of rows with one O.P., as the order's group breaks)
+    // the entries its header opens for its first row.
+    const bool agrupadas = AgrupaEntradasPorHabilitacao() == 1;
+    r20::engine::XlsxSheet saidas = r20::reports::folhaSaidas();
+    r20::engine::XlsxSheet entradas = r20::reports::folhaEntradas(agrupadas);
+    const ClientDataSet &rel = d->cds_Relatorio;
+    const QString op = QStringLiteral("OP");
+    for (int linha = 0; linha < rel.recordCount(); ++linha) {
+        if (linha == 0 || rel.value(linha, op) != rel.value(linha - 1, op)) {
+            const int ordem = rel.value(linha, op).toInt();
+            abreEntradas(ordem, rel.value(linha, QStringLiteral("DATA_PRODUCAO")).toDateTime());
+            r20::reports::acrescentaEntradas(entradas, ordem,
+                                             agrupadas ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas,
+                                             agrupadas);
+        }
+        r20::reports::acrescentaSaida(saidas, rel, linha);
+    }
+    r20::engine::writeXlsx({saidas, entradas}, path, r20::engine::xlsxOutputRules(forcar, arquivosDaPlanta()));
+}
+
+int TF_RRastreabilidadeSinteseDesossaV6::exporta(const Exportacao &saida)
+{
+    if (saida.pdf.isEmpty() && saida.xlsx.isEmpty())
+        throw r20::GeneralError(QStringLiteral("Nenhum arquivo de saída foi informado."));
+    if (!saida.pdf.isEmpty() && !saida.xlsx.isEmpty()
+        && QFileInfo(saida.pdf).absoluteFilePath() == QFileInfo(saida.xlsx).absoluteFilePath())
+        throw r20::GeneralError(QStringLiteral("O PDF e a planilha não podem ser o mesmo arquivo: \"%1\".")
+                                    .arg(QDir::toNativeSeparators(saida.pdf)));
     // Refused before any staging or query: a wrong path costs nothing.
-    r20::engine::checkOutputPath(path, options.output);
+    if (!saida.pdf.isEmpty())
+        r20::engine::checkOutputPath(saida.pdf, r20::engine::pdfOutputRules(saida.forcar, arquivosDaPlanta()));
+    if (!saida.xlsx.isEmpty())
+        r20::engine::checkOutputPath(saida.xlsx, r20::engine::xlsxOutputRules(saida.forcar, arquivosDaPlanta()));
     // The product check without its message box: nobody is there to answer it.
     if (const QString erro = verificaProduto(); !erro.isEmpty())
         throw r20::GeneralError(erro);
@@ -715,9 +794,14 @@ int TF_RRastreabilidadeSinteseDesossaV6::geraPdf(const QString &path, bool forca
         Data &d;
         ~Fecha() { d.liberaConsultas(); }
     } fecha{*d};
-    const auto document = d->ppRelatorio.generate();
-    options.title = QStringLiteral("R20");
-    return r20::engine::writePdf(*document, path, options);
+    int paginas = 0;
+    if (!saida.pdf.isEmpty()) {
+        const auto document = d->ppRelatorio.generate();
+        paginas = gravaPdf(*document, saida.pdf, saida.pdfA, saida.forcar);
+    }
+    if (!saida.xlsx.isEmpty())
+        gravaPlanilha(saida.xlsx, saida.forcar);
+    return paginas;
 }
 
 int TF_RRastreabilidadeSinteseDesossaV6::imprime(const QString &fila, int copias)

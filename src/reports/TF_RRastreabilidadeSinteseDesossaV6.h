@@ -26,7 +26,9 @@ class Query;
 }
 namespace r20::engine {
 class Band;
+class Document;
 class Report;
+struct PdfOptions;
 }
 namespace r20::reports {
 class ClientDataSetRowSource;
@@ -113,6 +115,42 @@ public:
     // unattended runs: the document goes to the print queue `fila` with
     // `copias` copies. Returns the number of pages sent (copies included).
     int imprime(const QString &fila, int copias);
+
+    // The files one run of the action writes (batch mode, the preview's
+    // save and export): a PDF, an archival PDF/A, the report's rows as a
+    // spreadsheet, or a PDF and a spreadsheet of the same data.
+    struct Exportacao
+    {
+        QString pdf;        // empty: no PDF
+        bool pdfA = false;  // the PDF as PDF/A-1b with its metadata
+        QString xlsx;       // empty: no spreadsheet
+        bool forcar = false; // replace a file of another kind (never the plant's)
+    };
+    // Checks every path before anything runs (as geraPdf), prepares the
+    // report once with the form's current filters and writes the files;
+    // each replaces its path whole or not at all. Returns the number of
+    // PDF pages written (0 without a PDF). GeneralError when no file is
+    // named or both name the same file.
+    int exporta(const Exportacao &saida);
+    // The archival PDF's metadata for the document last generated from
+    // ppRelatorio (its filter captions are the subject): title, the
+    // session's user as author, the company, the server's clock as the
+    // creation time. For a caller that writes an already generated document
+    // (the preview's save) with writePdf.
+    void preenchePdfA(r20::engine::PdfOptions &options);
+    // For the preview window's save and export, with the report it shows
+    // (call them once its generation has finished or stopped: they read the
+    // data sets the pages came from and re-open the entries). `forcar`:
+    // the user confirmed replacing the file; the plant's files are refused
+    // whatever it says. Both replace the file whole or not at all and raise
+    // EngineError with the reason.
+    // `document` (generated from ppRelatorio) as a PDF or PDF/A; returns
+    // the number of pages written.
+    int gravaPdf(const r20::engine::Document &document, const QString &path, bool pdfA, bool forcar);
+    // The rows of the data sets as they are (no query of the main data
+    // set runs again) as the spreadsheet. GeneralError when no report was
+    // prepared.
+    void gravaPlanilha(const QString &path, bool forcar);
 
     // Handlers.
     void cbFiltrarDataProducaoClick(QObject *Sender);

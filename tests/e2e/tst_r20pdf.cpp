@@ -5,6 +5,7 @@
 #include "backends.h"
 #include "demoplantfixture.h"
 #include "filebytes.h"
+#include "hostrun.h"
 
 #include <QMap>
 #include <QProcess>
@@ -32,39 +33,9 @@ namespace {
 
 const QDate kToday(2026, 12, 15);
 
-struct Run
-{
-    int exitCode = -1;
-    QString out, err;
-};
-
-QProcessEnvironment hostEnvironment(const QString &password)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("R20_PASSWORD"), password);
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    // The system's messages in English, whatever the machine's language.
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return env;
-}
-
-Run run(const QString &program, const QStringList &args, const QString &password = {})
-{
-    QProcess p;
-    p.setProcessEnvironment(hostEnvironment(password));
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        r.err = QStringLiteral("timed out: ") + program;
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using r20test::hostEnvironment;
+using r20test::run;
+using r20test::Run;
 
 using r20test::pdfPages;
 using r20test::readBytes;

@@ -56,6 +56,14 @@ private slots:
                                             << "ORDENS=1001, 1002,\n";
         QTest::newRow("product zero is every product") << kBatch + QList<QByteArray>{"--product", "0"}
                                                        << "PRODUTO=0\n";
+        // The archival flag and the spreadsheet travel as filter lines.
+        QTest::newRow("PDF/A") << kBatch + QList<QByteArray>{"--pdfa"} << "PDFA=1\n";
+        QTest::newRow("spreadsheet with the PDF, filters before it")
+            << kBatch + QList<QByteArray>{"--xlsx", "/tmp/r.xlsx", "--group-entries"}
+            << "AGRUPAR=1\nXLSX=/tmp/r.xlsx\n";
+        QTest::newRow("spreadsheet alone")
+            << QList<QByteArray>{"--server", "/tmp/p.db", "--xlsx", "/tmp/r.xlsx", "--line", "2"}
+            << "LINHA=2\nXLSX=/tmp/r.xlsx\n";
         // Only a ':' in the user-info is a password; a SQLite path may hold '@'.
         QTest::newRow("user in the URL") << QList<QByteArray>{"--server", "postgresql://ana@h/valto", "--no-report"}
                                          << "";
@@ -159,7 +167,16 @@ private slots:
                                            << "--from 16/12/2026 is after --to 15/12/2026";
         QTest::newRow("slaughter from after to")
             << batch({"--slaughter-to", "01/01/2026", "--slaughter-from", "02/01/2026"}) << "is after";
-        QTest::newRow("filters need --pdf") << QList<QByteArray>{"--line", "1"} << "need --pdf";
+        QTest::newRow("filters need --pdf") << QList<QByteArray>{"--line", "1"} << "need --pdf or --xlsx";
+        QTest::newRow("--pdfa without --pdf") << QList<QByteArray>{"--xlsx", "/tmp/r.xlsx", "--pdfa"}
+                                              << "--pdfa needs --pdf";
+        QTest::newRow("empty --xlsx") << QList<QByteArray>{"--xlsx", ""} << "--xlsx needs a file name";
+        QTest::newRow("--xlsx with --no-report") << QList<QByteArray>{"--xlsx", "/tmp/r.xlsx", "--no-report"}
+                                                 << contradict;
+        QTest::newRow("--xlsx over the PDF") << batch({"--xlsx", "/tmp/r.pdf"}) << "name the same file";
+        // Its name is a filter line: a line break would start another filter.
+        QTest::newRow("LF in --xlsx") << batch({"--xlsx", "/tmp/r.xlsx\nFORCAR=1"}) << "control character";
+        QTest::newRow("--xlsx ending in a blank") << batch({"--xlsx", "/tmp/r.xlsx "}) << "blank";
         QTest::newRow("empty --pdf") << QList<QByteArray>{"--pdf", ""} << "--pdf needs a file name";
         QTest::newRow("missing value") << QList<QByteArray>{"--server"} << "needs a value";
 

@@ -29,9 +29,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -568,6 +570,80 @@ private slots:
         QCOMPARE(preview.size(), whole.size());
         for (int i = 0; i < preview.size(); ++i)
             QCOMPARE(preview.at(i), whole.at(i));
+    }
+
+    // The preview's save and export: the document it shows as a PDF/A, and
+    // the rows it came from as the same workbook the batch mode writes, the
+    // preview left as it was. Before any report there are no rows to write.
+    void saveAndExportFromThePreview_data() { r20test::addBackendRows(); }
+    void saveAndExportFromThePreview()
+    {
+        QFETCH(QString, backend);
+        R20_REPORT_SESSION(s, backend);
+        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                      : QStringLiteral("python3");
+        r20::UiRecorder ui;
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(r20::GeneralError, f.gravaPlanilha(dir.filePath(QStringLiteral("cedo.xlsx")), false));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cedo.xlsx"))));
+        f.dtDataInicio->setDate(reportToday().addDays(-30));
+        f.dtDataFim->setDate(reportToday());
+        f.chkTotalizarPorHabilitacao->setChecked(true);
+
+        const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
+        const QString xlsx = dir.filePath(QStringLiteral("preview.xlsx"));
+        int pages = 0, written = 0;
+        QStringList before, after;
+        DuringModal driver([&] {
+            TCF_Preview7 *w = CF_Preview7;
+            if (!w || !w->Executed() || w->ppViewer1->pageCount() == 0 || w->ppViewer1->isGenerating())
+                return false;
+            pages = w->ppViewer1->pageCount();
+            for (const r20::engine::Page &p : w->ppViewer1->document()->pages)
+                before << p.flatText();
+            written = f.gravaPdf(*w->ppViewer1->document(), pdf, true, true);
+            f.gravaPlanilha(xlsx, true);
+            for (const r20::engine::Page &p : w->ppViewer1->document()->pages)
+                after << p.flatText();
+            w->close();
+            return true;
+        });
+        f.B_Visualiza->click();
+        QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('\n')));
+        QVERIFY(pages > 0);
+        QCOMPARE(written, pages);
+        QCOMPARE(after, before);
+
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+        QVERIFY(info.waitForFinished(60000));
+        const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(meta.contains(QStringLiteral("<pdfaid:part>1</pdfaid:part>"))
+                     && meta.contains(QStringLiteral("Síntese de Produção (Desossa)")),
+                 qPrintable(meta));
+
+        // The batch mode's workbook of the same filters: the same cells.
+        Form::Exportacao saida;
+        saida.xlsx = dir.filePath(QStringLiteral("batch.xlsx"));
+        QCOMPARE(f.exporta(saida), 0);
+        auto cells = [&](const QString &book) {
+            QProcess p;
+            p.start(python, {QStringLiteral("-c"),
+                             QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+                                            "for n in sorted(z.namelist()):\n"
+                                            "    if n.startswith('xl/worksheets/') or n == 'xl/sharedStrings.xml':\n"
+                                            "        sys.stdout.buffer.write(z.read(n))\n"),
+                             book});
+            p.waitForFinished(60000);
+            return p.readAllStandardOutput();
+        };
+        const QByteArray fromPreview = cells(xlsx);
+        QVERIFY(fromPreview.contains("Habilita"));
+        QVERIFY(fromPreview.size() > 10000);
+        QCOMPARE(cells(saida.xlsx), fromPreview);
     }
 
     void previewAndPrint_data() { r20test::addBackendRows(); }

@@ -1,0 +1,219 @@
+#include "XlsxExport.h"
+
+#include "EngineError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QIODevice>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace r20::engine {
+
+OutputRules xlsxOutputRules(bool force, const QStringList &protectedFiles)
+{
+    OutputRules rules;
+    // An .xlsx file is a ZIP archive.
+    rules.replaceableHeader = QByteArrayLiteral("PK\x03\x04");
+    rules.force = force;
+    rules.protectedFiles = protectedFiles;
+    return rules;
+}
+
+namespace {
+
+// Time spent writing workbooks, printed at exit when R20_TIMING is set, as
+// the PDF writer does (the report bench reads both).
+struct XlsxTimeTotal
+{
+    const bool enabled = qEnvironmentVariableIsSet("R20_TIMING");
+    qint64 nanoseconds = 0;
+    ~XlsxTimeTotal()
+    {
+        if (enabled && nanoseconds > 0)
+            std::fprintf(stderr, "r20-timing xlsx_seconds=%.3f\n", double(nanoseconds) / 1e9);
+    }
+};
+
+XlsxTimeTotal &xlsxTimeTotal()
+{
+    static XlsxTimeTotal total;
+    return total;
+}
+
+struct WorkbookCloser
+{
+    void operator()(lxw_workbook *w) const
+    {
+        if (w)
+            workbook_close(w);
+    }
+};
+
+QString failure(const QString &path, const QString &why)
+{
+    return QStringLiteral("Não foi possível gravar a planilha \"%1\": %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+void check(lxw_error e, const QString &path, const QString &where)
+{
+    if (e != LXW_NO_ERROR)
+        throw EngineError(failure(path, where + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(e))));
+}
+
+lxw_datetime excelDateTime(const QDateTime &t)
+{
+    lxw_datetime d{};
+    d.year = t.date().year();
+    d.month = t.date().month();
+    d.day = t.date().day();
+    d.hour = t.time().hour();
+    d.min = t.time().minute();
+    d.sec = t.time().second() + t.time().msec() / 1000.0;
+    return d;
+}
+
+QString defaultFormat(XlsxColumn::Kind kind)
+{
+    switch (kind) {
+    case XlsxColumn::Integer:
+        return QStringLiteral("#,##0");
+    case XlsxColumn::Number:
+        return QStringLiteral("#,##0.000");
+    case XlsxColumn::Date:
+        return QStringLiteral("dd/mm/yyyy");
+    case XlsxColumn::Text:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+void writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const OutputRules &rules)
+{
+    QElapsedTimer clock;
+    clock.start();
+    struct AddTime
+    {
+        QElapsedTimer &clock;
+        ~AddTime()
+        {
+            if (xlsxTimeTotal().enabled)
+                xlsxTimeTotal().nanoseconds += clock.nsecsElapsed();
+        }
+    } addTime{clock};
+
+    // Checked before any work, and again by OutputFile when it opens.
+    checkOutputPath(path, rules);
+    // libxlsxwriter writes only to a named file: it builds the workbook in a
+    // private folder, and OutputFile then puts it in place (or into a pipe).
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw EngineError(failure(path, work.errorString()));
+    const QByteArray bookPath = QFile::encodeName(work.filePath(QStringLiteral("book.xlsx")));
+    QByteArray tmpdir = QFile::encodeName(work.path());
+    lxw_workbook_options options{};
+    options.tmpdir = tmpdir.data();
+    {
+        std::unique_ptr<lxw_workbook, WorkbookCloser> book(workbook_new_opt(bookPath.constData(), &options));
+        if (!book)
+            throw EngineError(failure(path, QStringLiteral("sem memória para a planilha")));
+        lxw_format *header = workbook_add_format(book.get());
+        format_set_bold(header);
+        format_set_bottom(header, LXW_BORDER_THIN);
+
+        for (const XlsxSheet &sheet : sheets) {
+            const QByteArray name = sheet.name.toUtf8();
+            if (workbook_validate_sheet_name(book.get(), name.constData()) != LXW_NO_ERROR)
+                throw EngineError(failure(path, QStringLiteral("nome de folha inválido '%1'").arg(sheet.name)));
+            lxw_worksheet *ws = workbook_add_worksheet(book.get(), name.constData());
+            if (!ws)
+                throw EngineError(failure(path, QStringLiteral("folha '%1'").arg(sheet.name)));
+            const int ncols = int(sheet.columns.size());
+            QList<lxw_format *> formats;
+            for (int c = 0; c < ncols; ++c) {
+                const XlsxColumn &col = sheet.columns[c];
+                lxw_format *f = nullptr;
+                const QString fmt = col.format.isEmpty() ? defaultFormat(col.kind) : col.format;
+                if (!fmt.isEmpty()) {
+                    f = workbook_add_format(book.get());
+                    format_set_num_format(f, fmt.toUtf8().constData());
+                }
+                formats << f;
+                check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), col.width, f), path, sheet.name);
+                check(worksheet_write_string(ws, 0, lxw_col_t(c), col.title.toUtf8().constData(), header),
+                      path, sheet.name);
+            }
+            lxw_row_t r = 1;
+            for (const QVariantList &row : sheet.rows) {
+                if (row.size() != ncols)
+                    throw EngineError(failure(path, QStringLiteral("linha %1 da folha '%2' com %3 valores, esperado %4")
+                                                        .arg(r + 1).arg(sheet.name).arg(row.size()).arg(ncols)));
+                for (int c = 0; c < ncols; ++c) {
+                    const QVariant &v = row[c];
+                    if (v.isNull())
+                        continue;
+                    const auto cc = lxw_col_t(c);
+                    const XlsxColumn &col = sheet.columns[c];
+                    lxw_error e = LXW_NO_ERROR;
+                    switch (col.kind) {
+                    case XlsxColumn::Text:
+                        e = worksheet_write_string(ws, r, cc, v.toString().toUtf8().constData(), formats[c]);
+                        break;
+                    case XlsxColumn::Integer:
+                    case XlsxColumn::Number: {
+                        bool ok = false;
+                        const double n = v.toDouble(&ok);
+                        if (!ok)
+                            throw EngineError(failure(path, QStringLiteral("'%1' não é um número (folha '%2', coluna '%3')")
+                                                                .arg(v.toString(), sheet.name, col.title)));
+                        e = worksheet_write_number(ws, r, cc, n, formats[c]);
+                        break;
+                    }
+                    case XlsxColumn::Date: {
+                        const QDateTime t = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+                        if (!t.isValid())
+                            throw EngineError(failure(path, QStringLiteral("'%1' não é uma data (folha '%2', coluna '%3')")
+                                                                .arg(v.toString(), sheet.name, col.title)));
+                        lxw_datetime d = excelDateTime(t);
+                        e = worksheet_write_datetime(ws, r, cc, &d, formats[c]);
+                        break;
+                    }
+                    }
+                    check(e, path, sheet.name);
+                }
+                ++r;
+            }
+            if (ncols > 0) {
+                worksheet_freeze_panes(ws, 1, 0);
+                check(worksheet_autofilter(ws, 0, 0, r - 1, lxw_col_t(ncols - 1)), path, sheet.name);
+            }
+        }
+        const lxw_error closed = workbook_close(book.release());
+        check(closed, path, QStringLiteral("workbook"));
+    }
+
+    QFile built(QFile::decodeName(bookPath));
+    if (!built.open(QIODevice::ReadOnly))
+        throw EngineError(failure(path, built.errorString()));
+    OutputFile output(path, rules);
+    QIODevice *out = output.device();
+    QByteArray chunk;
+    while (!(chunk = built.read(1 << 16)).isEmpty()) {
+        if (out->write(chunk) != chunk.size())
+            break; // commit() reports the device's error
+    }
+    if (built.error() != QFile::NoError)
+        throw EngineError(failure(path, built.errorString()));
+    output.commit();
+}
+
+} // namespace r20::engine

@@ -1,0 +1,109 @@
+// The workbook writer: a value that does not fit its column, a sheet name a
+// workbook cannot hold or a path it may not replace is an error naming it,
+// and the previous file stays as it was; a good workbook replaces it whole.
+#include "engine/EngineError.h"
+#include "engine/XlsxExport.h"
+#include "filebytes.h"
+
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace r20::engine;
+
+namespace {
+
+XlsxSheet sheet(const QList<QVariantList> &rows, const QString &name = QStringLiteral("Saídas"))
+{
+    XlsxSheet s;
+    s.name = name;
+    s.columns = {{QStringLiteral("O.P."), XlsxColumn::Integer, QStringLiteral("0"), 9},
+                 {QStringLiteral("Data"), XlsxColumn::Date, {}, 12},
+                 {QStringLiteral("Peso"), XlsxColumn::Number, {}, 12},
+                 {QStringLiteral("Destino"), XlsxColumn::Text, {}, 20}};
+    s.rows = rows;
+    return s;
+}
+
+const QByteArray kOld("PK\x03\x04 an older workbook");
+
+} // namespace
+
+class TstXlsxExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void refused_data()
+    {
+        QTest::addColumn<QList<XlsxSheet>>("sheets");
+        QTest::addColumn<QString>("errorHas");
+        const QVariantList good{1030, QDate(2026, 11, 16), 53.966, QStringLiteral("CHINA")};
+        QTest::newRow("a row short of a cell")
+            << QList<XlsxSheet>{sheet({good, {1031, QDate(2026, 11, 16), 1.5}})} << "linha 3";
+        QTest::newRow("text in a number column")
+            << QList<XlsxSheet>{sheet({{1030, QDate(2026, 11, 16), QStringLiteral("12,5 kg"), QString()}})}
+            << "'12,5 kg' não é um número";
+        QTest::newRow("text in a date column")
+            << QList<XlsxSheet>{sheet({{1030, QStringLiteral("16/11"), 1.0, QString()}})} << "'16/11' não é uma data";
+        QTest::newRow("a sheet name with '/'") << QList<XlsxSheet>{sheet({good}, QStringLiteral("Saídas/2026"))}
+                                               << "nome de folha inválido";
+        QTest::newRow("two sheets of one name")
+            << QList<XlsxSheet>{sheet({good}), sheet({good})} << "Saídas";
+        QTest::newRow("a text longer than a cell holds")
+            << QList<XlsxSheet>{sheet({{1030, QDate(2026, 11, 16), 1.0, QString(40000, QLatin1Char('x'))}})}
+            << "Saídas";
+    }
+    void refused()
+    {
+        QFETCH(QList<XlsxSheet>, sheets);
+        QFETCH(QString, errorHas);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r20.xlsx"));
+        QVERIFY(r20test::writeBytes(path, kOld));
+        try {
+            writeXlsx(sheets, path);
+            QFAIL("written");
+        } catch (const EngineError &e) {
+            QVERIFY2(e.message().contains(errorHas), qPrintable(e.message()));
+        }
+        QCOMPARE(r20test::readBytes(path), kOld);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r20.xlsx")});
+    }
+
+    void replacesOnlyAWorkbook_data()
+    {
+        QTest::addColumn<QByteArray>("previous");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("a workbook") << kOld << false << true;
+        QTest::newRow("an empty file") << QByteArray() << false << true;
+        QTest::newRow("a PDF") << QByteArray("%PDF-1.4\n") << false << false;
+        QTest::newRow("a PDF, forced") << QByteArray("%PDF-1.4\n") << true << true;
+    }
+    void replacesOnlyAWorkbook()
+    {
+        QFETCH(QByteArray, previous);
+        QFETCH(bool, force);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r20.xlsx"));
+        QVERIFY(r20test::writeBytes(path, previous));
+        bool threw = false;
+        try {
+            writeXlsx({sheet({{1030, QDate(2026, 11, 16), 53.966, QStringLiteral("CHINA")}})}, path,
+                      xlsxOutputRules(force));
+        } catch (const EngineError &) {
+            threw = true;
+        }
+        QCOMPARE(threw, !replaced);
+        const QByteArray now = r20test::readBytes(path);
+        if (replaced)
+            QVERIFY(now.startsWith("PK\x03\x04") && now.size() > 1000);
+        else
+            QCOMPARE(now, previous);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstXlsxExport)
+#include "tst_xlsxexport.moc"
