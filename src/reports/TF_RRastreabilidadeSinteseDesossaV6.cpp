@@ -700,6 +700,12 @@ void TF_RRastreabilidadeSinteseDesossaV6::PreparaVisualizacao(TCF_Preview7 &Prev
     PreviewExports exports;
     exports.firstDate = dtDataInicio->date();
     exports.lastDate = dtDataFim->date();
+    // The file dialog has asked before replacing a file: forced here, but
+    // never over the plant's own database files.
+    exports.savePdf = [this](const QString &path, bool archival, const r20::engine::Document &document) {
+        gravaPdf(document, path, archival, true);
+    };
+    exports.exportXlsx = [this](const QString &path) { gravaPlanilha(path, true); };
     Preview.setExports(exports);
 }
 
