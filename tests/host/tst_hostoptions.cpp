@@ -167,7 +167,7 @@ private slots:
                                            << "--from 16/12/2026 is after --to 15/12/2026";
         QTest::newRow("slaughter from after to")
             << batch({"--slaughter-to", "01/01/2026", "--slaughter-from", "02/01/2026"}) << "is after";
-        QTest::newRow("filters need --pdf") << QList<QByteArray>{"--line", "1"} << "need --pdf or --xlsx";
+        QTest::newRow("filters need --pdf") << QList<QByteArray>{"--line", "1"} << "need --pdf, --xlsx or --print";
         QTest::newRow("--pdfa without --pdf") << QList<QByteArray>{"--xlsx", "/tmp/r.xlsx", "--pdfa"}
                                               << "--pdfa needs --pdf";
         QTest::newRow("empty --xlsx") << QList<QByteArray>{"--xlsx", ""} << "--xlsx needs a file name";
