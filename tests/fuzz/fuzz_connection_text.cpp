@@ -46,7 +46,11 @@ void checkServer(const QString &serverText)
         return;
     }
     if (server.isSqlite()) {
-        FUZZ_CHECK(!server.sqlitePath.isEmpty() && server.displayText() == server.sqlitePath,
+        // A file name is shown as it is, but for what would read as a
+        // password if the name were a mistyped address.
+        FUZZ_CHECK(!server.sqlitePath.isEmpty()
+                       && server.displayText() == r20db::redactPasswords(server.sqlitePath)
+                       && server.toUrl() == server.sqlitePath,
                    shown(serverText));
         return;
     }

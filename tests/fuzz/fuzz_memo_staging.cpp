@@ -77,8 +77,10 @@ void checkDestinations(const QString &typed)
                    shown(typed) + " refused: " + error);
         return;
     }
+    // Each destination is staged once, however often it is typed.
     QStringList expected = lines;
     std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
     std::sort(got.begin(), got.end());
     FUZZ_CHECK(got == expected, shown(typed) + " staged " + shown(got.join(u'|')));
     FUZZ_CHECK(g_form->filtrarDestino() == (lines.isEmpty() ? 0 : 1), shown(typed));
@@ -109,7 +111,9 @@ void checkOrders(const QString &typed)
     QList<int> got;
     for (const QVariant &v : staged(1))
         got << v.toInt();
+    // Each order is staged once, however often (and however) it is typed.
     std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
     std::sort(got.begin(), got.end());
     FUZZ_CHECK(got == expected, shown(typed));
 }
