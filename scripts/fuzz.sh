@@ -42,7 +42,9 @@ for t in "${targets[@]}"; do
   # -detect_leaks=0: libFuzzer's leak scan after every input that allocates
   # more than it frees makes the Qt targets up to 50 times slower (Qt fills
   # caches lazily); LeakSanitizer still checks the whole run at exit.
-  if ! "$build/bin/$t" -max_total_time="$seconds" -max_len=4096 -timeout=30 -detect_leaks=0 \
+  # R20_FUZZ_SEED and R20_FUZZ_RUNS make a run repeatable (CI): the same
+  # inputs in the same order, as many whatever the machine's speed.
+  if ! "$build/bin/$t" ${R20_FUZZ_SEED:+-seed="$R20_FUZZ_SEED"} ${R20_FUZZ_RUNS:+-runs="$R20_FUZZ_RUNS"} -max_total_time="$seconds" -max_len=4096 -timeout=30 -detect_leaks=0 \
        -rss_limit_mb=4096 -print_final_stats=1 \
        -artifact_prefix="$build/crashes/$t-" "$corpus" "$seeds" \
        >"$build/$t.log" 2>&1; then

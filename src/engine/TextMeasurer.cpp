@@ -150,7 +150,12 @@ QStringList TextMeasurer::wrap(const QFont &font, const QString &text, double wi
             if (line.isEmpty()) {
                 line = w;
                 lineWidth = ww;
-            } else if (lineWidth + space + ww <= widthMm + 1e-6) {
+            } else if (lineWidth + space + ww <= widthMm + 1e-6
+                       // The sum of the parts is the line's width for plain
+                       // text, but not where the words shape each other
+                       // (right-to-left runs, control characters): the line
+                       // itself must fit.
+                       && width(font, line + QLatin1Char(' ') + w) <= widthMm + 1e-6) {
                 line += QLatin1Char(' ') + w;
                 lineWidth += space + ww;
             } else {

@@ -77,8 +77,15 @@ void checkDestinations(const QString &typed)
                    shown(typed) + " refused: " + error);
         return;
     }
-    // Each destination is staged once, however often it is typed.
-    QStringList expected = lines;
+    // Each destination is staged once, however often it is typed; Unicode
+    // noncharacters come back from the database as U+FFFD.
+    QStringList expected;
+    for (QString line : lines) {
+        for (QChar &c : line)
+            if (c.isNonCharacter())
+                c = QChar::ReplacementCharacter;
+        expected << line;
+    }
     std::sort(expected.begin(), expected.end());
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
     std::sort(got.begin(), got.end());
