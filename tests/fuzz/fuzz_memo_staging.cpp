@@ -78,16 +78,19 @@ void checkDestinations(const QString &typed)
         return;
     }
     // Each destination is staged once, however often it is typed; Unicode
-    // noncharacters come back from the database as U+FFFD.
+    // noncharacters come back from the database as U+FFFD (after the form
+    // has told the typed lines apart).
+    QStringList typedOnce = lines;
+    std::sort(typedOnce.begin(), typedOnce.end());
+    typedOnce.erase(std::unique(typedOnce.begin(), typedOnce.end()), typedOnce.end());
     QStringList expected;
-    for (QString line : lines) {
+    for (QString line : typedOnce) {
         for (QChar &c : line)
             if (c.isNonCharacter())
                 c = QChar::ReplacementCharacter;
         expected << line;
     }
     std::sort(expected.begin(), expected.end());
-    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
     std::sort(got.begin(), got.end());
     FUZZ_CHECK(got == expected, shown(typed) + " staged " + shown(got.join(u'|')));
     FUZZ_CHECK(g_form->filtrarDestino() == (lines.isEmpty() ? 0 : 1), shown(typed));
