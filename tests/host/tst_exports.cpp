@@ -46,7 +46,9 @@ class TstExports : public QObject
                 return name;
         return QString();
     }
-    // The current company of that session, as the plant's routine reads it.
+    // The session's current company, asked of the database itself (the
+    // get-company routine every statement filters by), so the test sees
+    // what SetEmpresa changed rather than what the library remembers.
     static QVariant sessionCompany()
     {
         QSqlQuery q(QSqlDatabase::database(sessionConnection(), false));

@@ -7,8 +7,9 @@ Q_DECLARE_METATYPE(TJSONTipoCampo)
 
 namespace {
 
-// Every entry of every list, in insertion order, as the plant's
-// traceability service defines them.
+// Every entry of every list, in the order the list holds them: the field
+// names and types the traceability service expects, written out here once
+// so that a renamed, retyped or moved entry fails the test.
 struct Expected {
     const char *lista;
     const char *key;
