@@ -36,6 +36,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QToolButton>
 
@@ -678,11 +679,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
     edtProdutoExit(edtProduto);
     preparaRelatorio();
     // The main query goes whatever happens to the output.
-    struct Fecha
-    {
-        Data &d;
-        ~Fecha() { d.liberaConsultas(); }
-    } fecha{*d};
+    const auto fecha = qScopeGuard([this] { d->liberaConsultas(); });
     if (Sender == B_Imprime && !m_filaSemDialogo.isEmpty()) {
         const auto document = d->ppRelatorio.generate();
         m_paginasEnviadas =
@@ -795,11 +792,7 @@ int TF_RRastreabilidadeSinteseDesossaV6::exporta(const Exportacao &saida)
     if (const QString erro = verificaProduto(); !erro.isEmpty())
         throw r20::GeneralError(erro);
     preparaRelatorio();
-    struct Fecha
-    {
-        Data &d;
-        ~Fecha() { d.liberaConsultas(); }
-    } fecha{*d};
+    const auto fecha = qScopeGuard([this] { d->liberaConsultas(); });
     int paginas = 0;
     if (!saida.pdf.isEmpty()) {
         const auto document = d->ppRelatorio.generate();
@@ -820,11 +813,7 @@ int TF_RRastreabilidadeSinteseDesossaV6::imprime(const QString &fila, int copias
     m_filaSemDialogo = fila;
     m_copiasSemDialogo = copias;
     m_paginasEnviadas = 0;
-    struct Limpa
-    {
-        TF_RRastreabilidadeSinteseDesossaV6 &f;
-        ~Limpa() { f.m_filaSemDialogo.clear(); }
-    } limpa{*this};
+    const auto limpa = qScopeGuard([this] { m_filaSemDialogo.clear(); });
     B_ImprimeClick(B_Imprime);
     return m_paginasEnviadas;
 }
