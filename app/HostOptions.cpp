@@ -154,7 +154,8 @@ bool parseCode(const std::string &text, long long max, long long &out)
 }
 
 // The range of the report form's date editors.
-struct Ymd {
+struct Ymd
+{
     int y = 0, m = 0, d = 0;
     long long key() const { return (long long)y * 10000 + m * 100 + d; }
 };
@@ -433,12 +434,10 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
     }
 
     // Contradictions.
-    const struct {
+    const struct
+    {
         const char *a, *b;
-    } exclusive[] = {{"--all-dates", "--from"}, {"--all-dates", "--to"}, {"--pdf", "--no-report"},
-                     {"--pdf", "--modeless"}, {"--no-report", "--modeless"},
-                     {"--print", "--no-report"}, {"--print", "--modeless"},
-                     {"--xlsx", "--no-report"}, {"--xlsx", "--modeless"}};
+    } exclusive[] = {{"--all-dates", "--from"}, {"--all-dates", "--to"}, {"--pdf", "--no-report"}, {"--pdf", "--modeless"}, {"--no-report", "--modeless"}, {"--print", "--no-report"}, {"--print", "--modeless"}, {"--xlsx", "--no-report"}, {"--xlsx", "--modeless"}};
     for (const auto &x : exclusive) {
         if ((has(x.a) || flag(x.a)) && (has(x.b) || flag(x.b))) {
             error = std::string(x.a) + " and " + x.b + " contradict each other: give one of them";
@@ -574,15 +573,11 @@ namespace {
 bool cp1252Byte(unsigned cp, char &byte)
 {
     // Code points 0x80-0x9F of Windows-1252 that are not Latin-1.
-    static const struct {
+    static const struct
+    {
         unsigned cp;
         unsigned char byte;
-    } high[] = {{0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
-                {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
-                {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
-                {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
-                {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
-                {0x017E, 0x9E}, {0x0178, 0x9F}};
+    } high[] = {{0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
         byte = static_cast<char>(cp);
         return true;

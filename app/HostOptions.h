@@ -13,20 +13,21 @@ enum ExitCode {
     ExitLoadError = 3, // the library could not be loaded or lacks an export
 };
 
-struct Options {
+struct Options
+{
     bool help = false;
-    std::string library;                  // empty: libr20.so next to the executable
-    std::string server;                   // SERVER NAME
-    std::string user;                     // USER NAME
-    std::string company;                  // DEFAULT COMPANY (text, as the host passes it)
-    std::optional<double> setCompany;     // SetEmpresa after connecting
-    bool report = true;                   // call Ex_F_RRastreabilidadeSinteseDesossaV6
-    bool modal = true;                    // its modal flag
-    std::string locale;                   // e.g. pt_BR: numbers and dates as there
+    std::string library;              // empty: libr20.so next to the executable
+    std::string server;               // SERVER NAME
+    std::string user;                 // USER NAME
+    std::string company;              // DEFAULT COMPANY (text, as the host passes it)
+    std::optional<double> setCompany; // SetEmpresa after connecting
+    bool report = true;               // call Ex_F_RRastreabilidadeSinteseDesossaV6
+    bool modal = true;                // its modal flag
+    std::string locale;               // e.g. pt_BR: numbers and dates as there
     // Batch mode: write the R20 document to this PDF instead of opening the
     // report, with the filters below (NAME=VALUE lines for R20_GeraPdf).
     std::string pdf;
-    bool pdfA = false;                    // the PDF as PDF/A-1b (PDFA=1)
+    bool pdfA = false; // the PDF as PDF/A-1b (PDFA=1)
     // The report's rows as a spreadsheet (XLSX=...), alone or with the PDF.
     std::string xlsx;
     std::string filters;

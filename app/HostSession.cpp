@@ -85,7 +85,8 @@ std::string readPassword()
 
 namespace {
 
-struct Exports {
+struct Exports
+{
     R20_DBSyncXE dbSync = nullptr;
     R20_SetEmpresa setEmpresa = nullptr;
     R20_ExReport report = nullptr;
@@ -124,7 +125,9 @@ bool guarded(const char *what, Call call)
 // PDF's bytes are the output then, and no line of ours may join them.
 bool isStandardOutput(const std::string &path)
 {
-    struct stat out{}, target{};
+    struct stat out
+    {
+    }, target{};
     return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &target) == 0
            && out.st_dev == target.st_dev && out.st_ino == target.st_ino;
 }

@@ -9,14 +9,16 @@
 namespace r20db::detail {
 
 BatchInserter::BatchInserter(QSqlDatabase db, const TableDef &table)
-    : m_db(db), m_table(table), m_sqlite(isSqlite(db)), m_full(db) {
+    : m_db(db), m_table(table), m_sqlite(isSqlite(db)), m_full(db)
+{
     // Stay under SQLite's oldest limit of 999 bound variables per statement.
     m_batchRows = qMax(1, 900 / int(table.columns.size()));
     for (int i = 0; i < table.columns.size(); ++i)
         m_index.insert(table.columns.at(i).name, i);
 }
 
-void BatchInserter::add(std::initializer_list<std::pair<const char *, QVariant>> values) {
+void BatchInserter::add(std::initializer_list<std::pair<const char *, QVariant>> values)
+{
     const int base = int(m_pending.size());
     const int n = int(m_table.columns.size());
     for (int i = 0; i < n; ++i)
@@ -33,13 +35,15 @@ void BatchInserter::add(std::initializer_list<std::pair<const char *, QVariant>>
         write(m_batchRows);
 }
 
-void BatchInserter::flush() {
+void BatchInserter::flush()
+{
     const int n = int(m_table.columns.size());
     if (!m_pending.isEmpty())
         write(int(m_pending.size() / n));
 }
 
-QString BatchInserter::statement(int rowCount) const {
+QString BatchInserter::statement(int rowCount) const
+{
     const int n = int(m_table.columns.size());
     QString one =
         QStringLiteral("(") + QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?)");
@@ -51,7 +55,8 @@ QString BatchInserter::statement(int rowCount) const {
              rows.join(QStringLiteral(", ")));
 }
 
-void BatchInserter::write(int rowCount) {
+void BatchInserter::write(int rowCount)
+{
     QSqlQuery partial(m_db);
     QSqlQuery *q = &partial;
     if (rowCount == m_batchRows) {

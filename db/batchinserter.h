@@ -14,7 +14,8 @@
 
 namespace r20db::detail {
 
-class BatchInserter {
+class BatchInserter
+{
 public:
     BatchInserter(QSqlDatabase db, const TableDef &table);
     ~BatchInserter() = default;

@@ -22,14 +22,16 @@ namespace r20db {
 
 using namespace detail;
 
-qint64 DemoSummary::totalRows() const {
+qint64 DemoSummary::totalRows() const
+{
     qint64 n = 0;
     for (const auto &c : rowCounts)
         n += c.second;
     return n;
 }
 
-QList<QPair<QString, qint64>> countPlantRows(QSqlDatabase &db) {
+QList<QPair<QString, qint64>> countPlantRows(QSqlDatabase &db)
+{
     QList<QPair<QString, qint64>> out;
     const bool sqlite = isSqlite(db);
     for (const auto &t : plantCatalog())
@@ -43,24 +45,50 @@ QList<QPair<QString, qint64>> countPlantRows(QSqlDatabase &db) {
 namespace {
 
 // Identifiers of the fixed reference rows, so the plant reads the same at every scale.
-enum Destino { UE = 1, CN, CL, LIS, MI, RU, HK, HALAL, DESC };
-enum Familia { FamTraseiro = 1, FamPonta, FamDianteiro, FamMiudos, FamEspeciais, FamQuartos };
-enum Linha { Desossa1 = 1, Desossa2, DesossaAraguaia, Abate, DesossaAntiga };
+enum Destino {
+    UE = 1,
+    CN,
+    CL,
+    LIS,
+    MI,
+    RU,
+    HK,
+    HALAL,
+    DESC
+};
+enum Familia {
+    FamTraseiro = 1,
+    FamPonta,
+    FamDianteiro,
+    FamMiudos,
+    FamEspeciais,
+    FamQuartos
+};
+enum Linha {
+    Desossa1 = 1,
+    Desossa2,
+    DesossaAraguaia,
+    Abate,
+    DesossaAntiga
+};
 
-struct InputLot {
+struct InputLot
+{
     int id;
     int produto;  // SEQUENCIAL_PRODUTO
     int registro; // 0 = none (received)
     double peso;
 };
 
-struct Product {
+struct Product
+{
     int seq;
     int codigo;
     int familia;
 };
 
-QByteArray logoPng(const QColor &main, const QColor &accent, int variant) {
+QByteArray logoPng(const QColor &main, const QColor &accent, int variant)
+{
     // Shapes only: no font is needed to draw it on a headless machine.
     QImage image(160, 80, QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -87,23 +115,27 @@ QByteArray logoPng(const QColor &main, const QColor &accent, int variant) {
     return bytes;
 }
 
-QDateTime at(const QDate &d, int hour = 0, int minute = 0) {
+QDateTime at(const QDate &d, int hour = 0, int minute = 0)
+{
     return QDateTime(d, QTime(hour, minute));
 }
 
 // Weight in kilograms with three decimals, from whole grams: the same
 // decimal value on both backends.
-double kg(int grams) {
+double kg(int grams)
+{
     return grams / 1000.0;
 }
 
-class Generator {
+class Generator
+{
 public:
     Generator(QSqlDatabase &db, const DemoOptions &o)
         : m_db(db), m_rng(o.seed), m_scale(o.scale),
           m_today(o.today.isValid() ? o.today : QDate::currentDate()) {}
 
-    void run() {
+    void run()
+    {
         referenceData();
         salesOrders();
         slaughter();
@@ -114,7 +146,8 @@ public:
     }
 
 private:
-    BatchInserter &t(const char *name) {
+    BatchInserter &t(const char *name)
+    {
         auto it = m_tables.find(name);
         if (it == m_tables.end()) {
             const TableDef *def = findTable(QLatin1String(name));
@@ -126,9 +159,10 @@ private:
         return *it->second;
     }
 
-    void referenceData() {
-        const char *paises[] = {"BRASIL", "CHINA",  "CHILE",     "ARÁBIA SAUDITA",
-                                "EGITO",  "RÚSSIA", "HONG KONG", "UNIÃO EUROPEIA"};
+    void referenceData()
+    {
+        const char *paises[] = {"BRASIL", "CHINA", "CHILE", "ARÁBIA SAUDITA",
+                                "EGITO", "RÚSSIA", "HONG KONG", "UNIÃO EUROPEIA"};
         for (int i = 0; i < 8; ++i)
             t("VALTO_FIS.PAIS")
                 .add({{"ID_PAIS", i + 1}, {"DESCRICAO", QString::fromUtf8(paises[i])}});
@@ -160,7 +194,8 @@ private:
         // A preservation type without description: the report prints "-".
         t("VALTO_VEN.TIPO_CONSERVACAO").add({{"ID_TIPO_CONSERVACAO", 3}});
 
-        struct Fam {
+        struct Fam
+        {
             int id;
             const char *desc;
             QVariant ref;
@@ -190,7 +225,8 @@ private:
         }
 
         // Input pieces: the quarters of the slaughter line and a raw-material trim.
-        struct In {
+        struct In
+        {
             const char *desc;
             int familia;
         };
@@ -220,7 +256,8 @@ private:
         }
 
         // Output cuts. Product codes differ from the sequential keys on purpose.
-        struct Out {
+        struct Out
+        {
             const char *desc;
             int familia;
             int conservacao;
@@ -282,7 +319,8 @@ private:
                 .add(
                     {{"ID_PROCEDENCIA", p + 1}, {"DESCRICAO", QString::fromUtf8(procedencias[p])}});
 
-        struct Dest {
+        struct Dest
+        {
             int id;
             const char *sigla;
             const char *desc;
@@ -324,7 +362,8 @@ private:
                   {"DATA_EMISSAO_RELATORIO", 0},
                   {"UTILIZA_DESCLASSIFICACAO_BANDA", 0}});
 
-        struct Line {
+        struct Line
+        {
             int id;
             const char *desc;
             int empresa;
@@ -352,14 +391,15 @@ private:
                       {"LOCAL_PRODUCAO", l.local}});
     }
 
-    void salesOrders() {
+    void salesOrders()
+    {
         // Destination -> usual country; MI sells inside Brazil or leaves the country empty.
-        struct D {
+        struct D
+        {
             int destino;
             QVariant pais;
         };
-        const D combos[] = {{UE, 8},    {CN, 2}, {CL, 3},          {LIS, 5}, {LIS, 7},
-                            {HALAL, 4}, {MI, 1}, {MI, QVariant()}, {RU, 6}};
+        const D combos[] = {{UE, 8}, {CN, 2}, {CL, 3}, {LIS, 5}, {LIS, 7}, {HALAL, 4}, {MI, 1}, {MI, QVariant()}, {RU, 6}};
         const int n = 24 * m_scale;
         for (int i = 0; i < n; ++i) {
             const int id = 70001 + i;
@@ -383,7 +423,8 @@ private:
         }
     }
 
-    void slaughter() {
+    void slaughter()
+    {
         const int animalsPerDay = 6 * m_scale;
         int lotId = 1, registro = 1, historico = 1, historicoItem = 1, quarteio = 1;
         const int destinosLote[] = {UE, CN, LIS, MI, HALAL};
@@ -484,7 +525,8 @@ private:
         m_nextQuarteio = quarteio;
     }
 
-    void receptions() {
+    void receptions()
+    {
         // Quarters bought from other plants, traced by the seller's SIF.
         int recepcao = 1, rastreado = 1, item = 1;
         const char *sifs[] = {"4507", "2154", "1940"}; // 2154 is the first company's own plant
@@ -550,7 +592,8 @@ private:
     }
 
     // Takes an unused input piece: own slaughter of the last days first, older stock after.
-    bool takeInput(const QDate &day, int empresa, InputLot *out) {
+    bool takeInput(const QDate &day, int empresa, InputLot *out)
+    {
         if (empresa == 2 || m_rng.percent(8)) {
             auto &pool = m_received[empresa];
             if (!pool.empty()) {
@@ -575,9 +618,14 @@ private:
         return false;
     }
 
-    enum class Kind { Normal, WithoutOutputs, PlannedOnly };
+    enum class Kind {
+        Normal,
+        WithoutOutputs,
+        PlannedOnly
+    };
 
-    void deboning() {
+    void deboning()
+    {
         int ordemProducao = 1, item = 1, pesagem = 1, devolucao = 1;
         const int lines[] = {Desossa1, Desossa2, DesossaAraguaia};
         bool firstOverflow = true;
@@ -751,7 +799,8 @@ private:
 
 } // namespace
 
-DemoSummary generateDemoPlant(QSqlDatabase &db, const DemoOptions &options) {
+DemoSummary generateDemoPlant(QSqlDatabase &db, const DemoOptions &options)
+{
     if (options.scale < 1 || options.scale > 10000)
         throw PlantError(
             QStringLiteral("Escala inválida: %1 (use de 1 a 10000).").arg(options.scale));

@@ -10,13 +10,15 @@ class QSqlDatabase;
 
 namespace r20db {
 
-struct DemoOptions {
+struct DemoOptions
+{
     int scale = 1;     // 1 = a small plant covering every report branch; 100 = benchmark size
     quint64 seed = 20; // PRNG seed
     QDate today;       // last day of the 30 generated days; invalid = today's date
 };
 
-struct DemoSummary {
+struct DemoSummary
+{
     QList<QPair<QString, qint64>> rowCounts; // "SCHEMA.TABLE", rows, in plantTables() order
     double seconds = 0;                      // generation time
     qint64 totalRows() const;

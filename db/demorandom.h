@@ -7,11 +7,13 @@
 
 namespace r20db::detail {
 
-class DemoRandom {
+class DemoRandom
+{
 public:
     explicit DemoRandom(quint64 seed) : m_state(seed) {}
 
-    quint64 next() {
+    quint64 next()
+    {
         quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;

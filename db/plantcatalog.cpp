@@ -6,26 +6,33 @@ namespace {
 
 using T = ColumnType;
 
-ColumnDef k(const char *n) {
+ColumnDef k(const char *n)
+{
     return {QString::fromLatin1(n), T::Key};
 }
-ColumnDef i(const char *n) {
+ColumnDef i(const char *n)
+{
     return {QString::fromLatin1(n), T::Integer};
 }
-ColumnDef num(const char *n) {
+ColumnDef num(const char *n)
+{
     return {QString::fromLatin1(n), T::Number};
 }
-ColumnDef t(const char *n) {
+ColumnDef t(const char *n)
+{
     return {QString::fromLatin1(n), T::Text};
 }
-ColumnDef d(const char *n) {
+ColumnDef d(const char *n)
+{
     return {QString::fromLatin1(n), T::Date};
 }
-ColumnDef b(const char *n) {
+ColumnDef b(const char *n)
+{
     return {QString::fromLatin1(n), T::Blob};
 }
 
-QStringList cols(std::initializer_list<const char *> names) {
+QStringList cols(std::initializer_list<const char *> names)
+{
     QStringList out;
     for (const char *n : names)
         out << QString::fromLatin1(n);
@@ -33,13 +40,15 @@ QStringList cols(std::initializer_list<const char *> names) {
 }
 
 TableDef table(const char *schema, const char *name, QList<ColumnDef> columns, QStringList pk,
-               QList<QStringList> indexes = {}, QList<QStringList> uniques = {}) {
+               QList<QStringList> indexes = {}, QList<QStringList> uniques = {})
+{
     return TableDef{QString::fromLatin1(schema), QString::fromLatin1(name),
-                    std::move(columns),          std::move(pk),
-                    std::move(indexes),          std::move(uniques)};
+                    std::move(columns), std::move(pk),
+                    std::move(indexes), std::move(uniques)};
 }
 
-QList<TableDef> buildCatalog() {
+QList<TableDef> buildCatalog()
+{
     QList<TableDef> c;
     // Reference data.
     c << table("VALTO_FIS", "PAIS", {k("ID_PAIS"), t("DESCRICAO")}, cols({"ID_PAIS"}));
@@ -159,7 +168,8 @@ QList<TableDef> buildCatalog() {
     return c;
 }
 
-QString typeName(ColumnType type, bool sqlite) {
+QString typeName(ColumnType type, bool sqlite)
+{
     switch (type) {
     case T::Key:
     case T::Integer:
@@ -178,30 +188,35 @@ QString typeName(ColumnType type, bool sqlite) {
 
 } // namespace
 
-QStringList TableDef::columnNames() const {
+QStringList TableDef::columnNames() const
+{
     QStringList out;
     for (const auto &c : columns)
         out << c.name;
     return out;
 }
 
-const QList<TableDef> &plantCatalog() {
+const QList<TableDef> &plantCatalog()
+{
     static const QList<TableDef> catalog = buildCatalog();
     return catalog;
 }
 
-const TableDef *findTable(const QString &qualifiedName) {
+const TableDef *findTable(const QString &qualifiedName)
+{
     for (const auto &t : plantCatalog())
         if (t.qualifiedName().compare(qualifiedName, Qt::CaseInsensitive) == 0)
             return &t;
     return nullptr;
 }
 
-QString physicalName(const TableDef &table, bool sqlite) {
+QString physicalName(const TableDef &table, bool sqlite)
+{
     return sqlite ? table.name : table.schema.toLower() + QLatin1Char('.') + table.name.toLower();
 }
 
-QStringList tableDdl(const TableDef &table, bool sqlite) {
+QStringList tableDdl(const TableDef &table, bool sqlite)
+{
     QStringList columns;
     for (const auto &c : table.columns) {
         QString line = c.name + QLatin1Char(' ') + typeName(c.type, sqlite);

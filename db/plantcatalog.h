@@ -17,12 +17,14 @@ enum class ColumnType {
     Blob
 };
 
-struct ColumnDef {
+struct ColumnDef
+{
     QString name;
     ColumnType type;
 };
 
-struct TableDef {
+struct TableDef
+{
     QString schema; // upper case, e.g. VALTO_PCP
     QString name;   // upper case, e.g. LOTE_ENTRADA
     QList<ColumnDef> columns;

@@ -5,13 +5,15 @@
 
 namespace r20db {
 
-QString sqliteDateText(const QDateTime &value) {
+QString sqliteDateText(const QDateTime &value)
+{
     if (!value.isValid())
         return QString();
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString sqliteDateText(const QDate &value) {
+QString sqliteDateText(const QDate &value)
+{
     if (!value.isValid())
         return QString();
     return value.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
@@ -19,7 +21,8 @@ QString sqliteDateText(const QDate &value) {
 
 namespace {
 
-QDateTime parseSqliteDateText(const QString &textIn) {
+QDateTime parseSqliteDateText(const QString &textIn)
+{
     static const QRegularExpression re(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?$)"));
     const auto m = re.match(textIn.trimmed());
@@ -34,7 +37,8 @@ QDateTime parseSqliteDateText(const QString &textIn) {
 
 } // namespace
 
-QDateTime parseSqliteDate(const QString &textIn) {
+QDateTime parseSqliteDate(const QString &textIn)
+{
     // A report reads the same few dates on every row, and each local date
     // time costs a time-zone lookup (the C library checks the zone file
     // again on every call): worked out once per text. Bounded, since a
@@ -50,7 +54,8 @@ QDateTime parseSqliteDate(const QString &textIn) {
     return value;
 }
 
-QVariant bindableValue(const QVariant &value, bool sqlite) {
+QVariant bindableValue(const QVariant &value, bool sqlite)
+{
     if (!sqlite || value.isNull())
         return value;
     switch (value.metaType().id()) {

@@ -23,19 +23,20 @@ namespace {
 const char kMarkerKey[] = "criado_por";
 const char kMarkerValue[] = "r20-plant";
 
-QString markerTable(bool sqlite) {
+QString markerTable(bool sqlite)
+{
     return sqlite ? QStringLiteral("R20_PLANT_INFO") : QStringLiteral("valto.r20_plant_info");
 }
 
 // Splits the routine script at its "--;" separator lines.
-QStringList pgScript() {
+QStringList pgScript()
+{
     QStringList out;
     const QString text = QString::fromUtf8(kPgRoutines);
     for (const QString &part : text.split(QStringLiteral("\n--;\n"))) {
         // Drop leading comment lines so that every statement starts with SQL.
         QStringList lines = part.split(QLatin1Char('\n'));
-        while (!lines.isEmpty() &&
-               (lines.first().trimmed().isEmpty() || lines.first().startsWith(QLatin1String("--"))))
+        while (!lines.isEmpty() && (lines.first().trimmed().isEmpty() || lines.first().startsWith(QLatin1String("--"))))
             lines.removeFirst();
         const QString statement = lines.join(QLatin1Char('\n')).trimmed();
         if (!statement.isEmpty())
@@ -44,12 +45,14 @@ QStringList pgScript() {
     return out;
 }
 
-QString quoteIdentifier(QSqlDatabase &db, const QString &name) {
+QString quoteIdentifier(QSqlDatabase &db, const QString &name)
+{
     return db.driver()->escapeIdentifier(name, QSqlDriver::TableName);
 }
 
 // E'' literal: backslash and quote escaped, whatever standard_conforming_strings says.
-QString pgLiteral(const QString &text) {
+QString pgLiteral(const QString &text)
+{
     QString out = text;
     out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     out.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -58,19 +61,22 @@ QString pgLiteral(const QString &text) {
 
 } // namespace
 
-QStringList plantSchemas() {
-    return {QStringLiteral("VALTO"),     QStringLiteral("VALTO_PCP"), QStringLiteral("VALTO_PEC"),
+QStringList plantSchemas()
+{
+    return {QStringLiteral("VALTO"), QStringLiteral("VALTO_PCP"), QStringLiteral("VALTO_PEC"),
             QStringLiteral("VALTO_VEN"), QStringLiteral("VALTO_MAT"), QStringLiteral("VALTO_FIS")};
 }
 
-QStringList plantTables() {
+QStringList plantTables()
+{
     QStringList out;
     for (const auto &t : plantCatalog())
         out << t.qualifiedName();
     return out;
 }
 
-void createPlantSchema(QSqlDatabase &db) {
+void createPlantSchema(QSqlDatabase &db)
+{
     const bool sqlite = isSqlite(db);
     begin(db);
     try {
@@ -106,7 +112,8 @@ void createPlantSchema(QSqlDatabase &db) {
     }
 }
 
-PlantState inspectPlant(QSqlDatabase &db) {
+PlantState inspectPlant(QSqlDatabase &db)
+{
     const bool sqlite = isSqlite(db);
     if (sqlite) {
         QSqlQuery q(db);
@@ -152,7 +159,8 @@ PlantState inspectPlant(QSqlDatabase &db) {
                                                                             : PlantState::Foreign;
 }
 
-void clearPlant(QSqlDatabase &db, bool force) {
+void clearPlant(QSqlDatabase &db, bool force)
+{
     const PlantState state = inspectPlant(db);
     if (state == PlantState::Empty)
         return;
@@ -199,7 +207,8 @@ namespace {
 // The SCRAM-SHA-256 verifier of a password, computed here by libpq on the
 // admin connection: the statement that creates the role carries only the
 // verifier, so a server that logs statements never logs the password.
-QString scramVerifier(QSqlDatabase &db, const QString &user, const QString &password) {
+QString scramVerifier(QSqlDatabase &db, const QString &user, const QString &password)
+{
     const QVariant handle = db.driver()->handle();
     PGconn *conn = nullptr;
     // Qt names the handle's type after libpq's struct tag.
@@ -222,7 +231,8 @@ QString scramVerifier(QSqlDatabase &db, const QString &user, const QString &pass
 
 } // namespace
 
-void createLoginUser(QSqlDatabase &adminDb, const QString &name, const QString &password) {
+void createLoginUser(QSqlDatabase &adminDb, const QString &name, const QString &password)
+{
     if (isSqlite(adminDb))
         return;
     if (name.trimmed().isEmpty())
@@ -233,7 +243,8 @@ void createLoginUser(QSqlDatabase &adminDb, const QString &name, const QString &
     const bool exists =
         scalar(adminDb,
                QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = ?"), {name})
-            .toInt() > 0;
+            .toInt()
+        > 0;
     begin(adminDb);
     try {
         // The statement carries only the verifier; still keep it out of the
@@ -260,7 +271,8 @@ void createLoginUser(QSqlDatabase &adminDb, const QString &name, const QString &
     }
 }
 
-void grantCompany(QSqlDatabase &db, const QString &user, int codigoEmpresa) {
+void grantCompany(QSqlDatabase &db, const QString &user, int codigoEmpresa)
+{
     const TableDef *t = findTable(QStringLiteral("VALTO_FIS.EMPRESA_USUARIO"));
     execQuery(db,
               QStringLiteral("INSERT INTO %1 (USUARIO, CODIGO_EMPRESA) VALUES (?, ?)")

@@ -12,12 +12,13 @@ namespace r20db {
 
 namespace {
 
-bool hasPostgresScheme(const QString &serverText) {
-    return serverText.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
-           serverText.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+bool hasPostgresScheme(const QString &serverText)
+{
+    return serverText.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) || serverText.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
-int parsePort(const QString &text, const QString &serverText) {
+int parsePort(const QString &text, const QString &serverText)
+{
     bool ok = false;
     const int port = text.toInt(&ok);
     if (!ok || port <= 0 || port > 65535)
@@ -28,7 +29,8 @@ int parsePort(const QString &text, const QString &serverText) {
 
 } // namespace
 
-QString redactPasswords(const QString &text) {
+QString redactPasswords(const QString &text)
+{
     static const QString stars = QStringLiteral("***");
     QString out = text;
     // User-info: from "://" to the last '@' before the next blank; a
@@ -74,7 +76,8 @@ QString redactPasswords(const QString &text) {
     return out;
 }
 
-PlantServer PlantServer::parse(const QString &serverTextIn) {
+PlantServer PlantServer::parse(const QString &serverTextIn)
+{
     const QString serverText = serverTextIn.trimmed();
     if (serverText.isEmpty())
         throw PlantError(QStringLiteral("Servidor do banco de dados não informado."));
@@ -123,10 +126,10 @@ PlantServer PlantServer::parse(const QString &serverTextIn) {
     return s;
 }
 
-static bool isPlainHostName(const QString &host) {
+static bool isPlainHostName(const QString &host)
+{
     for (const QChar c : host) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                        (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u'_';
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u'_';
         if (!ok)
             return false;
     }
@@ -138,7 +141,8 @@ static bool isPlainHostName(const QString &host) {
     return url.isValid() && url.host().compare(host, Qt::CaseInsensitive) == 0;
 }
 
-static QString buildUrl(const PlantServer &s, bool withPassword) {
+static QString buildUrl(const PlantServer &s, bool withPassword)
+{
     // A mistyped URL is taken for a file name: it may still hold a password.
     if (s.isSqlite())
         return withPassword ? s.sqlitePath : redactPasswords(s.sqlitePath);
@@ -170,21 +174,25 @@ static QString buildUrl(const PlantServer &s, bool withPassword) {
     return text;
 }
 
-QString PlantServer::displayText() const {
+QString PlantServer::displayText() const
+{
     return buildUrl(*this, false);
 }
-QString PlantServer::toUrl() const {
+QString PlantServer::toUrl() const
+{
     return buildUrl(*this, true);
 }
 
-PlantServer PlantServer::withDatabase(const QString &name) const {
+PlantServer PlantServer::withDatabase(const QString &name) const
+{
     PlantServer s = *this;
     s.database = name;
     return s;
 }
 
 static QSqlDatabase openImpl(const PlantServer &s, const QString &connectionName,
-                             const QString &user, const QString &password, bool create) {
+                             const QString &user, const QString &password, bool create)
+{
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
     QSqlDatabase db;
@@ -220,11 +228,13 @@ static QSqlDatabase openImpl(const PlantServer &s, const QString &connectionName
 }
 
 QSqlDatabase PlantServer::open(const QString &connectionName, const QString &user,
-                               const QString &password) const {
+                               const QString &password) const
+{
     return openImpl(*this, connectionName, user, password, false);
 }
 
-QSqlDatabase PlantServer::openForWriting(const QString &connectionName) const {
+QSqlDatabase PlantServer::openForWriting(const QString &connectionName) const
+{
     return openImpl(*this, connectionName, QString(), QString(), true);
 }
 

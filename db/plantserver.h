@@ -14,8 +14,12 @@ class QSqlDatabase;
 
 namespace r20db {
 
-struct PlantServer {
-    enum class Backend { Sqlite, Postgresql };
+struct PlantServer
+{
+    enum class Backend {
+        Sqlite,
+        Postgresql
+    };
 
     Backend backend = Backend::Sqlite;
     QString sqlitePath; // SQLite: the file

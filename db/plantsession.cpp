@@ -21,7 +21,8 @@ using namespace detail;
 
 namespace detail {
 
-QString toCharFm9090(double value) {
+QString toCharFm9090(double value)
+{
     if (!std::isfinite(value))
         return QStringLiteral("######");
     // Through decimal text so that 1.005 rounds as the decimal the user
@@ -40,25 +41,25 @@ QString toCharFm9090(double value) {
     }
     if (intPart >= 100)
         return QStringLiteral("######");
-    QString out = QString::number(intPart) + QLatin1Char('.') +
-                  QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
+    QString out = QString::number(intPart) + QLatin1Char('.') + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
     if (negative && (intPart != 0 || cents != 0))
         out.prepend(QLatin1Char('-'));
     return out;
 }
 
-QString formataCodRastreabilidade(qint64 company, const QString &sifIn, const QDate &date) {
+QString formataCodRastreabilidade(qint64 company, const QString &sifIn, const QDate &date)
+{
     const QString sif = sifIn.trimmed();
     if (sif.isEmpty() || !date.isValid())
         return QString();
     QString emp = QString::number(company);
     if (emp.size() < 2)
         emp = emp.rightJustified(2, QLatin1Char('0'));
-    return sif + QLatin1Char('.') + date.toString(QStringLiteral("yyMMdd")) + QLatin1Char('.') +
-           emp;
+    return sif + QLatin1Char('.') + date.toString(QStringLiteral("yyMMdd")) + QLatin1Char('.') + emp;
 }
 
-QString reformataCodRastreabilidade(qint64 company, const QString &stored) {
+QString reformataCodRastreabilidade(qint64 company, const QString &stored)
+{
     const QString v = stored.trimmed();
     if (v.isEmpty())
         return QString();
@@ -79,21 +80,25 @@ namespace {
 
 // Per-connection state of the registered functions (the SQLite side of
 // the session's package variables).
-struct SessionState {
+struct SessionState
+{
     QVariant empresa; // null until pkg_valto_set_empresa
     QString user;
 };
 
-SessionState *state(sqlite3_context *ctx) {
+SessionState *state(sqlite3_context *ctx)
+{
     return static_cast<SessionState *>(sqlite3_user_data(ctx));
 }
 
-QString textArg(sqlite3_value *v) {
+QString textArg(sqlite3_value *v)
+{
     const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
     return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
 }
 
-void resultText(sqlite3_context *ctx, const QString &text) {
+void resultText(sqlite3_context *ctx, const QString &text)
+{
     if (text.isNull()) {
         sqlite3_result_null(ctx);
         return;
@@ -102,13 +107,15 @@ void resultText(sqlite3_context *ctx, const QString &text) {
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void resultError(sqlite3_context *ctx, const QString &message) {
+void resultError(sqlite3_context *ctx, const QString &message)
+{
     const QByteArray utf8 = message.toUtf8();
     sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
 }
 
 // Numeric value of an argument: integers, reals and numeric texts; false otherwise.
-bool numberArg(sqlite3_value *v, double *out) {
+bool numberArg(sqlite3_value *v, double *out)
+{
     switch (sqlite3_value_numeric_type(v)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
@@ -119,26 +126,30 @@ bool numberArg(sqlite3_value *v, double *out) {
     }
 }
 
-bool anyNull(int argc, sqlite3_value **argv) {
+bool anyNull(int argc, sqlite3_value **argv)
+{
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
             return true;
     return false;
 }
 
-void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv) {
+void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
     resultText(ctx, textArg(argv[0]).toUpper());
 }
 
-void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv) {
+void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
     resultText(ctx, textArg(argv[0]).toLower());
 }
 
-void fnToChar(sqlite3_context *ctx, int, sqlite3_value **argv) {
+void fnToChar(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
     const QString format = textArg(argv[1]);
     if (format.compare(QLatin1String("fm90.90"), Qt::CaseInsensitive) != 0)
         return resultError(ctx,
@@ -152,7 +163,8 @@ void fnToChar(sqlite3_context *ctx, int, sqlite3_value **argv) {
     resultText(ctx, toCharFm9090(value));
 }
 
-void fnTrunc(sqlite3_context *ctx, int, sqlite3_value **argv) {
+void fnTrunc(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL:
         return sqlite3_result_null(ctx);
@@ -170,19 +182,23 @@ void fnTrunc(sqlite3_context *ctx, int, sqlite3_value **argv) {
     }
 }
 
-void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **) {
+void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **)
+{
     resultText(ctx, sqliteDateText(QDateTime::currentDateTime()));
 }
 
-void fnSessionUser(sqlite3_context *ctx, int, sqlite3_value **) {
+void fnSessionUser(sqlite3_context *ctx, int, sqlite3_value **)
+{
     resultText(ctx, state(ctx)->user);
 }
 
-void fnSetNls(sqlite3_context *ctx, int, sqlite3_value **) {
+void fnSetNls(sqlite3_context *ctx, int, sqlite3_value **)
+{
     sqlite3_result_null(ctx);
 }
 
-void fnSetEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv) {
+void fnSetEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
     SessionState *s = state(ctx);
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         s->empresa = QVariant();
@@ -196,7 +212,8 @@ void fnSetEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv) {
     sqlite3_result_null(ctx);
 }
 
-void fnGetEmpresa(sqlite3_context *ctx, int, sqlite3_value **) {
+void fnGetEmpresa(sqlite3_context *ctx, int, sqlite3_value **)
+{
     const SessionState *s = state(ctx);
     if (s->empresa.isNull())
         return sqlite3_result_null(ctx);
@@ -206,7 +223,8 @@ void fnGetEmpresa(sqlite3_context *ctx, int, sqlite3_value **) {
     sqlite3_result_double(ctx, v);
 }
 
-bool companyArg(sqlite3_context *ctx, sqlite3_value *v, qint64 *out) {
+bool companyArg(sqlite3_context *ctx, sqlite3_value *v, qint64 *out)
+{
     double value = 0;
     if (!numberArg(v, &value)) {
         resultError(ctx, QStringLiteral("empresa inválida: \"%1\"").arg(textArg(v)));
@@ -216,7 +234,8 @@ bool companyArg(sqlite3_context *ctx, sqlite3_value *v, qint64 *out) {
     return true;
 }
 
-void fnFormata(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+void fnFormata(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     qint64 company = 0;
@@ -231,7 +250,8 @@ void fnFormata(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     resultText(ctx, formataCodRastreabilidade(company, textArg(argv[1]), date.date()));
 }
 
-void fnReformata(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+void fnReformata(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     qint64 company = 0;
@@ -240,11 +260,13 @@ void fnReformata(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     resultText(ctx, reformataCodRastreabilidade(company, textArg(argv[1])));
 }
 
-void destroyState(void *p) {
+void destroyState(void *p)
+{
     delete static_cast<SessionState *>(p);
 }
 
-sqlite3 *handleOf(QSqlDatabase &db) {
+sqlite3 *handleOf(QSqlDatabase &db)
+{
     const QVariant v = db.driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         throw PlantError(QStringLiteral("A conexão não é uma conexão SQLite."));
@@ -257,7 +279,8 @@ sqlite3 *handleOf(QSqlDatabase &db) {
 using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
 
 void define(sqlite3 *h, const char *name, int args, bool deterministic, Fn fn, SessionState *s,
-            bool ownsState) {
+            bool ownsState)
+{
     const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
     const int rc = sqlite3_create_function_v2(h, name, args, flags, s, fn, nullptr, nullptr,
                                               ownsState ? destroyState : nullptr);
@@ -266,7 +289,8 @@ void define(sqlite3 *h, const char *name, int args, bool deterministic, Fn fn, S
                              .arg(QLatin1String(name), QString::fromUtf8(sqlite3_errmsg(h))));
 }
 
-QStringList attachedSchemas(QSqlDatabase &db) {
+QStringList attachedSchemas(QSqlDatabase &db)
+{
     QStringList out;
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("PRAGMA database_list")))
@@ -275,7 +299,8 @@ QStringList attachedSchemas(QSqlDatabase &db) {
     return out;
 }
 
-QString zoneOffsetText() {
+QString zoneOffsetText()
+{
     const int seconds = QDateTime::currentDateTime().offsetFromUtc();
     const int minutes = std::abs(seconds) / 60;
     return QStringLiteral("%1%2:%3")
@@ -284,7 +309,8 @@ QString zoneOffsetText() {
         .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-void preparePostgres(QSqlDatabase &db) {
+void preparePostgres(QSqlDatabase &db)
+{
     // The clock check compares the server clock with this machine's: read
     // the server clock in this machine's zone.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
@@ -302,7 +328,8 @@ void preparePostgres(QSqlDatabase &db) {
          QStringLiteral("Limpeza da tabela VALTO.CLAUSULA_IN"));
 }
 
-void prepareSqlite(QSqlDatabase &db, const QString &sessionUser) {
+void prepareSqlite(QSqlDatabase &db, const QString &sessionUser)
+{
     registerSqliteFunctions(db, sessionUser);
     const QStringList attached = attachedSchemas(db);
     const QString file = db.databaseName();
@@ -345,7 +372,8 @@ void prepareSqlite(QSqlDatabase &db, const QString &sessionUser) {
 
 } // namespace
 
-void registerSqliteFunctions(QSqlDatabase &db, const QString &sessionUser) {
+void registerSqliteFunctions(QSqlDatabase &db, const QString &sessionUser)
+{
     sqlite3 *h = handleOf(db);
     auto *s = new SessionState{QVariant(), sessionUser};
     // The first registration owns the state; SQLite frees it when that
@@ -370,7 +398,8 @@ void registerSqliteFunctions(QSqlDatabase &db, const QString &sessionUser) {
     define(h, "pkg_valto_set_empresa", 1, false, fnSetEmpresa, s, true);
 }
 
-void prepareSession(QSqlDatabase &db, const QString &sessionUser) {
+void prepareSession(QSqlDatabase &db, const QString &sessionUser)
+{
     if (!db.isOpen())
         throw PlantError(QStringLiteral("A conexão com o banco de dados não está aberta."));
     if (isSqlite(db))

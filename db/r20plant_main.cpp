@@ -64,7 +64,8 @@ On success a summary (rows per table, seconds) goes to standard output. On
 failure one line goes to standard error and the exit status is not zero.
 )";
 
-struct Options {
+struct Options
+{
     QString command;
     QString sqlite;
     QString postgresql;
@@ -74,13 +75,15 @@ struct Options {
     QString loginPasswordEnv;
 };
 
-[[noreturn]] void fail(const QString &message, int code = 1) {
+[[noreturn]] void fail(const QString &message, int code = 1)
+{
     // One line, whatever the message holds.
     std::fprintf(stderr, "r20-plant: %s\n", qPrintable(message.simplified()));
     std::exit(code);
 }
 
-Options parse(const QStringList &args) {
+Options parse(const QStringList &args)
+{
     Options o;
     if (args.size() < 2)
         fail(QStringLiteral("no command given (try --help)"), 2);
@@ -145,7 +148,8 @@ Options parse(const QStringList &args) {
 }
 
 void printSummary(const Options &o, const QString &where, const DemoSummary &s,
-                  double totalSeconds) {
+                  double totalSeconds)
+{
     QTextStream out(stdout);
     out << (o.command == QLatin1String("demo") ? "Demo plant" : "Empty plant") << " written to "
         << where << '\n';
@@ -166,7 +170,8 @@ void printSummary(const Options &o, const QString &where, const DemoSummary &s,
         << '\n';
 }
 
-DemoSummary fill(QSqlDatabase &db, const Options &o) {
+DemoSummary fill(QSqlDatabase &db, const Options &o)
+{
     createPlantSchema(db);
     if (o.command == QLatin1String("demo"))
         return generateDemoPlant(db, o.demo);
@@ -175,7 +180,8 @@ DemoSummary fill(QSqlDatabase &db, const Options &o) {
     return s;
 }
 
-QString loginPassword(const Options &o) {
+QString loginPassword(const Options &o)
+{
     const QByteArray v = qgetenv(qPrintable(o.loginPasswordEnv));
     if (v.isEmpty())
         fail(QStringLiteral("the environment variable %1 is empty or not set")
@@ -184,7 +190,8 @@ QString loginPassword(const Options &o) {
     return QString::fromLocal8Bit(v);
 }
 
-void runSqlite(const Options &o, QElapsedTimer &timer) {
+void runSqlite(const Options &o, QElapsedTimer &timer)
+{
     const QFileInfo target(o.sqlite);
     if (target.exists() && !target.isFile())
         fail(QStringLiteral("%1 is not a file").arg(o.sqlite));
@@ -240,7 +247,8 @@ void runSqlite(const Options &o, QElapsedTimer &timer) {
     // gets those of any new file (0666 less the umask), not the 0600 of
     // the temporary file.
     mode_t mode = 0;
-    struct stat old {};
+    struct stat old
+    {};
     if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0) {
         mode = old.st_mode & 07777;
     } else {
@@ -253,7 +261,8 @@ void runSqlite(const Options &o, QElapsedTimer &timer) {
         fail(QStringLiteral("cannot set the permissions of %1").arg(temp));
     }
     if (std::rename(QFile::encodeName(temp).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+                    QFile::encodeName(target.absoluteFilePath()).constData())
+        != 0) {
         QFile::remove(temp);
         fail(QStringLiteral("cannot replace %1").arg(o.sqlite));
     }
@@ -263,7 +272,8 @@ void runSqlite(const Options &o, QElapsedTimer &timer) {
 }
 
 // Opens the database named by the URL, creating it when it does not exist.
-QSqlDatabase openOrCreate(const PlantServer &server) {
+QSqlDatabase openOrCreate(const PlantServer &server)
+{
     try {
         return server.openForWriting(QStringLiteral("r20-plant"));
     } catch (const PlantError &firstError) {
@@ -293,7 +303,8 @@ QSqlDatabase openOrCreate(const PlantServer &server) {
     }
 }
 
-void runPostgres(const Options &o, QElapsedTimer &timer) {
+void runPostgres(const Options &o, QElapsedTimer &timer)
+{
     DemoSummary summary;
     PlantServer server;
     try {
@@ -320,7 +331,8 @@ void runPostgres(const Options &o, QElapsedTimer &timer) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     QElapsedTimer timer;
     timer.start();

@@ -58,8 +58,8 @@ std::vector<QVariantList> makeRows(int count)
     quint32 seed = 12345;
     auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7fff; };
     for (int i = 0; i < count; ++i) {
-        const int op = 100000 + i / 400;              // an order every 400 rows (~10 pages)
-        const int dest = (i / 10) % 4;                // a destination run every 10 rows
+        const int op = 100000 + i / 400; // an order every 400 rows (~10 pages)
+        const int dest = (i / 10) % 4;   // a destination run every 10 rows
         const int prod = int(next() % 8);
         rows.push_back({op, QString::fromLatin1(destinations[dest]), 1000 + prod,
                         QString::fromLatin1(descriptions[prod]),
@@ -168,7 +168,7 @@ int main(int argc, char **argv)
     timer.start();
     double cpu = cpuSeconds();
     const auto doc = report->generate();
-    const long rssPages = rssKb() - rssBefore;   // what the page cache costs the process
+    const long rssPages = rssKb() - rssBefore; // what the page cache costs the process
     const double layoutSeconds = timer.nsecsElapsed() / 1e9;
     const double layoutCpu = cpuSeconds() - cpu;
 

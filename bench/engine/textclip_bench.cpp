@@ -62,16 +62,17 @@ int main(int argc, char **argv)
         emoji.append(QString::fromUcs4(U"\U0001F404"));
     const QString normal = QStringLiteral("ACEM SEM OSSO CONGELADO EMBALADO A VACUO PARA MERCADO EXTERNO");
 
-    const struct {
+    const struct
+    {
         const char *key;
         QString text;
-    } cases[] = {{"normal_60", normal}, {"latin_32000", latin(32000)}, {"latin_100000", latin(100000)},
-                 {"emoji_4000", emoji}};
+    } cases[] = {{"normal_60", normal}, {"latin_32000", latin(32000)}, {"latin_100000", latin(100000)}, {"emoji_4000", emoji}};
     for (const auto &c : cases) {
         for (HAlign a : {HAlign::Left, HAlign::Center, HAlign::Right}) {
-            const char *name = a == HAlign::Left ? "left" : a == HAlign::Center ? "center" : "right";
+            const char *name = a == HAlign::Left ? "left" : a == HAlign::Center ? "center"
+                                                                                : "right";
             const double ms = best(repeat, [&] {
-                TextMeasurer m;   // a fresh measurer: no width cached between runs
+                TextMeasurer m; // a fresh measurer: no width cached between runs
                 m.clip(font, c.text, 60.0, a);
             });
             std::printf("clip_%s_%s_ms=%.2f\n", c.key, name, ms);

@@ -13,7 +13,7 @@ namespace r20::engine {
 
 namespace {
 
-constexpr quint32 kMagic = 0x52323041;   // "R20A"
+constexpr quint32 kMagic = 0x52323041; // "R20A"
 constexpr quint16 kVersion = 1;
 constexpr quint32 kMaxCount = 10'000'000;
 
@@ -79,7 +79,8 @@ std::shared_ptr<const Document> readArchive(const QString &path)
         refuse(path);
     if (version != kVersion)
         throw EngineError(QStringLiteral("O arquivo \"%1\" foi gravado por uma versão diferente (%2).")
-                              .arg(nativePath(path)).arg(version));
+                              .arg(nativePath(path))
+                              .arg(version));
 
     auto doc = std::make_shared<Document>();
     auto resources = std::make_shared<Resources>();
@@ -121,8 +122,7 @@ std::shared_ptr<const Document> readArchive(const QString &path)
             if (in.status() != QDataStream::Ok || kind > quint8(DisplayItem::Kind::Image) || it.align > 2)
                 refuse(path);
             it.kind = DisplayItem::Kind(kind);
-            if ((it.kind == DisplayItem::Kind::Text && it.resource >= fonts) ||
-                (it.kind == DisplayItem::Kind::Image && it.resource >= images))
+            if ((it.kind == DisplayItem::Kind::Text && it.resource >= fonts) || (it.kind == DisplayItem::Kind::Image && it.resource >= images))
                 refuse(path);
             page.items().push_back(std::move(it));
         }

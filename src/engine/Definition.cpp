@@ -25,13 +25,41 @@ ReportObject &ReportObject::at(double left, double top, double width, double hei
     box = QRectF(left, top, width, height);
     return *this;
 }
-ReportObject &ReportObject::withFont(const QFont &f) { font = f; return *this; }
-ReportObject &ReportObject::aligned(HAlign a) { align = a; return *this; }
-ReportObject &ReportObject::inRegion(const QString &r) { region = r; return *this; }
-ReportObject &ReportObject::formatted(const QString &f) { format = f; return *this; }
-ReportObject &ReportObject::reprinted(bool on) { reprintOnOverflow = on; return *this; }
-ReportObject &ReportObject::fixedBox() { autoSize = false; return *this; }
-ReportObject &ReportObject::autoSized(bool on) { autoSize = on; return *this; }
+ReportObject &ReportObject::withFont(const QFont &f)
+{
+    font = f;
+    return *this;
+}
+ReportObject &ReportObject::aligned(HAlign a)
+{
+    align = a;
+    return *this;
+}
+ReportObject &ReportObject::inRegion(const QString &r)
+{
+    region = r;
+    return *this;
+}
+ReportObject &ReportObject::formatted(const QString &f)
+{
+    format = f;
+    return *this;
+}
+ReportObject &ReportObject::reprinted(bool on)
+{
+    reprintOnOverflow = on;
+    return *this;
+}
+ReportObject &ReportObject::fixedBox()
+{
+    autoSize = false;
+    return *this;
+}
+ReportObject &ReportObject::autoSized(bool on)
+{
+    autoSize = on;
+    return *this;
+}
 
 Band::Band(BandKind k, const QString &n) : kind(k), name(n) {}
 Band::~Band() = default;

@@ -20,13 +20,42 @@ namespace r20::engine {
 class Band;
 struct ReportBody;
 
-enum class ObjectKind { Label, DataText, Memo, Line, Shape, Image, SystemValue, Sum, SubReport };
-enum class HAlign { Left, Center, Right };
-enum class SystemValueKind { PrintDate, PageNumber };
-enum class BandKind { PageHeader, PageFooter, Title, GroupHeader, GroupFooter, Detail, Summary };
+enum class ObjectKind {
+    Label,
+    DataText,
+    Memo,
+    Line,
+    Shape,
+    Image,
+    SystemValue,
+    Sum,
+    SubReport
+};
+enum class HAlign {
+    Left,
+    Center,
+    Right
+};
+enum class SystemValueKind {
+    PrintDate,
+    PageNumber
+};
+enum class BandKind {
+    PageHeader,
+    PageFooter,
+    Title,
+    GroupHeader,
+    GroupFooter,
+    Detail,
+    Summary
+};
 
 // Font styles for arial(); combine with |.
-enum FontStyle { Regular = 0, Bold = 1, Italic = 2 };
+enum FontStyle {
+    Regular = 0,
+    Bold = 1,
+    Italic = 2
+};
 // Arial at `points` (fontconfig maps it to Liberation Sans, same metrics).
 QFont arial(double points, int styles = Regular);
 
@@ -38,10 +67,10 @@ public:
 
     ObjectKind kind;
     QString name;
-    QRectF box;                 // mm, see the file comment
+    QRectF box; // mm, see the file comment
     QFont font = arial(8);
     HAlign align = HAlign::Left;
-    QColor color = Qt::black;   // text and line colour; fill of a shape
+    QColor color = Qt::black; // text and line colour; fill of a shape
     bool visible = true;
     // Labels and data texts: the box takes the text's width, keeping the
     // edge named by the alignment (both for centred). Otherwise the text is
@@ -52,8 +81,8 @@ public:
     // Repeated at the top of the continuation when its band (or region)
     // continues on a new page.
     bool reprintOnOverflow = false;
-    QString region;             // name of the band's region holding it, if any
-    int tag = 0;                // free for band logic
+    QString region; // name of the band's region holding it, if any
+    int tag = 0;    // free for band logic
 
     QString caption;            // labels
     QString pipeline;           // data objects; empty = the body's pipeline
@@ -62,7 +91,7 @@ public:
     double lineWeightPt = 0.75; // lines: drawn along the top edge of the box
     QImage image;               // images: stretched to the box
     SystemValueKind systemValue = SystemValueKind::PrintDate;
-    QString resetGroup;         // sums: group whose start restarts it; empty = whole run
+    QString resetGroup;                    // sums: group whose start restarts it; empty = whole run
     std::unique_ptr<ReportBody> subReport; // inline sub-report; prints at box.left/top
 
     // Builder conveniences returning *this.
@@ -95,7 +124,7 @@ public:
 
     BandKind kind;
     QString name;
-    double height = 0;          // design height in mm
+    double height = 0; // design height in mm
     bool visible = true;
     std::vector<std::unique_ptr<ReportObject>> objects;
     std::vector<Region> regions;

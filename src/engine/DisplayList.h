@@ -21,15 +21,20 @@ enum class HAlign;
 
 struct DisplayItem
 {
-    enum class Kind : quint8 { Text, Line, Rect, Image };
+    enum class Kind : quint8 {
+        Text,
+        Line,
+        Rect,
+        Image
+    };
 
     Kind kind = Kind::Text;
-    quint8 align = 0;       // Text: 0 left, 1 centre, 2 right within the box
-    quint16 resource = 0;   // Text: font index; Image: image index; Line: width in 1/100 pt
+    quint8 align = 0;     // Text: 0 left, 1 centre, 2 right within the box
+    quint16 resource = 0; // Text: font index; Image: image index; Line: width in 1/100 pt
     QRgb color = 0xff000000;
     // Text/Rect/Image: the box. Line: from (x, y) to (x + w, y + h).
     float x = 0, y = 0, w = 0, h = 0;
-    QString text;           // Text only; already formatted and clipped to the box
+    QString text; // Text only; already formatted and clipped to the box
 };
 
 // Fonts and images that items refer to by index; shared by every page of
@@ -56,7 +61,7 @@ private:
 // A text run as tests and tools see it.
 struct TextRun
 {
-    QRectF box;      // mm from the paper's top-left
+    QRectF box; // mm from the paper's top-left
     QFont font;
     HAlign align;
     QString text;
@@ -68,7 +73,7 @@ class Page
 public:
     Page(int number, std::shared_ptr<const Resources> resources);
 
-    int number() const { return m_number; }   // 1-based over the whole document
+    int number() const { return m_number; } // 1-based over the whole document
     const std::vector<DisplayItem> &items() const { return m_items; }
     std::vector<DisplayItem> &items() { return m_items; }
     const Resources &resources() const { return *m_resources; }
@@ -92,9 +97,9 @@ private:
 class Document
 {
 public:
-    QSizeF pageSizeMm;                 // paper size
+    QSizeF pageSizeMm; // paper size
     std::vector<Page> pages;
-    bool cancelled = false;            // generation stopped by its caller; pages are those made so far
+    bool cancelled = false; // generation stopped by its caller; pages are those made so far
 
     int pageCount() const { return int(pages.size()); }
     const Page &page(int index) const { return pages.at(size_t(index)); }

@@ -25,14 +25,19 @@ constexpr double kEps = PageFitter::kEpsilon;
 // lands on its page (strips are made before their page is known).
 constexpr quint8 kPageNumberFlag = 0x80;
 
-struct Cancelled {};
+struct Cancelled
+{};
 
 // What generation hands to placement, in order. Group headers that repeat
 // on continuation pages travel in the same stream so they stay in step
 // with buffered keep-together blocks.
 struct Entry
 {
-    enum class Type { Strip, PushHeader, PopHeader };
+    enum class Type {
+        Strip,
+        PushHeader,
+        PopHeader
+    };
     Type type = Type::Strip;
     Slice slice;
 };
@@ -60,7 +65,7 @@ struct Generator::Private
     std::shared_ptr<Document> doc = std::make_shared<Document>();
 
     std::unordered_map<const ReportObject *, double> sums;
-    QHash<QString, int> currentRow;          // pipeline -> row being printed
+    QHash<QString, int> currentRow; // pipeline -> row being printed
     // Last pipeline looked up by name: most objects use their body's.
     const QString *lastPipelineName = nullptr;
     Pipeline *lastPipeline = nullptr;
@@ -70,9 +75,9 @@ struct Generator::Private
     // Placement state.
     std::unique_ptr<Page> page;
     bool pendingNewPage = false;
-    double y = 0;             // mm from the top of the printable area
-    double bodyStart = 0;     // below page header and reprinted group headers
-    double bodyBottom = 0;    // above the page footer
+    double y = 0;          // mm from the top of the printable area
+    double bodyStart = 0;  // below page header and reprinted group headers
+    double bodyBottom = 0; // above the page footer
     Slice footer;
     std::vector<Slice> reprintHeaders;
 
@@ -179,7 +184,7 @@ struct Generator::Private
         QString text;
         QStringList lines;
         double lineHeight = 0;
-        double height = 0;   // actual height in mm
+        double height = 0; // actual height in mm
     };
 
     QString textOf(ReportObject &o)
@@ -483,7 +488,7 @@ struct Generator::Private
         ReportBody *body = nullptr;
         Pipeline *pipeline = nullptr;
         int rows = 0;
-        int row = 0;              // next row to print
+        int row = 0; // next row to print
         std::vector<int> groupRows;
         int savedRow = -1;
     };
@@ -572,7 +577,13 @@ struct Generator::Private
 
     // ---- page at a time ------------------------------------------------------
 
-    enum class Phase { Idle, Started, Walking, Complete, Failed };
+    enum class Phase {
+        Idle,
+        Started,
+        Walking,
+        Complete,
+        Failed
+    };
     Phase phase = Phase::Idle;
     Walk mainWalk;
 
@@ -692,8 +703,7 @@ struct Generator::Private
             if (e.type == Entry::Type::Strip)
                 total += e.slice.height;
         }
-        if (page && !pendingNewPage &&
-            PageFitter::moveBlockToNewPage(total, bodyBottom - y, bodyBottom - bodyStart, pageEmpty()))
+        if (page && !pendingNewPage && PageFitter::moveBlockToNewPage(total, bodyBottom - y, bodyBottom - bodyStart, pageEmpty()))
             pendingNewPage = true;
         for (Entry &e : block)
             place(std::move(e));
@@ -789,7 +799,11 @@ struct Generator::Private
             return s;
         BodyRun pageRun{&report.body, report.pipeline(report.body.pipeline), 0, {}, mainRow};
         bodies.push_back(pageRun);
-        struct Pop { std::vector<BodyRun> &b; ~Pop() { b.pop_back(); } } pop{bodies};
+        struct Pop
+        {
+            std::vector<BodyRun> &b;
+            ~Pop() { b.pop_back(); }
+        } pop{bodies};
         raise(band);
         if (band.visible) {
             std::vector<ReportObject *> objs;
@@ -854,13 +868,14 @@ void Generator::start()
 {
     if (d->phase != Private::Phase::Idle)
         throw EngineError(QStringLiteral("A geração do relatório já foi iniciada."));
-    d->phase = Private::Phase::Failed;   // until the checks and the first event pass
+    d->phase = Private::Phase::Failed; // until the checks and the first event pass
     Report &r = d->report;
     if (!r.pipeline(r.body.pipeline))
         throw EngineError(QStringLiteral("O relatório não tem pipeline principal."));
     if (!(r.page.printableWidth() > 0 && r.page.printableHeight() > 0))
         throw EngineError(QStringLiteral("As margens não deixam área para imprimir no papel de %1 x %2 mm.")
-                              .arg(r.page.paperMm.width()).arg(r.page.paperMm.height()));
+                              .arg(r.page.paperMm.width())
+                              .arg(r.page.paperMm.height()));
     for (const QString &name : r.pipelineNames()) {
         const Pipeline *p = r.pipeline(name);
         if (!p->master.isEmpty() && !r.pipeline(p->master))

@@ -75,8 +75,7 @@ void checkOutputPath(const QString &path, const OutputRules &rules)
 
     for (const QString &kept : rules.protectedFiles) {
         struct stat other = {};
-        if (!kept.isEmpty() && statPath(kept, other) && other.st_dev == target.st_dev &&
-            other.st_ino == target.st_ino)
+        if (!kept.isEmpty() && statPath(kept, other) && other.st_dev == target.st_dev && other.st_ino == target.st_ino)
             throw EngineError(
                 QStringLiteral("\"%1\" é o próprio arquivo \"%2\", que não pode ser substituído.")
                     .arg(nativePath(path), nativePath(QFileInfo(kept).absoluteFilePath())));

@@ -26,7 +26,7 @@ struct Slice
     // moving whole.
     bool splittable = false;
     bool newPageBefore = false;
-    int mainRow = -1;   // main row current while the strip was made
+    int mainRow = -1; // main row current while the strip was made
 };
 
 class PageFitter
@@ -34,7 +34,11 @@ class PageFitter
 public:
     static constexpr double kEpsilon = 1e-6;
 
-    enum class Decision { Place, NewPage, Split };
+    enum class Decision {
+        Place,
+        NewPage,
+        Split
+    };
 
     // `remaining`: space left on the current page; `pageEmpty`: nothing but
     // the page header (and reprinted headers) placed yet. A strip taller

@@ -43,8 +43,8 @@ struct PaintCache::Private
 {
     struct Shaped
     {
-        QGlyphRun run;      // positions relative to the baseline origin
-        double width = -1;  // pixels; -1: draw with QPainter::drawText
+        QGlyphRun run;     // positions relative to the baseline origin
+        double width = -1; // pixels; -1: draw with QPainter::drawText
     };
     struct FontEntry
     {
@@ -93,7 +93,8 @@ struct PaintCache::Private
             return *it;
         if (cachedTexts >= kMaxCachedTexts) {
             for (auto &f : fonts)
-                if (f) f->texts.clear();
+                if (f)
+                    f->texts.clear();
             cachedTexts = 0;
         }
         Shaped shaped;

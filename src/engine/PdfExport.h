@@ -17,10 +17,10 @@ OutputRules pdfOutputRules(bool force = false, const QStringList &protectedFiles
 
 struct PdfOptions
 {
-    QString title = QStringLiteral("Report");   // document title (the print job's name)
-    int fromPage = 0;                            // 1-based, inclusive; 0 = first
-    int toPage = 0;                              // 0 = last
-    int resolution = 1200;                       // dpi of the PDF's coordinate space
+    QString title = QStringLiteral("Report"); // document title (the print job's name)
+    int fromPage = 0;                         // 1-based, inclusive; 0 = first
+    int toPage = 0;                           // 0 = last
+    int resolution = 1200;                    // dpi of the PDF's coordinate space
     // Called after each page is written with (pages written, pages to write);
     // returning false stops the export (the file then holds the pages so far).
     std::function<bool(int, int)> progress;

@@ -17,7 +17,7 @@ class RowSource;
 
 struct PageSetup
 {
-    QSizeF paperMm{210.0, 297.0};   // A4 portrait
+    QSizeF paperMm{210.0, 297.0}; // A4 portrait
     double marginTop = 12.7;
     double marginBottom = 12.7;
     double marginLeft = 12.7;
@@ -34,7 +34,7 @@ struct PageSetup
 struct Pipeline
 {
     QString name;
-    RowSource *source = nullptr;    // not owned
+    RowSource *source = nullptr; // not owned
     QStringList fields;
     QString master;
 };

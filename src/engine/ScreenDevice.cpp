@@ -5,18 +5,17 @@
 #include "PagePainter.h"
 #include "Report.h"
 
-
 namespace r20::engine {
 
 struct ScreenDevice::Private
 {
     Report *report = nullptr;
     std::shared_ptr<const Document> document;
-    std::unique_ptr<Generator> generator;   // while generating page at a time
+    std::unique_ptr<Generator> generator;     // while generating page at a time
     std::shared_ptr<const Document> previous; // shown again if that fails
     bool cancelRequested = false;
     QString status;
-    mutable PaintCache cache;   // valid for one zoom; resets itself on another
+    mutable PaintCache cache; // valid for one zoom; resets itself on another
 };
 
 ScreenDevice::ScreenDevice(Report *report) : d(std::make_unique<Private>()) { d->report = report; }

@@ -23,14 +23,14 @@ public:
     explicit ScreenDevice(Report *report = nullptr);
     ~ScreenDevice();
 
-    void setReport(Report *report);   // drops pages of a previous report
+    void setReport(Report *report); // drops pages of a previous report
     Report *report() const;
 
     // Generates the attached report (its handlers run). Returns false when
     // cancelled (the pages made so far stay viewable). A handler's or a row
     // source's exception propagates; the previous pages are then kept.
     bool generate();
-    void cancel();                   // from a progress callback or event handler
+    void cancel(); // from a progress callback or event handler
     bool isGenerated() const;
 
     // Page at a time, for a preview that shows the first pages while the
@@ -46,7 +46,7 @@ public:
     bool isGenerating() const;
 
     int pageCount() const;
-    QSizeF pageSizeMm() const;       // paper size; A4 before generation
+    QSizeF pageSizeMm() const; // paper size; A4 before generation
     std::shared_ptr<const Document> document() const;
 
     // Page `index` (0-based) at `zoom` (1.0 = actual size at `dpi`) on white.

@@ -44,14 +44,14 @@ struct TextMeasurer::Private
 {
     struct Entry
     {
-        std::shared_ptr<QFontMetricsF> metrics;   // fallback for glyphs the font lacks
+        std::shared_ptr<QFontMetricsF> metrics; // fallback for glyphs the font lacks
         QRawFont raw;
         double mmPerPixel = 0;
         // Advances in mm of the first 0x250 code points (Latin), filled on
         // first use; < 0 = not yet known, NaN = needs shaping.
         std::vector<double> latin = std::vector<double>(0x250, -1.0);
     };
-    std::vector<std::pair<QFont, Entry>> entries;   // few fonts: scan, no hashing
+    std::vector<std::pair<QFont, Entry>> entries; // few fonts: scan, no hashing
 
     // Recent clips of long texts: a report prints the same long value (a
     // product's description) on many rows, and measuring text that needs
@@ -65,9 +65,9 @@ struct TextMeasurer::Private
         HAlign align;
         QString result;
     };
-    static constexpr qsizetype kClipCacheFrom = 256;   // characters
+    static constexpr qsizetype kClipCacheFrom = 256; // characters
     static constexpr size_t kClipCacheSize = 16;
-    std::vector<Clip> clips;   // most recent last
+    std::vector<Clip> clips; // most recent last
 
     Entry &entry(const QFont &font)
     {
@@ -76,7 +76,8 @@ struct TextMeasurer::Private
                 return e.second;
         }
         QFont ref = font;
-        const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() > 0 ? font.pixelSize() * 0.75 : 8.0;
+        const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() > 0 ? font.pixelSize() * 0.75
+                                                                                           : 8.0;
         ref.setPixelSize(qMax(1, qRound(pt * kRefPixelsPerPoint)));
         ref.setHintingPreference(QFont::PreferNoHinting);
         ref.setKerning(false);
@@ -200,7 +201,7 @@ QString TextMeasurer::clipUncached(const QFont &font, const QString &text, doubl
             bounds.append(i);
     }
     bounds.append(text.size());
-    const qsizetype count = bounds.size() - 1;   // code points
+    const qsizetype count = bounds.size() - 1; // code points
 
     // The text left after dropping `dropped` code points: from the end
     // (left-aligned), from the start (right-aligned), or alternately from
@@ -222,7 +223,7 @@ QString TextMeasurer::clipUncached(const QFont &font, const QString &text, doubl
     // Fewest dropped code points that fit. Widths grow with the text, so a
     // binary search finds the same break as dropping one at a time, with
     // O(log n) measurements instead of O(n).
-    qsizetype lo = 1, hi = count;   // kept(count) is empty and fits
+    qsizetype lo = 1, hi = count; // kept(count) is empty and fits
     while (lo < hi) {
         const qsizetype mid = lo + (hi - lo) / 2;
         if (width(font, kept(mid)) <= limit)

@@ -31,7 +31,7 @@ public:
     ~TextMeasurer();
 
     double width(const QFont &font, const QString &text);
-    double lineHeight(const QFont &font);   // distance between memo lines
+    double lineHeight(const QFont &font); // distance between memo lines
 
     // Word-wraps at blanks (and breaks at newlines) to `widthMm`. A single
     // word wider than the box stays whole on its own line.

@@ -156,7 +156,10 @@ void writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const Output
             for (const QVariantList &row : sheet.rows) {
                 if (row.size() != ncols)
                     throw EngineError(failure(path, QStringLiteral("linha %1 da folha '%2' com %3 valores, esperado %4")
-                                                        .arg(r + 1).arg(sheet.name).arg(row.size()).arg(ncols)));
+                                                        .arg(r + 1)
+                                                        .arg(sheet.name)
+                                                        .arg(row.size())
+                                                        .arg(ncols)));
                 for (int c = 0; c < ncols; ++c) {
                     const QVariant &v = row[c];
                     if (v.isNull())

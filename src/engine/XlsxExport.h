@@ -17,7 +17,12 @@ OutputRules xlsxOutputRules(bool force = false, const QStringList &protectedFile
 
 struct XlsxColumn
 {
-    enum Kind { Text, Integer, Number, Date };
+    enum Kind {
+        Text,
+        Integer,
+        Number,
+        Date
+    };
     QString title;
     Kind kind = Text;
     // Excel display format of the cells (Integer, Number, Date); empty:

@@ -2,11 +2,11 @@
 
 #include "PageSearch.h"
 
+#include "UiServices.h"
 #include "engine/DisplayList.h"
 #include "engine/Report.h"
 #include "engine/ScreenDevice.h"
 #include "engine/ui/PrintJob.h"
-#include "UiServices.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -39,7 +39,7 @@ constexpr int kAllPages = std::numeric_limits<int>::max();
 struct PageViewer::Private
 {
     r20::engine::ScreenDevice device;
-    int current = -1; // 0-based page shown
+    int current = -1;           // 0-based page shown
     bool settingScroll = false; // the viewer moves the scroll bar itself
     PageSearch search;
     int currentMatch = -1;
@@ -48,7 +48,7 @@ struct PageViewer::Private
     bool generating = false; // from the first page shown until the last is made
     bool stepping = false;   // inside the device's generation right now
     bool printing = false;
-    QTimer continuation;     // the next slice of the generation
+    QTimer continuation; // the next slice of the generation
     int generations = 0;
     QString status;
     double scale = 0; // pixels per mm in effect
@@ -442,9 +442,9 @@ QRect PageViewer::pageRectOf(int absolutePageNo) const
     const QSizeF mm = d->device.pageSizeMm();
     // Centred when the pages are smaller than the view, scrolled otherwise.
     const int x = content.width() < view.width() ? (view.width() - content.width()) / 2
-                                                  : -horizontalScrollBar()->value();
+                                                 : -horizontalScrollBar()->value();
     const int y = content.height() < view.height() ? (view.height() - content.height()) / 2
-                                                    : -verticalScrollBar()->value();
+                                                   : -verticalScrollBar()->value();
     return QRect(x + DeadSpace, y + DeadSpace + (absolutePageNo - 1) * pageStride(), int(mm.width() * d->scale),
                  int(mm.height() * d->scale));
 }

@@ -40,7 +40,11 @@ class PageViewer : public QAbstractScrollArea
     Q_OBJECT
 
 public:
-    enum ZoomSetting { zsPageWidth, zsWholePage, zsPercentage };
+    enum ZoomSetting {
+        zsPageWidth,
+        zsWholePage,
+        zsPercentage
+    };
     Q_ENUM(ZoomSetting)
 
     // Pixels of background around the page.

@@ -23,7 +23,6 @@ constexpr int kToolBarHeight = 30;
 constexpr int kBevelHeight = 3;
 constexpr int kToolBarButtonHeight = 26;
 
-
 QFrame *whitePanel(QWidget *parent, const char *name)
 {
     auto *panel = new QFrame(parent);

@@ -50,7 +50,17 @@ QFont plantFont(int pointSize, bool bold = false)
     return f;
 }
 
-enum class Glyph { First, Prior, Next, Last, Print, Exit, Thumbnails, Pdf, Sheet };
+enum class Glyph {
+    First,
+    Prior,
+    Next,
+    Last,
+    Print,
+    Exit,
+    Thumbnails,
+    Pdf,
+    Sheet
+};
 
 // Button images drawn in code: the module ships no image files.
 QIcon glyph(Glyph kind, int size)
@@ -87,16 +97,16 @@ QIcon glyph(Glyph kind, int size)
     case Glyph::Print:
         p.setPen(QPen(ink, 1.5));
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(s * 0.28, s * 0.1, s * 0.44, s * 0.3));   // paper in
+        p.drawRect(QRectF(s * 0.28, s * 0.1, s * 0.44, s * 0.3)); // paper in
         p.setBrush(QColor(160, 160, 160));
         p.drawRoundedRect(QRectF(s * 0.1, s * 0.38, s * 0.8, s * 0.34), 2, 2);
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(s * 0.28, s * 0.6, s * 0.44, s * 0.3));    // paper out
+        p.drawRect(QRectF(s * 0.28, s * 0.6, s * 0.44, s * 0.3)); // paper out
         break;
     case Glyph::Exit: {
         p.setPen(QPen(ink, 1.5));
         p.setBrush(QColor(150, 90, 40));
-        p.drawRect(QRectF(s * 0.15, s * 0.1, s * 0.4, s * 0.8));      // door
+        p.drawRect(QRectF(s * 0.15, s * 0.1, s * 0.4, s * 0.8)); // door
         p.setPen(QPen(QColor(0, 128, 0), 2.5));
         p.drawLine(QPointF(s * 0.45, s * 0.5), QPointF(s * 0.9, s * 0.5));
         QPainterPath head;
@@ -118,7 +128,7 @@ QIcon glyph(Glyph kind, int size)
     case Glyph::Sheet: {
         p.setPen(QPen(ink, 1));
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(s * 0.2, s * 0.05, s * 0.6, s * 0.9));       // the sheet of paper
+        p.drawRect(QRectF(s * 0.2, s * 0.05, s * 0.6, s * 0.9)); // the sheet of paper
         const QColor band = kind == Glyph::Pdf ? QColor(190, 20, 20) : QColor(20, 120, 50);
         p.fillRect(QRectF(s * 0.1, s * 0.55, s * 0.8, s * 0.3), band);
         if (kind == Glyph::Sheet) {
@@ -188,7 +198,6 @@ QLabel *navyLabel(QWidget *parent, const char *name, const QString &caption)
     l->setPalette(pal);
     return l;
 }
-
 
 } // namespace
 
@@ -318,7 +327,8 @@ void TCF_Preview7::closeIfPending()
     if (!m_closePending || ppViewer1->isBusy())
         return;
     m_closePending = false;
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 TCF_Preview7::~TCF_Preview7()
@@ -545,7 +555,8 @@ void TCF_Preview7::NumEdit1Exit(QObject *)
     // Whatever was typed (0, a huge number, a pasted fraction) lands on a
     // page that exists; a page still to be made is waited for.
     const long double typed = std::trunc(NumEdit1->Value());
-    const int page = typed < 1 ? 1 : typed > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(typed);
+    const int page = typed < 1 ? 1 : typed > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                                             : int(typed);
     ppViewer1->gotoPage(page);
     if (NumEdit1->Value() != ppViewer1->absolutePageNo())
         NumEdit1->setValue(ppViewer1->absolutePageNo());

@@ -23,7 +23,7 @@ QToolButton *actionButton(QWidget *parent, const char *name, const QString &capt
     b->setObjectName(QLatin1String(name));
     b->setText(caption);
     b->setToolTip(hint);
-    b->setAutoRaise(true); // flat
+    b->setAutoRaise(true);          // flat
     b->setFocusPolicy(Qt::NoFocus); // a speed button never takes the focus
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFixedSize(65, 26);

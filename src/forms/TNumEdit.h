@@ -24,7 +24,11 @@ class TNumEdit : public QLineEdit
     Q_OBJECT
 
 public:
-    enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+    enum TAlignment {
+        taLeftJustify,
+        taRightJustify,
+        taCenter
+    };
     Q_ENUM(TAlignment)
 
     using NotifyEvent = std::function<void(QObject *sender)>;

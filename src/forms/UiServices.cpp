@@ -87,7 +87,7 @@ SaveFileAnswer UiServices::saveFileName(const SaveFileRequest &request)
         return services().saveFile(request);
     SaveFileAnswer answer;
     answer.filter = request.selectedFilter.isEmpty() && !request.filters.isEmpty() ? request.filters.first()
-                                                                                 : request.selectedFilter;
+                                                                                   : request.selectedFilter;
     answer.path = QFileDialog::getSaveFileName(request.parent, request.caption, request.path,
                                                request.filters.join(QStringLiteral(";;")), &answer.filter);
     return answer;

@@ -32,8 +32,8 @@ struct SaveFileRequest
 {
     QWidget *parent = nullptr; // may be null; not owned
     QString caption;
-    QString path;              // folder and proposed file name
-    QStringList filters;       // "PDF (*.pdf)"...; the first is chosen unless selectedFilter says
+    QString path;        // folder and proposed file name
+    QStringList filters; // "PDF (*.pdf)"...; the first is chosen unless selectedFilter says
     QString selectedFilter;
 };
 

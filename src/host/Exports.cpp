@@ -12,7 +12,8 @@
 namespace {
 // Module initialisation and finalisation, at load and at process end (the
 // library stays resident after dlclose).
-struct ModuleLifetime {
+struct ModuleLifetime
+{
     ModuleLifetime() { r20::runtime::moduleInitialisation(); }
     ~ModuleLifetime() { r20::runtime::moduleFinalisation(); }
 } g_module;

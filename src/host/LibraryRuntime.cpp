@@ -1,7 +1,7 @@
 #include "LibraryRuntime.h"
 
-#include "ConnectionText.h"
 #include "Connection.h"
+#include "ConnectionText.h"
 #include "DeferredInit.h"
 #include "Errors.h"
 #include "Global_Library.h"

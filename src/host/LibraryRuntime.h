@@ -12,7 +12,11 @@
 
 namespace r20::runtime {
 
-enum class State { Loaded, Started, ShutDown };
+enum class State {
+    Loaded,
+    Started,
+    ShutDown
+};
 State state();
 
 // Builds the mapping lists (library load) / releases them (unload).

@@ -109,9 +109,9 @@ __attribute__((visibility("default"))) R20_REGISTER void
 Ex_F_RRastreabilidadeSinteseDesossaV6(int32_t ignored, uint8_t modal);
 __attribute__((visibility("default"))) void LibExit(void);
 __attribute__((visibility("default"))) int R20_GeraPdf(const char *filterText,
-                                                        const char *pdfPath);
+                                                       const char *pdfPath);
 __attribute__((visibility("default"))) int R20_Imprime(const char *filterText, const char *queue,
-                                                        int copies);
+                                                       int copies);
 #endif
 
 #ifdef __cplusplus

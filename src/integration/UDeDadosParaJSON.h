@@ -5,7 +5,15 @@
 
 #include <QString>
 
-enum class TJSONTipoCampo { tpString = 0, tpNumeric, tpInteger, tpBoolean, tpDate, tpDateTime, tpMoney };
+enum class TJSONTipoCampo {
+    tpString = 0,
+    tpNumeric,
+    tpInteger,
+    tpBoolean,
+    tpDate,
+    tpDateTime,
+    tpMoney
+};
 
 class TDeDadosParaJSON
 {

@@ -25,7 +25,8 @@ TDeDadosParaJSON *TMapeamentoLista::find(const QString &key) const
 
 namespace {
 
-struct Row {
+struct Row
+{
     const char *coluna;
     const char *api;
     TJSONTipoCampo tipo;
@@ -159,9 +160,14 @@ const Row kLadoCarcaca[] = {
 };
 
 TMapeamentoLista **const kLists[] = {
-    &MapeamentoEscalaAbate,       &MapeamentoNotaFiscalProdutor, &MapeamentoDadosCarcaca,
-    &MapeamentoPesoCarcacaLote,   &MapeamentoPesoCarcaca,        &MapeamentoCarcacaLote,
-    &MapeamentoVinculoFornecedor, &MapeamentoLadoCarcaca,
+    &MapeamentoEscalaAbate,
+    &MapeamentoNotaFiscalProdutor,
+    &MapeamentoDadosCarcaca,
+    &MapeamentoPesoCarcacaLote,
+    &MapeamentoPesoCarcaca,
+    &MapeamentoCarcacaLote,
+    &MapeamentoVinculoFornecedor,
+    &MapeamentoLadoCarcaca,
 };
 
 } // namespace

@@ -12,9 +12,15 @@ namespace r20::lookup {
 const QStringList &operatorItems()
 {
     static const QStringList items = {
-        QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-        QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-        QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>"),
+        QStringLiteral("Iniciado"),
+        QStringLiteral("Finalizado"),
+        QStringLiteral("Contendo"),
+        QStringLiteral("="),
+        QStringLiteral("<"),
+        QStringLiteral("<="),
+        QStringLiteral(">"),
+        QStringLiteral(">="),
+        QStringLiteral("<>"),
     };
     return items;
 }

@@ -29,7 +29,11 @@ inline const QString SearchParameter = QStringLiteral("VALOR_PESQUISA");
 // "Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>".
 const QStringList &operatorItems();
 
-enum class LetterCase { Upper, Lower, Exact };
+enum class LetterCase {
+    Upper,
+    Lower,
+    Exact
+};
 
 // The comparison part of a condition: `op` is "LIKE" for the three pattern
 // items and the item's own text otherwise; `value` is what is bound.

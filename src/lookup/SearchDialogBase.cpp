@@ -232,8 +232,7 @@ void SearchDialogBase::search(const QString &extraLine, bool allowConfirm)
     const QString column = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
     const SearchCondition condition =
         buildCondition(connection().dialect(), column, m_columnTypes.value(column, FieldType::Auto),
-                       letterCase(), ComboBox2->currentIndex() >= 0 ? ComboBox2->currentText()
-                                                                    : QString(),
+                       letterCase(), ComboBox2->currentIndex() >= 0 ? ComboBox2->currentText() : QString(),
                        Word_Search->text());
     replaceCondition(m_sql, condition.line);
     if (!extraLine.isNull())

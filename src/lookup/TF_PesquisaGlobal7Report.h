@@ -46,7 +46,12 @@ class TF_PesquisaGlobal7Report : public r20::lookup::SearchDialogBase
     Q_OBJECT
 public:
     // Fixed columns of the grid's view, in order.
-    enum GridColumn { grdColunSelecionado = 0, FirstDataColumn = 1, LastDataColumn = 9, grdAtivo = 10 };
+    enum GridColumn {
+        grdColunSelecionado = 0,
+        FirstDataColumn = 1,
+        LastDataColumn = 9,
+        grdAtivo = 10
+    };
     static constexpr int GridColumnCount = 11;
 
     explicit TF_PesquisaGlobal7Report(QWidget *parent = nullptr);

@@ -7,7 +7,7 @@
 namespace r20::engine {
 class Report;
 class RowSource;
-}
+} // namespace r20::engine
 
 namespace r20::reports {
 

@@ -172,8 +172,7 @@ formularioFiltrado(const QString &filterText, TF_RRastreabilidadeSinteseDesossaV
         } else if (name == QLatin1String("XLSX")) {
             if (saida)
                 saida->xlsx = value;
-        }
-        else
+        } else
             throw GeneralError(QStringLiteral("Filtro desconhecido: '%1'").arg(name));
     }
     f.cbFiltrarDataAbateClick(nullptr);

@@ -311,10 +311,10 @@ void TF_RRastreabilidadeSinteseDesossaV6::criaControles()
     ChkOpsSemSaida->setChecked(true);
     ChkOpsSemSaida->setVisible(false);
 
-    QWidget *ordem[] = {dblLinhaProducao, dtDataInicio,     dtDataFim,        cbFiltrarDataProducao,
-                        dtDataAbateInicio, dtDataAbateFim,  cbFiltrarDataAbate, cbTraseiro,
-                        cbPontaAgulha,    cbDianteiro,      edtOrdemProducao, edtDestinos,
-                        edtProduto,       chkTotalizarPorHabilitacao, chkAssinaturas, ChkOpsSemSaida};
+    QWidget *ordem[] = {dblLinhaProducao, dtDataInicio, dtDataFim, cbFiltrarDataProducao,
+                        dtDataAbateInicio, dtDataAbateFim, cbFiltrarDataAbate, cbTraseiro,
+                        cbPontaAgulha, cbDianteiro, edtOrdemProducao, edtDestinos,
+                        edtProduto, chkTotalizarPorHabilitacao, chkAssinaturas, ChkOpsSemSaida};
     for (size_t i = 1; i < std::size(ordem); ++i)
         QWidget::setTabOrder(ordem[i - 1], ordem[i]);
 
@@ -460,7 +460,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::HabilitaDataAbate(bool enabled)
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::habilitaPar(QDateEdit *inicio, QDateEdit *fim,
-                                                       qint16 &flag, bool enabled)
+                                                      qint16 &flag, bool enabled)
 {
     for (QDateEdit *e : {inicio, fim}) {
         e->setEnabled(enabled);
@@ -578,7 +578,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::lerDataEmissao()
 // ---------------------------------------------------------------- data sets
 
 void TF_RRastreabilidadeSinteseDesossaV6::bindEntradas(r20::Query &q, int op,
-                                                        const QDateTime &dataProducao) const
+                                                       const QDateTime &dataProducao) const
 {
     q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
     q.bindInt32(QStringLiteral("AGRUPAR_HABILITACAO"), AgrupaEntradasPorHabilitacao());
@@ -993,7 +993,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::b_pesquisaDestinoClick(QObject *)
 void TF_RRastreabilidadeSinteseDesossaV6::edtDestinosExit(QObject *)
 {
     lblDestinos->setText(edtDestinos->toPlainText().trimmed().isEmpty() ? QStringLiteral("<Todos>")
-                                                                         : QString());
+                                                                        : QString());
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick(QObject *)

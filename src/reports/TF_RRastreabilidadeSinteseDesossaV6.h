@@ -29,7 +29,7 @@ class Band;
 class Document;
 class Report;
 struct PdfOptions;
-}
+} // namespace r20::engine
 namespace r20::reports {
 class ClientDataSetRowSource;
 }
@@ -121,9 +121,9 @@ public:
     // spreadsheet, or a PDF and a spreadsheet of the same data.
     struct Exportacao
     {
-        QString pdf;        // empty: no PDF
-        bool pdfA = false;  // the PDF as PDF/A-1b with its metadata
-        QString xlsx;       // empty: no spreadsheet
+        QString pdf;         // empty: no PDF
+        bool pdfA = false;   // the PDF as PDF/A-1b with its metadata
+        QString xlsx;        // empty: no spreadsheet
         bool forcar = false; // replace a file of another kind (never the plant's)
     };
     // Checks every path before anything runs (as geraPdf), prepares the

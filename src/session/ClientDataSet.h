@@ -35,7 +35,12 @@ namespace r20 {
 class Query;
 }
 
-enum class ProviderFlag { InUpdate = 0x1, InWhere = 0x2, InKey = 0x4, Hidden = 0x8 };
+enum class ProviderFlag {
+    InUpdate = 0x1,
+    InWhere = 0x2,
+    InKey = 0x4,
+    Hidden = 0x8
+};
 Q_DECLARE_FLAGS(ProviderFlags, ProviderFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ProviderFlags)
 
@@ -56,7 +61,8 @@ enum class FieldType {
 // The QMetaType a field of this type delivers (Auto -> UnknownType).
 QMetaType::Type metaTypeOf(FieldType type);
 
-struct ColumnType {
+struct ColumnType
+{
     QString name; // compared without regard to case
     FieldType type;
 };

@@ -9,7 +9,7 @@ namespace {
 int g_serial = 0;
 // Current action; 0 is never one, so a connection's first use always checks.
 quint64 g_action = 1;
-}
+} // namespace
 
 Connection::Connection(const QString &objectName, QObject *parent)
     : QObject(parent), m_objectName(objectName)
@@ -144,7 +144,7 @@ QSqlDatabase Connection::sqlDatabase() const
 {
     if (m_broken)
         throw GeneralError(QStringLiteral(
-            "%1: the connection to the database server was lost and could not be reopened")
+                               "%1: the connection to the database server was lost and could not be reopened")
                                .arg(objectName()));
     if (!connected())
         throw GeneralError(QStringLiteral("%1: the connection is not open").arg(objectName()));

@@ -131,7 +131,7 @@ void InsereClausulaIn(int chave, const TaggedValue &dados)
         // The staging column holds 4000 characters on every backend; a
         // longer text gets the same message on both, before any driver.
         const QString text = dados.toString();
-        qsizetype characters = 0;   // code points, as the server counts them
+        qsizetype characters = 0; // code points, as the server counts them
         for (const QChar c : text)
             characters += c.isLowSurrogate() ? 0 : 1;
         if (text.contains(QChar(u'\0')))

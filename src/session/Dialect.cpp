@@ -4,8 +4,8 @@
 #include "PostgresDialect.h"
 #include "SqliteDialect.h"
 
-#include "planterror.h"
 #include "plantdates.h"
+#include "planterror.h"
 #include "plantserver.h"
 #include "plantsession.h"
 

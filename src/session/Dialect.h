@@ -19,7 +19,10 @@ class QSqlDatabase;
 
 namespace r20 {
 
-enum class Backend { Sqlite, Postgresql };
+enum class Backend {
+    Sqlite,
+    Postgresql
+};
 
 class Dialect
 {

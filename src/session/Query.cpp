@@ -130,7 +130,8 @@ void refuseNulCharacters(const QString &sql, const QStringList &names, const QHa
         const QVariant v = values.value(nameKey(n));
         if (v.metaType().id() == QMetaType::QString && v.toString().contains(QChar(u'\0')))
             throw GeneralError(QStringLiteral("O valor do parâmetro '%1' contém o caractere nulo (U+0000), "
-                                              "que o banco de dados não aceita.").arg(n));
+                                              "que o banco de dados não aceita.")
+                                   .arg(n));
     }
 }
 

@@ -88,7 +88,7 @@ private:
     QSqlQuery m_query;
     const Dialect *m_dialect;
     QString m_sql;
-    QStringList m_names; // one per occurrence, as written
+    QStringList m_names;               // one per occurrence, as written
     QHash<QString, QVariant> m_values; // by upper-case name
     QString m_executed;
     QString m_prepared; // text m_query is prepared with, empty when none

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 
-
 namespace r20::sqltext {
 namespace {
 
@@ -10,9 +9,16 @@ bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
 
-enum class Kind { Code, Literal, QuotedIdent, LineComment, BlockComment };
+enum class Kind {
+    Code,
+    Literal,
+    QuotedIdent,
+    LineComment,
+    BlockComment
+};
 
-struct Segment {
+struct Segment
+{
     Kind kind;
     QString text;
 };
@@ -127,9 +133,7 @@ QString translateRoutines(const QString &sql, const RoutineTable &table)
         qsizetype i = 0;
         while (i < n) {
             const QChar c = t.at(i);
-            const bool startsName = isIdentStart(c) && (i == 0 || (!isIdentChar(t.at(i - 1))
-                                                                   && t.at(i - 1) != u'.'
-                                                                   && t.at(i - 1) != u':'));
+            const bool startsName = isIdentStart(c) && (i == 0 || (!isIdentChar(t.at(i - 1)) && t.at(i - 1) != u'.' && t.at(i - 1) != u':'));
             if (!startsName) {
                 out.append(c);
                 ++i;

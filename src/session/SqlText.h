@@ -19,7 +19,8 @@ QString toPositional(const QString &sql, QStringList *namesInOrder);
 // backend. When `bareCall` is set and the name is not followed by '(',
 // "()" is appended (functions without arguments are called without
 // parentheses in the statements as written).
-struct RoutineSpelling {
+struct RoutineSpelling
+{
     QString sql;
     bool bareCall = false;
 };

@@ -14,12 +14,12 @@ public:
     enum Type : quint16 {
         Empty = 0,
         Null = 1,
-        SmallInt = 2,  // 16-bit signed
-        Integer = 3,   // 32-bit signed
-        Single = 4,    // 32-bit float
-        Double = 5,    // 64-bit float
-        Currency = 6,  // fixed point, 4 decimals; payload held as double
-        Date = 7,      // date-time; payload held as a local QDateTime
+        SmallInt = 2, // 16-bit signed
+        Integer = 3,  // 32-bit signed
+        Single = 4,   // 32-bit float
+        Double = 5,   // 64-bit float
+        Currency = 6, // fixed point, 4 decimals; payload held as double
+        Date = 7,     // date-time; payload held as a local QDateTime
         OleStr = 8,
         Dispatch = 9,
         ErrorCode = 10,

@@ -37,13 +37,13 @@ inline void addBackendRows(const char *suffix = "")
 
 // Call at the start of a test body for a postgresql row: skips when no
 // server is configured outside CI, fails inside CI.
-#define R20_REQUIRE_BACKEND(backend)                                                              \
-    do {                                                                                          \
-        if ((backend) == QLatin1String("postgresql") && r20test::postgresAdminUrl().isEmpty()) {  \
-            if (r20test::inCi())                                                                  \
-                QFAIL("CI=true but R20_PG_URL is not set: PostgreSQL tests must run in CI");      \
-            QSKIP("R20_PG_URL not set: no PostgreSQL server for this run");                       \
-        }                                                                                         \
+#define R20_REQUIRE_BACKEND(backend)                                                             \
+    do {                                                                                         \
+        if ((backend) == QLatin1String("postgresql") && r20test::postgresAdminUrl().isEmpty()) { \
+            if (r20test::inCi())                                                                 \
+                QFAIL("CI=true but R20_PG_URL is not set: PostgreSQL tests must run in CI");     \
+            QSKIP("R20_PG_URL not set: no PostgreSQL server for this run");                      \
+        }                                                                                        \
     } while (0)
 
 } // namespace r20test

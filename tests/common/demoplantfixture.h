@@ -36,13 +36,15 @@
 
 namespace r20test {
 
-class DemoPlantFixture {
+class DemoPlantFixture
+{
 public:
     // demoData false gives an empty plant (schema only). Options default to
     // scale 1, seed 20 and today's date; pass today for stable figures.
     explicit DemoPlantFixture(const QString &backend, const r20db::DemoOptions &options = {},
                               bool demoData = true)
-        : m_backend(backend) {
+        : m_backend(backend)
+    {
         static int counter = 0;
         const QString tag = QStringLiteral("%1_%2_%3")
                                 .arg(QCoreApplication::applicationPid())
@@ -92,7 +94,8 @@ public:
         }
     }
 
-    ~DemoPlantFixture() {
+    ~DemoPlantFixture()
+    {
         for (const QString &name : std::as_const(m_sessions))
             QSqlDatabase::removeDatabase(name);
         if (QSqlDatabase::contains(m_adminConnection)) {
@@ -137,7 +140,8 @@ public:
     // A session as the library sets one up: opened as the login user,
     // prepared, role valto_user (PostgreSQL), language settings and the
     // given current company. Throws r20db::PlantError.
-    QSqlDatabase openSession(const QString &connectionName, int company = 1) {
+    QSqlDatabase openSession(const QString &connectionName, int company = 1)
+    {
         QSqlDatabase db =
             r20db::PlantServer::parse(m_serverName).open(connectionName, m_user, m_password);
         m_sessions << connectionName;
@@ -148,9 +152,9 @@ public:
             sqlite ? QStringList{QStringLiteral("SELECT set_nls_parameters()"),
                                  QStringLiteral("SELECT pkg_valto_set_empresa(%1)").arg(company)}
                    : QStringList{
-                         QStringLiteral("SET ROLE valto_user"),
-                         QStringLiteral("SELECT valto.set_nls_parameters()"),
-                         QStringLiteral("SELECT valto.pkg_valto_set_empresa(%1)").arg(company)};
+                       QStringLiteral("SET ROLE valto_user"),
+                       QStringLiteral("SELECT valto.set_nls_parameters()"),
+                       QStringLiteral("SELECT valto.pkg_valto_set_empresa(%1)").arg(company)};
         for (const QString &sql : setup)
             if (!q.exec(sql))
                 throw r20db::PlantError(sql + QStringLiteral(": ") + q.lastError().text());
@@ -158,7 +162,8 @@ public:
     }
 
 private:
-    void build(QSqlDatabase &db, const r20db::DemoOptions &options, bool demoData) {
+    void build(QSqlDatabase &db, const r20db::DemoOptions &options, bool demoData)
+    {
         r20db::createPlantSchema(db);
         if (demoData)
             r20db::generateDemoPlant(db, options);

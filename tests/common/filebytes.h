@@ -10,18 +10,21 @@
 
 namespace r20test {
 
-inline QByteArray readBytes(const QString &path) {
+inline QByteArray readBytes(const QString &path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-inline bool writeBytes(const QString &path, const QByteArray &bytes) {
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // -1 for anything pdfinfo refuses (a cut or damaged file).
-inline int pdfPages(const QString &path) {
+inline int pdfPages(const QString &path)
+{
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {path});
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)

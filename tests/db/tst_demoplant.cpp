@@ -36,14 +36,17 @@ const char kOutputs[] =
     "LEFT JOIN VALTO_VEN.ORDEM_VENDA o ON o.ID_ORDEM_VENDA = i.ID_ORDEM_VENDA "
     "LEFT JOIN VALTO_PEC.DESTINO_ABATE d ON d.ID_DESTINO_ABATE = o.ID_DESTINO_ABATE ";
 
-QString weighed(const char *where) {
+QString weighed(const char *where)
+{
     return QStringLiteral("SELECT count(*) ") + QLatin1String(kWeighed) + QLatin1String(where);
 }
-QString outputs(const char *where) {
+QString outputs(const char *where)
+{
     return QStringLiteral("SELECT count(*) ") + QLatin1String(kOutputs) + QLatin1String(where);
 }
 
-qint64 count(QSqlDatabase &db, const QString &sql) {
+qint64 count(QSqlDatabase &db, const QString &sql)
+{
     QSqlQuery q(db);
     if (!q.exec(sql) || !q.next())
         throw r20db::PlantError(q.lastError().text() + QStringLiteral(" in ") + sql);
@@ -51,7 +54,8 @@ qint64 count(QSqlDatabase &db, const QString &sql) {
 }
 
 // A digest of whole tables, read in key order, values as text.
-QByteArray digest(QSqlDatabase &db, const QStringList &tables) {
+QByteArray digest(QSqlDatabase &db, const QStringList &tables)
+{
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (const QString &name : tables) {
         const r20db::TableDef *t = r20db::findTable(name);
@@ -82,12 +86,14 @@ QByteArray digest(QSqlDatabase &db, const QStringList &tables) {
 
 } // namespace
 
-class TestDemoPlant : public QObject {
+class TestDemoPlant : public QObject
+{
     Q_OBJECT
 
     std::map<QString, std::unique_ptr<r20test::DemoPlantFixture>> m_plants;
 
-    r20test::DemoPlantFixture &plantFor(const QString &backend) {
+    r20test::DemoPlantFixture &plantFor(const QString &backend)
+    {
         auto &p = m_plants[backend];
         if (!p)
             p = std::make_unique<r20test::DemoPlantFixture>(backend,
@@ -108,7 +114,8 @@ private slots:
     void scaleGrowsThePlant();
 };
 
-void TestDemoPlant::hasRowsForEveryBranch_data() {
+void TestDemoPlant::hasRowsForEveryBranch_data()
+{
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("atLeast");
@@ -131,10 +138,7 @@ void TestDemoPlant::hasRowsForEveryBranch_data() {
                            "WHERE TIPO_PROCESSO = 'D'"),
             2);
         row("orders with outputs on several dates",
-            QStringLiteral("SELECT count(*) FROM (SELECT l.ID_TABELA_PCP ") +
-                QLatin1String(kOutputs) +
-                QStringLiteral(
-                    "GROUP BY l.ID_TABELA_PCP HAVING count(DISTINCT l.DATA_PRODUCAO) > 1) x"));
+            QStringLiteral("SELECT count(*) FROM (SELECT l.ID_TABELA_PCP ") + QLatin1String(kOutputs) + QStringLiteral("GROUP BY l.ID_TABELA_PCP HAVING count(DISTINCT l.DATA_PRODUCAO) > 1) x"));
         row("outputs with destination and country",
             outputs("WHERE o.ID_DESTINO_ABATE IS NOT NULL AND o.PAIS_DESTINO IS NOT NULL"));
         row("outputs of several enablements",
@@ -155,9 +159,8 @@ void TestDemoPlant::hasRowsForEveryBranch_data() {
         row("products with long descriptions", outputs("WHERE length(p.DESCRICAO) > 80"));
         row("preservation without description", outputs("WHERE p.ID_TIPO_CONSERVACAO = 3"));
         row("orders with weighings but no output lots",
-            QStringLiteral("SELECT count(DISTINCT tp.ID_TABELA_PCP) ") + QLatin1String(kWeighed) +
-                QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM VALTO_PCP.LOTE_ENTRADA x WHERE "
-                               "x.ID_TABELA_PCP = tp.ID_TABELA_PCP)"),
+            QStringLiteral("SELECT count(DISTINCT tp.ID_TABELA_PCP) ") + QLatin1String(kWeighed) + QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM VALTO_PCP.LOTE_ENTRADA x WHERE "
+                                                                                                                  "x.ID_TABELA_PCP = tp.ID_TABELA_PCP)"),
             2);
         row("orders with neither weighings nor outputs",
             QStringLiteral(
@@ -277,7 +280,8 @@ void TestDemoPlant::hasRowsForEveryBranch_data() {
     }
 }
 
-void TestDemoPlant::hasRowsForEveryBranch() {
+void TestDemoPlant::hasRowsForEveryBranch()
+{
     QFETCH(QString, backend);
     QFETCH(QString, sql);
     QFETCH(int, atLeast);
@@ -292,7 +296,8 @@ void TestDemoPlant::hasRowsForEveryBranch() {
     QVERIFY2(n >= atLeast, qPrintable(QStringLiteral("%1 rows").arg(n)));
 }
 
-void TestDemoPlant::periodEndsOnTheDayGiven() {
+void TestDemoPlant::periodEndsOnTheDayGiven()
+{
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     auto &plant = plantFor(backend);
@@ -303,8 +308,8 @@ void TestDemoPlant::periodEndsOnTheDayGiven() {
                 "SELECT min(tp.DATA_PROGRAMACAO), max(tp.DATA_PROGRAMACAO) FROM "
                 "VALTO_PCP.TABELA_PCP tp "
                 "JOIN VALTO_PCP.LINHA_PRODUCAO lp ON lp.ID_LINHA_PRODUCAO = tp.ID_LINHA_PRODUCAO "
-                "WHERE lp.TIPO_PROCESSO = 'D'")) &&
-            q.next());
+                "WHERE lp.TIPO_PROCESSO = 'D'"))
+            && q.next());
     auto day = [&](int c) {
         const QVariant v = q.value(c);
         return v.metaType().id() == QMetaType::QDateTime
@@ -323,7 +328,8 @@ void TestDemoPlant::periodEndsOnTheDayGiven() {
         qint64(0));
 }
 
-void TestDemoPlant::companiesHaveLogos() {
+void TestDemoPlant::companiesHaveLogos()
+{
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     auto &plant = plantFor(backend);
@@ -341,7 +347,8 @@ void TestDemoPlant::companiesHaveLogos() {
     QVERIFY(png.size() > 200);
 }
 
-void TestDemoPlant::samePlantOnBothBackends() {
+void TestDemoPlant::samePlantOnBothBackends()
+{
     R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
     auto &lite = plantFor(QStringLiteral("sqlite"));
     auto &pg = plantFor(QStringLiteral("postgresql"));
@@ -354,7 +361,8 @@ void TestDemoPlant::samePlantOnBothBackends() {
     QCOMPARE(digest(a, tables), digest(b, tables));
 }
 
-void TestDemoPlant::seedDecidesThePlant() {
+void TestDemoPlant::seedDecidesThePlant()
+{
     const QStringList tables = {QStringLiteral("VALTO_PCP.LOTE_ENTRADA"),
                                 QStringLiteral("VALTO_PEC.PESAGEM_DESOSSA")};
     r20test::DemoPlantFixture first(QStringLiteral("sqlite"), r20db::DemoOptions{1, 7, kToday});
@@ -368,7 +376,8 @@ void TestDemoPlant::seedDecidesThePlant() {
     QVERIFY(digest(sa, tables) != digest(sc, tables));
 }
 
-void TestDemoPlant::scaleGrowsThePlant() {
+void TestDemoPlant::scaleGrowsThePlant()
+{
     r20test::DemoPlantFixture small(QStringLiteral("sqlite"), r20db::DemoOptions{1, 20, kToday});
     r20test::DemoPlantFixture larger(QStringLiteral("sqlite"), r20db::DemoOptions{3, 20, kToday});
     QVERIFY(small.ok() && larger.ok());
@@ -378,8 +387,7 @@ void TestDemoPlant::scaleGrowsThePlant() {
         "SELECT count(*) FROM VALTO_PCP.TABELA_PCP tp JOIN VALTO_PCP.LINHA_PRODUCAO lp "
         "ON lp.ID_LINHA_PRODUCAO = tp.ID_LINHA_PRODUCAO WHERE lp.TIPO_PROCESSO = 'D'");
     QCOMPARE(count(b, orders), 3 * count(a, orders));
-    QVERIFY(count(b, QStringLiteral("SELECT count(*) FROM VALTO_PEC.PESAGEM_DESOSSA")) >
-            2 * count(a, QStringLiteral("SELECT count(*) FROM VALTO_PEC.PESAGEM_DESOSSA")));
+    QVERIFY(count(b, QStringLiteral("SELECT count(*) FROM VALTO_PEC.PESAGEM_DESOSSA")) > 2 * count(a, QStringLiteral("SELECT count(*) FROM VALTO_PEC.PESAGEM_DESOSSA")));
 }
 
 QTEST_GUILESS_MAIN(TestDemoPlant)

@@ -97,9 +97,9 @@ private slots:
     void entriesFollowTheirRules();
 };
 
-#define R20_SESSION(var, backend)                                                                 \
-    R20_REQUIRE_BACKEND(backend);                                                                 \
-    r20test::LibrarySession var(backend, r20db::DemoOptions{1, 20, kToday});                      \
+#define R20_SESSION(var, backend)                                            \
+    R20_REQUIRE_BACKEND(backend);                                            \
+    r20test::LibrarySession var(backend, r20db::DemoOptions{1, 20, kToday}); \
     QVERIFY2(var.ok(), qPrintable(var.error()))
 
 void TestPlantQueries::mainReportCoversBothBranches()
@@ -156,10 +156,7 @@ void TestPlantQueries::entriesFollowTheirRules()
     QSet<QString> detalhadas, agrupadas, habilitacoes;
     int porProduto = 0;
     for (const auto &[op, data] : std::as_const(ordens)) {
-        QVariantMap p{{"DATA_PRODUCAO", data},     {"CODIGO_PRODUTO", 0},
-                      {"ID_TABELA_PCP", op}, {"ID_LINHA_PRODUCAO", 0},
-                      {"FILTRAR_DATA_ABATE", 0},   {"DATA_ABATE_INICIAL", kToday},
-                      {"DATA_ABATE_FINAL_SEGUINTE", kToday}, {"FILTRAR_DESTINO", 0}};
+        QVariantMap p{{"DATA_PRODUCAO", data}, {"CODIGO_PRODUTO", 0}, {"ID_TABELA_PCP", op}, {"ID_LINHA_PRODUCAO", 0}, {"FILTRAR_DATA_ABATE", 0}, {"DATA_ABATE_INICIAL", kToday}, {"DATA_ABATE_FINAL_SEGUINTE", kToday}, {"FILTRAR_DESTINO", 0}};
         p.insert(QStringLiteral("AGRUPAR_HABILITACAO"), 0);
         for (const QVariantMap &e : rows(sql::relEntradas(), p)) {
             const QString d = e.value(QStringLiteral("DESCRICAO")).toString();

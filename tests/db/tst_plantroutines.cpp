@@ -11,7 +11,8 @@
 namespace {
 
 // Runs one SELECT on the session and returns its first column.
-QVariant selectOne(QSqlDatabase &db, const QString &sql, const QVariantList &values = {}) {
+QVariant selectOne(QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
+{
     QSqlQuery q(db);
     if (!q.prepare(sql))
         throw r20db::PlantError(sql + QStringLiteral(": ") + q.lastError().text());
@@ -22,24 +23,29 @@ QVariant selectOne(QSqlDatabase &db, const QString &sql, const QVariantList &val
     return q.value(0);
 }
 
-QString routine(const QString &backend, const QString &schema, const QString &name) {
+QString routine(const QString &backend, const QString &schema, const QString &name)
+{
     return backend == QLatin1String("sqlite") ? name : schema + QLatin1Char('.') + name;
 }
 
 // One row per backend and case: "<backend>: <case>".
-template <typename F> void perBackend(F addCases) {
+template <typename F>
+void perBackend(F addCases)
+{
     for (const char *b : {"sqlite", "postgresql"})
         addCases(QString::fromLatin1(b));
 }
 
 } // namespace
 
-class TestPlantRoutines : public QObject {
+class TestPlantRoutines : public QObject
+{
     Q_OBJECT
 
 public:
     // One empty plant per backend, shared by the tests that only read.
-    QSqlDatabase sharedSession(const QString &backend) {
+    QSqlDatabase sharedSession(const QString &backend)
+    {
         auto &plant = m_plants[backend];
         if (!plant)
             plant =
@@ -79,7 +85,8 @@ private slots:
     void sqliteRefusesDatesInAnotherForm();
 };
 
-void TestPlantRoutines::traceabilityCodes_data() {
+void TestPlantRoutines::traceabilityCodes_data()
+{
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("function"); // formata or reformata
     QTest::addColumn<QVariant>("company");
@@ -128,7 +135,8 @@ void TestPlantRoutines::traceabilityCodes_data() {
     });
 }
 
-void TestPlantRoutines::traceabilityCodes() {
+void TestPlantRoutines::traceabilityCodes()
+{
     QFETCH(QString, backend);
     QFETCH(QString, function);
     QFETCH(QVariant, company);
@@ -163,7 +171,8 @@ void TestPlantRoutines::traceabilityCodes() {
         QCOMPARE(result.toString(), expected.toString());
 }
 
-void TestPlantRoutines::currentCompany() {
+void TestPlantRoutines::currentCompany()
+{
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     r20test::DemoPlantFixture plant(backend, {}, false);
@@ -196,7 +205,8 @@ void TestPlantRoutines::currentCompany() {
     QSqlDatabase::removeDatabase(QStringLiteral("company_b"));
 }
 
-void TestPlantRoutines::toCharFm9090_data() {
+void TestPlantRoutines::toCharFm9090_data()
+{
     QTest::addColumn<QString>("backend");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("expected");
@@ -218,7 +228,8 @@ void TestPlantRoutines::toCharFm9090_data() {
     });
 }
 
-void TestPlantRoutines::toCharFm9090() {
+void TestPlantRoutines::toCharFm9090()
+{
     QFETCH(QString, backend);
     QFETCH(double, value);
     QFETCH(QString, expected);
@@ -231,7 +242,8 @@ void TestPlantRoutines::toCharFm9090() {
     QCOMPARE(text.toString(), expected);
 }
 
-void TestPlantRoutines::accentAwareCase() {
+void TestPlantRoutines::accentAwareCase()
+{
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     r20test::DemoPlantFixture plant(backend, {}, false);
@@ -257,7 +269,8 @@ void TestPlantRoutines::accentAwareCase() {
         0);
 }
 
-void TestPlantRoutines::truncDropsTheTime() {
+void TestPlantRoutines::truncDropsTheTime()
+{
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     r20test::DemoPlantFixture plant(backend, {}, false);
@@ -291,7 +304,8 @@ void TestPlantRoutines::truncDropsTheTime() {
     }
 }
 
-void TestPlantRoutines::clockSessionUserAndDual() {
+void TestPlantRoutines::clockSessionUserAndDual()
+{
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     r20test::DemoPlantFixture plant(backend, {}, false);
@@ -316,7 +330,8 @@ void TestPlantRoutines::clockSessionUserAndDual() {
     QCOMPARE(selectOne(db, QStringLiteral("SELECT count(*) FROM DUAL")).toInt(), 1);
 }
 
-void TestPlantRoutines::serverInAnotherZoneReadsLocalClock() {
+void TestPlantRoutines::serverInAnotherZoneReadsLocalClock()
+{
     R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
     r20test::DemoPlantFixture plant(QStringLiteral("postgresql"), {}, false);
     QVERIFY2(plant.ok(), qPrintable(plant.error()));
@@ -336,7 +351,8 @@ void TestPlantRoutines::serverInAnotherZoneReadsLocalClock() {
             QStringLiteral("server %1, drift %2 s").arg(server.toString(Qt::ISODate)).arg(drift)));
 }
 
-void TestPlantRoutines::dayFirstDateTextsAfterNls() {
+void TestPlantRoutines::dayFirstDateTextsAfterNls()
+{
     // The order search writes its dates as 'dd/mm/yyyy' texts into the statement.
     R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
     r20test::DemoPlantFixture plant(QStringLiteral("postgresql"), {}, false);
@@ -347,7 +363,8 @@ void TestPlantRoutines::dayFirstDateTextsAfterNls() {
              QDateTime(QDate(2026, 12, 5), QTime(0, 0)));
 }
 
-void TestPlantRoutines::permittedCompanies() {
+void TestPlantRoutines::permittedCompanies()
+{
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     r20test::DemoPlantFixture plant(backend);
@@ -370,12 +387,13 @@ void TestPlantRoutines::permittedCompanies() {
     // The production-line list reads through it.
     QVERIFY(q.exec(QStringLiteral(
                 "SELECT count(*) FROM VALTO_PCP.linha_producao l WHERE l.ativa = 1 AND "
-                "l.codigo_empresa IN (SELECT codigo_empresa FROM VALTO.empresas_permitidas)")) &&
-            q.next());
+                "l.codigo_empresa IN (SELECT codigo_empresa FROM VALTO.empresas_permitidas)"))
+            && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
 }
 
-void TestPlantRoutines::loginUserReadsNothingWithoutTheRole() {
+void TestPlantRoutines::loginUserReadsNothingWithoutTheRole()
+{
     R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
     r20test::DemoPlantFixture plant(QStringLiteral("postgresql"), {}, false);
     QVERIFY2(plant.ok(), qPrintable(plant.error()));
@@ -401,7 +419,8 @@ void TestPlantRoutines::loginUserReadsNothingWithoutTheRole() {
     QSqlDatabase::removeDatabase(QStringLiteral("norole"));
 }
 
-void TestPlantRoutines::emptySchemaLoads() {
+void TestPlantRoutines::emptySchemaLoads()
+{
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     r20test::DemoPlantFixture plant(backend, {}, false);
@@ -419,7 +438,8 @@ void TestPlantRoutines::emptySchemaLoads() {
     QCOMPARE(r20db::inspectPlant(admin), r20db::PlantState::OwnPlant);
 }
 
-void TestPlantRoutines::sqliteRefusesDatesInAnotherForm() {
+void TestPlantRoutines::sqliteRefusesDatesInAnotherForm()
+{
     // Qt's default binding of a QDateTime would not sort as a date: refused at the door.
     r20test::DemoPlantFixture plant(QStringLiteral("sqlite"), {}, false);
     QVERIFY2(plant.ok(), qPrintable(plant.error()));

@@ -9,7 +9,8 @@
 
 using r20db::PlantServer;
 
-class TestPlantServer : public QObject {
+class TestPlantServer : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -29,7 +30,8 @@ private slots:
     void sqliteDateForms();
 };
 
-void TestPlantServer::parsesSpecifications_data() {
+void TestPlantServer::parsesSpecifications_data()
+{
     QTest::addColumn<QString>("serverText");
     QTest::addColumn<bool>("postgres");
     QTest::addColumn<QString>("path"); // SQLite file
@@ -87,7 +89,8 @@ void TestPlantServer::parsesSpecifications_data() {
                                  << "";
 }
 
-void TestPlantServer::parsesSpecifications() {
+void TestPlantServer::parsesSpecifications()
+{
     QFETCH(QString, serverText);
     QFETCH(bool, postgres);
     const PlantServer s = PlantServer::parse(serverText);
@@ -100,7 +103,8 @@ void TestPlantServer::parsesSpecifications() {
     QTEST(s.password, "password");
 }
 
-void TestPlantServer::rejectsMalformedSpecifications_data() {
+void TestPlantServer::rejectsMalformedSpecifications_data()
+{
     QTest::addColumn<QString>("serverText");
     QTest::addColumn<QString>("messagePart");
     QTest::newRow("empty") << ""
@@ -119,7 +123,8 @@ void TestPlantServer::rejectsMalformedSpecifications_data() {
                                        << "porta";
 }
 
-void TestPlantServer::rejectsMalformedSpecifications() {
+void TestPlantServer::rejectsMalformedSpecifications()
+{
     QFETCH(QString, serverText);
     QFETCH(QString, messagePart);
     try {
@@ -130,7 +135,8 @@ void TestPlantServer::rejectsMalformedSpecifications() {
     }
 }
 
-void TestPlantServer::displayTextNeverShowsThePassword() {
+void TestPlantServer::displayTextNeverShowsThePassword()
+{
     const PlantServer s =
         PlantServer::parse(QStringLiteral("postgresql://ana:Sup3rS3creto@h:5433/valto"));
     QVERIFY(!s.displayText().contains(QLatin1String("Sup3rS3creto")));
@@ -144,12 +150,15 @@ void TestPlantServer::displayTextNeverShowsThePassword() {
     }
 }
 
-void TestPlantServer::redactsPasswords_data() {
+void TestPlantServer::redactsPasswords_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("user-info") << "postgresql://ana:s3cr@h/valto" << "postgresql://ana:***@h/valto";
+    QTest::newRow("user-info") << "postgresql://ana:s3cr@h/valto"
+                               << "postgresql://ana:***@h/valto";
     QTest::newRow("password with '/', '?' and '@'")
-        << "postgresql://ana:a/b?c@d@h/valto" << "postgresql://ana:***@h/valto";
+        << "postgresql://ana:a/b?c@d@h/valto"
+        << "postgresql://ana:***@h/valto";
     QTest::newRow("query item") << "postgresql:///valto?host=/tmp&password=s3cr&port=5"
                                 << "postgresql:///valto?host=/tmp&password=***&port=5";
     QTest::newRow("query item first, in capitals") << "postgres://h/v?PASSWORD=s3cr"
@@ -158,21 +167,26 @@ void TestPlantServer::redactsPasswords_data() {
                                                << "postgresql://h/v?x&pass%77ord=***#f";
     QTest::newRow("inside a message") << "Falhou: postgresql://a:s3cr@h/v; tente de novo"
                                       << "Falhou: postgresql://a:***@h/v; tente de novo";
-    QTest::newRow("two URLs") << "x://a:1@h y://b:2@k" << "x://a:***@h y://b:***@k";
-    QTest::newRow("user without password") << "postgresql://ana@h/valto" << "postgresql://ana@h/valto";
-    QTest::newRow("file name with ':' and '@'") << "/tmp/a:b@c.db" << "/tmp/a:b@c.db";
+    QTest::newRow("two URLs") << "x://a:1@h y://b:2@k"
+                              << "x://a:***@h y://b:***@k";
+    QTest::newRow("user without password") << "postgresql://ana@h/valto"
+                                           << "postgresql://ana@h/valto";
+    QTest::newRow("file name with ':' and '@'") << "/tmp/a:b@c.db"
+                                                << "/tmp/a:b@c.db";
     QTest::newRow("other items") << "postgresql://h/v?passwordless=1&user=u"
                                  << "postgresql://h/v?passwordless=1&user=u";
 }
 
-void TestPlantServer::redactsPasswords() {
+void TestPlantServer::redactsPasswords()
+{
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(r20db::redactPasswords(text), shown);
 }
 
 // Malformed server texts are quoted in the error: never with the password.
-void TestPlantServer::errorsNeverShowThePassword_data() {
+void TestPlantServer::errorsNeverShowThePassword_data()
+{
     QTest::addColumn<QString>("serverText");
     QTest::newRow("bad percent escape, query password") << "postgresql://h/valto?password=s3cr&x=%zz";
     QTest::newRow("bad percent escape, user-info password") << "postgresql://ana:s3cr@h/valto?x=%zz";
@@ -183,7 +197,8 @@ void TestPlantServer::errorsNeverShowThePassword_data() {
     QTest::newRow("mistyped scheme, query") << "postgresq://h/valto?password=s3cr";
 }
 
-void TestPlantServer::errorsNeverShowThePassword() {
+void TestPlantServer::errorsNeverShowThePassword()
+{
     QFETCH(QString, serverText);
     try {
         PlantServer::parse(serverText).open(QStringLiteral("redacted"));
@@ -196,7 +211,8 @@ void TestPlantServer::errorsNeverShowThePassword() {
     }
 }
 
-void TestPlantServer::urlRoundTrips_data() {
+void TestPlantServer::urlRoundTrips_data()
+{
     QTest::addColumn<QString>("serverText");
     QTest::newRow("socket folder, encoded user") << "postgresql://jo%C3%A3o:p%40ss@/plant?host=/tmp/sock&port=55432";
     QTest::newRow("host name in the query") << "postgresql:///plant?host=db.plant-1.lan&port=5433";
@@ -209,7 +225,8 @@ void TestPlantServer::urlRoundTrips_data() {
     QTest::newRow("at sign in the host") << "postgresql://u:p@/plant?host=a%40b";
 }
 
-void TestPlantServer::urlRoundTrips() {
+void TestPlantServer::urlRoundTrips()
+{
     QFETCH(QString, serverText);
     const PlantServer s = PlantServer::parse(serverText);
     const PlantServer again = PlantServer::parse(s.toUrl());
@@ -222,7 +239,8 @@ void TestPlantServer::urlRoundTrips() {
              QStringLiteral("outra"));
 }
 
-void TestPlantServer::missingSqliteFileIsAnErrorNotANewFile() {
+void TestPlantServer::missingSqliteFileIsAnErrorNotANewFile()
+{
     const QString path = QStringLiteral("/tmp/r20-no-such-folder-%1/plant.db")
                              .arg(QCoreApplication::applicationPid());
     try {
@@ -235,7 +253,8 @@ void TestPlantServer::missingSqliteFileIsAnErrorNotANewFile() {
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("missing")));
 }
 
-void TestPlantServer::sqliteDateForms_data() {
+void TestPlantServer::sqliteDateForms_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDateTime>("expected");
     QTest::newRow("stored form") << "2026-12-15 13:45:09"
@@ -249,7 +268,8 @@ void TestPlantServer::sqliteDateForms_data() {
     QTest::newRow("garbage") << "ontem" << QDateTime();
 }
 
-void TestPlantServer::sqliteDateForms() {
+void TestPlantServer::sqliteDateForms()
+{
     QFETCH(QString, text);
     QFETCH(QDateTime, expected);
     QCOMPARE(r20db::parseSqliteDate(text), expected);

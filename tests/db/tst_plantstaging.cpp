@@ -8,7 +8,8 @@
 namespace {
 
 void stage(QSqlDatabase &db, int key, const QVariant &numero,
-           const QVariant &caracter = QVariant()) {
+           const QVariant &caracter = QVariant())
+{
     QSqlQuery q(db);
     QVERIFY(q.prepare(QStringLiteral(
         "INSERT INTO VALTO.CLAUSULA_IN (CHAVE, NUMERO, CARACTER) VALUES (?, ?, ?)")));
@@ -19,7 +20,8 @@ void stage(QSqlDatabase &db, int key, const QVariant &numero,
 }
 
 // The staged values of a key, flattened to one text so that one QCOMPARE says it all.
-QString staged(QSqlDatabase &db, int key) {
+QString staged(QSqlDatabase &db, int key)
+{
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT NUMERO, CARACTER FROM VALTO.CLAUSULA_IN WHERE CHAVE = ? ORDER "
                              "BY NUMERO, CARACTER"));
@@ -35,7 +37,8 @@ QString staged(QSqlDatabase &db, int key) {
 
 } // namespace
 
-class TestPlantStaging : public QObject {
+class TestPlantStaging : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -48,7 +51,8 @@ private slots:
     void probesOfTheStagedRowsUseAnIndexOnTheValue();
 };
 
-void TestPlantStaging::concurrentSessionsSeeOnlyTheirOwnRows() {
+void TestPlantStaging::concurrentSessionsSeeOnlyTheirOwnRows()
+{
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     r20test::DemoPlantFixture plant(backend, {}, false);
@@ -88,7 +92,8 @@ void TestPlantStaging::concurrentSessionsSeeOnlyTheirOwnRows() {
     QCOMPARE(qb.value(0).toString(), QStringLiteral("AÇÃO"));
 }
 
-void TestPlantStaging::staleRowsOfAReusedSessionAreCleared() {
+void TestPlantStaging::staleRowsOfAReusedSessionAreCleared()
+{
     R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
     r20test::DemoPlantFixture plant(QStringLiteral("postgresql"), {}, false);
     QVERIFY2(plant.ok(), qPrintable(plant.error()));
@@ -129,7 +134,8 @@ void TestPlantStaging::staleRowsOfAReusedSessionAreCleared() {
     QSqlDatabase::removeDatabase(QStringLiteral("next"));
 }
 
-void TestPlantStaging::stagedRowsSteerTheReportSubqueries() {
+void TestPlantStaging::stagedRowsSteerTheReportSubqueries()
+{
     QFETCH(QString, backend);
     R20_REQUIRE_BACKEND(backend);
     r20test::DemoPlantFixture plant(backend, r20db::DemoOptions{1, 20, QDate(2026, 12, 15)});
@@ -138,27 +144,28 @@ void TestPlantStaging::stagedRowsSteerTheReportSubqueries() {
     QSqlQuery q(db);
     QVERIFY(
         q.exec(QStringLiteral(
-            "SELECT min(ID_TABELA_PCP) FROM VALTO_PCP.TABELA_PCP WHERE ID_LINHA_PRODUCAO = 1")) &&
-        q.next());
+            "SELECT min(ID_TABELA_PCP) FROM VALTO_PCP.TABELA_PCP WHERE ID_LINHA_PRODUCAO = 1"))
+        && q.next());
     const int order = q.value(0).toInt();
     // Staged as a floating-point number, as the library binds it; compared with an integer key.
     stage(db, 1, double(order));
     QVERIFY(q.exec(QStringLiteral(
                 "SELECT count(*) FROM VALTO_PCP.TABELA_PCP tp, "
                 "(SELECT NUMERO id_tabela_pcp FROM VALTO.CLAUSULA_IN WHERE CHAVE = 1) filtroOP "
-                "WHERE tp.id_tabela_pcp = filtroOP.id_tabela_pcp")) &&
-            q.next());
+                "WHERE tp.id_tabela_pcp = filtroOP.id_tabela_pcp"))
+            && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
     stage(db, 3, QVariant(), QStringLiteral("MI"));
     QVERIFY(q.exec(QStringLiteral(
                 "SELECT count(*) FROM VALTO_VEN.ORDEM_VENDA o LEFT JOIN VALTO_PEC.DESTINO_ABATE d "
                 "ON d.ID_DESTINO_ABATE = o.ID_DESTINO_ABATE WHERE COALESCE(d.SIGLA, 'MI') IN "
-                "(SELECT CARACTER FROM VALTO.CLAUSULA_IN WHERE CHAVE = 3)")) &&
-            q.next());
+                "(SELECT CARACTER FROM VALTO.CLAUSULA_IN WHERE CHAVE = 3)"))
+            && q.next());
     QVERIFY(q.value(0).toInt() > 0);
 }
 
-void TestPlantStaging::probesOfTheStagedRowsUseAnIndexOnTheValue_data() {
+void TestPlantStaging::probesOfTheStagedRowsUseAnIndexOnTheValue_data()
+{
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("probe");
     QTest::addColumn<QString>("column");
@@ -174,7 +181,8 @@ void TestPlantStaging::probesOfTheStagedRowsUseAnIndexOnTheValue_data() {
     QTest::newRow("postgresql key+number") << "postgresql" << byNumber << "numero";
 }
 
-void TestPlantStaging::probesOfTheStagedRowsUseAnIndexOnTheValue() {
+void TestPlantStaging::probesOfTheStagedRowsUseAnIndexOnTheValue()
+{
     QFETCH(QString, backend);
     QFETCH(QString, probe);
     QFETCH(QString, column);

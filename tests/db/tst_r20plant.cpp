@@ -14,13 +14,15 @@
 
 namespace {
 
-struct Run {
+struct Run
+{
     int exitCode = -1;
     QString out, err;
 };
 
 Run runPlant(const QStringList &args,
-             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
+             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("R20_BINARY_DIR") + QStringLiteral("/bin/r20-plant"), args);
@@ -31,13 +33,15 @@ Run runPlant(const QStringList &args,
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-QByteArray fileContent(const QString &path) {
+QByteArray fileContent(const QString &path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A SQLite database that some other program made.
-void makeForeignSqlite(const QString &path) {
+void makeForeignSqlite(const QString &path)
+{
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
@@ -53,7 +57,8 @@ void makeForeignSqlite(const QString &path) {
 }
 
 // Drops a test plant database and its login user.
-void dropPlant(const r20db::PlantServer &admin, const QString &dbName, const QString &user) {
+void dropPlant(const r20db::PlantServer &admin, const QString &dbName, const QString &user)
+{
     {
         QSqlDatabase maint = admin.open(QStringLiteral("drop_plant"));
         QSqlQuery q(maint);
@@ -66,7 +71,8 @@ void dropPlant(const r20db::PlantServer &admin, const QString &dbName, const QSt
 
 } // namespace
 
-class TestR20Plant : public QObject {
+class TestR20Plant : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -82,7 +88,8 @@ private slots:
     void loginPasswordTravelsAsAVerifier();
 };
 
-void TestR20Plant::badArgumentsExitWithOneLine_data() {
+void TestR20Plant::badArgumentsExitWithOneLine_data()
+{
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("messagePart");
     QTest::newRow("nothing") << QStringList{} << "no command";
@@ -110,14 +117,15 @@ void TestR20Plant::badArgumentsExitWithOneLine_data() {
     QTest::newRow("login user alone")
         << QStringList{"schema", "--sqlite", "x.db", "--login-user", "ana"} << "go together";
     QTest::newRow("password variable unset")
-        << QStringList{"schema", "--postgresql",         "postgresql://h/d",         "--login-user",
-                       "ana",    "--login-password-env", "R20_SURELY_UNSET_VARIABLE"}
+        << QStringList{"schema", "--postgresql", "postgresql://h/d", "--login-user",
+                       "ana", "--login-password-env", "R20_SURELY_UNSET_VARIABLE"}
         << "R20_SURELY_UNSET_VARIABLE";
     QTest::newRow("sqlite url for postgresql")
         << QStringList{"schema", "--postgresql", "/tmp/x.db"} << "postgresql://";
 }
 
-void TestR20Plant::badArgumentsExitWithOneLine() {
+void TestR20Plant::badArgumentsExitWithOneLine()
+{
     QFETCH(QStringList, args);
     QFETCH(QString, messagePart);
     const Run r = runPlant(args);
@@ -129,7 +137,8 @@ void TestR20Plant::badArgumentsExitWithOneLine() {
     QVERIFY(!QFile::exists(QStringLiteral("x.db")));
 }
 
-void TestR20Plant::helpDocumentsEveryOption() {
+void TestR20Plant::helpDocumentsEveryOption()
+{
     const Run r = runPlant({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
     for (const char *option : {"demo", "schema", "--sqlite", "--postgresql", "--scale", "--seed",
@@ -137,7 +146,8 @@ void TestR20Plant::helpDocumentsEveryOption() {
         QVERIFY2(r.out.contains(QLatin1String(option)), option);
 }
 
-void TestR20Plant::sqliteReplaceGuard() {
+void TestR20Plant::sqliteReplaceGuard()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("planta.db"));
 
@@ -180,7 +190,8 @@ void TestR20Plant::sqliteReplaceGuard() {
 // advance: files already in the folder under names a process id would
 // give are left alone, and the finished plant gets ordinary permissions
 // (or keeps those of the file it replaces), not the temporary file's 0600.
-void TestR20Plant::sqliteTemporaryFileIsItsOwn() {
+void TestR20Plant::sqliteTemporaryFileIsItsOwn()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("planta.db"));
     QFile lastPid(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
@@ -202,7 +213,8 @@ void TestR20Plant::sqliteTemporaryFileIsItsOwn() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), planted.size() + 1);
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    struct stat st {};
+    struct stat st
+    {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
 
@@ -215,14 +227,16 @@ void TestR20Plant::sqliteTemporaryFileIsItsOwn() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), planted.size() + 1);
 }
 
-void TestR20Plant::unwritablePlacesFailCleanly_data() {
+void TestR20Plant::unwritablePlacesFailCleanly_data()
+{
     QTest::addColumn<QString>("path");
     QTest::newRow("missing folder") << "/tmp/r20-no-such-folder/sub/planta.db";
     QTest::newRow("a folder") << "/tmp";
     QTest::newRow("read-only filesystem") << "/proc/r20-planta.db";
 }
 
-void TestR20Plant::unwritablePlacesFailCleanly() {
+void TestR20Plant::unwritablePlacesFailCleanly()
+{
     QFETCH(QString, path);
     const Run r = runPlant({QStringLiteral("demo"), QStringLiteral("--sqlite"), path});
     QCOMPARE(r.exitCode, 1);
@@ -230,7 +244,8 @@ void TestR20Plant::unwritablePlacesFailCleanly() {
     QVERIFY2(r.err.startsWith(QLatin1String("r20-plant: ")), qPrintable(r.err));
 }
 
-void TestR20Plant::unreachableServerIsOneLine() {
+void TestR20Plant::unreachableServerIsOneLine()
+{
     QTemporaryDir dir;
     const QString url =
         QStringLiteral("postgresql://ana:Segredo123@/planta?host=%1&port=1").arg(dir.path());
@@ -241,7 +256,8 @@ void TestR20Plant::unreachableServerIsOneLine() {
     QVERIFY2(!r.err.contains(QLatin1String("Segredo123")), qPrintable(r.err));
 }
 
-void TestR20Plant::postgresReplaceGuardAndLoginUser() {
+void TestR20Plant::postgresReplaceGuardAndLoginUser()
+{
     R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
     const r20db::PlantServer admin = r20db::PlantServer::parse(qEnvironmentVariable("R20_PG_URL"));
     const QString tag = QStringLiteral("%1_%2")
@@ -310,11 +326,11 @@ void TestR20Plant::postgresReplaceGuardAndLoginUser() {
     dropPlant(admin, dbName, user);
 }
 
-
 // The login user's password never reaches the server in the clear: the
 // statement carries a SCRAM-SHA-256 verifier computed by the client, so a
 // server that logs every statement logs no password; the user logs in.
-void TestR20Plant::loginPasswordTravelsAsAVerifier() {
+void TestR20Plant::loginPasswordTravelsAsAVerifier()
+{
     R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
     const QString adminUrl = qEnvironmentVariable("R20_PG_URL");
     const QString logFile =

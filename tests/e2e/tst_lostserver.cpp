@@ -4,8 +4,8 @@
 // can stop and restart it without disturbing the tests that share the run's
 // cluster.
 #include "backends.h"
-#include "duringmodal.h"
 #include "demoplantfixture.h"
+#include "duringmodal.h"
 
 #include "Connection.h"
 #include "DatabaseHelpers.h"
@@ -196,7 +196,7 @@ private slots:
         setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         m_plant = std::make_unique<r20test::DemoPlantFixture>(QStringLiteral("postgresql"),
-                                                               r20db::DemoOptions{1, 20, kToday});
+                                                              r20db::DemoOptions{1, 20, kToday});
         QVERIFY2(m_plant->ok(), qPrintable(m_plant->error()));
     }
 

@@ -74,9 +74,9 @@ QString ddmmyyyy(const QJsonValue &iso) { return QDateTime::fromString(iso.toStr
 struct PrintedRows
 {
     QStringList saidas;
-    QStringList entradas; // the whole line, then the cells read from its end
-    double pecas = 0, volumes = 0, peso = 0;      // the orders' TOTAL lines
-    double entradasTotal = 0, entradasPeso = 0;   // the entries' sums
+    QStringList entradas;                       // the whole line, then the cells read from its end
+    double pecas = 0, volumes = 0, peso = 0;    // the orders' TOTAL lines
+    double entradasTotal = 0, entradasPeso = 0; // the entries' sums
 };
 
 PrintedRows printedRows(const QString &text)
@@ -143,8 +143,7 @@ class TstR20Exports : public QObject
     }
     Run host(r20test::DemoPlantFixture &p, const QStringList &args)
     {
-        return run(host(), QStringList{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--locale",
-                                       "pt_BR"} + args,
+        return run(host(), QStringList{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--locale", "pt_BR"} + args,
                    p.password());
     }
     static QJsonObject readBook(const QString &xlsx, QString &error)
@@ -207,7 +206,8 @@ private slots:
             while (at < a.size() && a[at] == b[at])
                 ++at;
             QVERIFY2(a == b, qPrintable(QStringLiteral("first difference at byte %1: %2 / %3")
-                                           .arg(at).arg(QString::fromLatin1(a.mid(at - 40, 80)), QString::fromLatin1(b.mid(at - 40, 80)))));
+                                            .arg(at)
+                                            .arg(QString::fromLatin1(a.mid(at - 40, 80)), QString::fromLatin1(b.mid(at - 40, 80)))));
         }
 
         const QString pdf = file(QStringLiteral("1.pdf"));
@@ -377,7 +377,8 @@ private slots:
             const QString line = printed.entradas[i].section(QLatin1Char('|'), 0, 0);
             QVERIFY2(printed.entradas[i].section(QLatin1Char('|'), 1) == entriesFromBook[i] && line.contains(traces[i]),
                      qPrintable(QStringLiteral("entry %1\nPDF:  %2\nXLSX: %3 %4")
-                                    .arg(i + 1).arg(printed.entradas[i], traces[i], entriesFromBook[i])));
+                                    .arg(i + 1)
+                                    .arg(printed.entradas[i], traces[i], entriesFromBook[i])));
         }
         QCOMPARE(total, printed.entradasTotal);
         QVERIFY2(qAbs(pesoE - printed.entradasPeso) < 0.0005 * rowsE.size(),

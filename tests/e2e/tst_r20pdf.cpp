@@ -16,8 +16,8 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -106,8 +106,7 @@ private slots:
                 << QStringList{"Destino: MI", "TOTAL DO DESTINO:"}
                 << QStringList{"Inspetor da Rastreabilidade", "Supervisor da Rastreabilidade"};
             row("slaughter range and hind quarters")
-                << tudo + QStringList{"--slaughter-from", "01/11/2026", "--slaughter-to", "14/12/2026",
-                                      "--piece-types", "T"}
+                << tudo + QStringList{"--slaughter-from", "01/11/2026", "--slaughter-to", "14/12/2026", "--piece-types", "T"}
                 // pdftotext lays the blanks out afresh: the caption's exact
                 // text is the form test's business.
                 << QStringList{"Data Produção: 15/11/2026 A 15/12/2026", "Data Abate: 01/11/2026 A 14/12/2026",
@@ -125,8 +124,7 @@ private slots:
         r20test::DemoPlantFixture &p = plant(backend);
         QVERIFY2(p.ok(), qPrintable(p.error()));
         const QString pdf = m_dir.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()).replace(':', '_').replace(' ', '_'));
-        const Run r = run(host(), QStringList{"--server", p.serverName(), "--user", p.user(), "--company", "1",
-                                              "--locale", "pt_BR", "--pdf", pdf} + args,
+        const Run r = run(host(), QStringList{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--locale", "pt_BR", "--pdf", pdf} + args,
                           p.password());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("written to")), qPrintable(r.out));
@@ -171,9 +169,7 @@ private slots:
             r20test::DemoPlantFixture p(backend, r20db::DemoOptions{10, 20, kToday});
             QVERIFY2(p.ok(), qPrintable(p.error()));
             const QString pdf = m_dir.filePath(QStringLiteral("mesmo_%1.pdf").arg(backend));
-            const Run r = run(host(), {"--server", p.serverName(), "--user", p.user(), "--company", "1",
-                                       "--locale", "pt_BR", "--pdf", pdf, "--from", "16/11/2026", "--to",
-                                       "15/12/2026"},
+            const Run r = run(host(), {"--server", p.serverName(), "--user", p.user(), "--company", "1", "--locale", "pt_BR", "--pdf", pdf, "--from", "16/11/2026", "--to", "15/12/2026"},
                               p.password());
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
             const Run text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -190,7 +186,8 @@ private slots:
         QVERIFY(a.size() > 10000);
         for (int i = 0; i < qMin(a.size(), b.size()); ++i)
             QVERIFY2(a[i] == b[i], qPrintable(QStringLiteral("line %1\nSQLite:     %2\nPostgreSQL: %3")
-                                                  .arg(i + 1).arg(a[i], b[i])));
+                                                  .arg(i + 1)
+                                                  .arg(a[i], b[i])));
         QCOMPARE(a.size(), b.size());
     }
 
@@ -234,8 +231,7 @@ private slots:
         QVERIFY2(p.ok(), qPrintable(p.error()));
         const QString pdf = m_dir.filePath(QStringLiteral("bad.pdf"));
         QFile::remove(pdf);
-        const Run r = run(host(), QStringList{"--server", p.serverName(), "--user", p.user(), "--company", "1",
-                                              "--pdf", pdf} + args,
+        const Run r = run(host(), QStringList{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--pdf", pdf} + args,
                           p.password());
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
@@ -400,7 +396,8 @@ private slots:
         QVERIFY(pages > 0);
 
         QVERIFY(writeBytes(pdf, kOldPdf));
-        struct stat before{};
+        struct stat before
+        {};
         QVERIFY(::stat(QFile::encodeName(pdf).constData(), &before) == 0);
         QProcess proc;
         proc.setProcessEnvironment(hostEnvironment(p.password()));
@@ -412,7 +409,8 @@ private slots:
         while (proc.state() == QProcess::Running && !deadline.hasExpired()) {
             bool now = false;
             if (share == 0) {
-                struct stat st{};
+                struct stat st
+                {};
                 now = ::stat(QFile::encodeName(pdf).constData(), &st) != 0 || st.st_ino != before.st_ino
                       || st.st_size != before.st_size || st.st_mtim.tv_nsec != before.st_mtim.tv_nsec
                       || st.st_mtim.tv_sec != before.st_mtim.tv_sec;

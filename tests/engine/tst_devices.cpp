@@ -44,12 +44,12 @@ std::unique_ptr<Report> sampleReport(VectorRowSource &src)
     r->pageHeader.addLabel(QStringLiteral("marco"), QStringLiteral("MARCO")).at(30, 40, 20, 5).withFont(arial(12, Bold));
     r->pageHeader.addShape(QStringLiteral("box"), QColor(238, 238, 238)).at(100, 10, 20, 10);
     r->pageHeader.addLine(QStringLiteral("rule")).at(0, 48, 184.6, 0.265);
-    QImage logo(2, 2, QImage::Format_RGB32);   // stretched to 20 x 10 mm
+    QImage logo(2, 2, QImage::Format_RGB32); // stretched to 20 x 10 mm
     logo.fill(QColor(200, 0, 0));
     r->pageHeader.addImage(QStringLiteral("logo")).at(2, 2, 20, 10).image = logo;
     r->pageFooter.height = 10;
     r->pageFooter.addSystemValue(QStringLiteral("num"), SystemValueKind::PageNumber).at(170, 2, 10, 4);
-    r->body.detail.height = 200;   // one row per page
+    r->body.detail.height = 200; // one row per page
     r->body.detail.addDataText(QStringLiteral("t"), QStringLiteral("T")).at(0, 0, 60, 5).withFont(arial(9));
     return r;
 }
@@ -111,8 +111,7 @@ private slots:
         o.toPage = 3;
         QCOMPARE(writePdf(*doc, pdf, o), 2);
         const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY2(!text.contains(QStringLiteral("Linha 0")) && text.contains(QStringLiteral("Linha 1")) &&
-                     text.contains(QStringLiteral("Linha 2")),
+        QVERIFY2(!text.contains(QStringLiteral("Linha 0")) && text.contains(QStringLiteral("Linha 1")) && text.contains(QStringLiteral("Linha 2")),
                  qPrintable(text));
     }
 
@@ -200,7 +199,7 @@ private slots:
             if (content == "truncate")
                 bytes.chop(bytes.size() / 3);
             else
-                bytes[5] = char(99);   // the version, right after the 4-byte mark
+                bytes[5] = char(99); // the version, right after the 4-byte mark
             f.resize(0);
             f.seek(0);
             f.write(bytes);
@@ -239,7 +238,7 @@ private slots:
                 QVERIFY(!screen.renderPage(page, zoom).isNull());
         }
         QCOMPARE(runs, 1);
-        QVERIFY(screen.renderPage(3, 1.0).isNull());   // past the end: nothing, no crash
+        QVERIFY(screen.renderPage(3, 1.0).isNull()); // past the end: nothing, no crash
     }
 
     void screenDeviceCancelsAndSurvivesErrors()
@@ -259,7 +258,7 @@ private slots:
         QCOMPARE(screen.pageCount(), 3);
         r->beforePrint = [](Report &) { throw std::runtime_error("ORA-03113"); };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, screen.generate());
-        QCOMPARE(screen.pageCount(), 3);          // the pages shown before stay
+        QCOMPARE(screen.pageCount(), 3); // the pages shown before stay
         QCOMPARE(screen.statusText(), QString());
     }
 

@@ -13,15 +13,18 @@ using namespace r20::engine;
 
 namespace {
 
-constexpr double kTop = 12.7;   // default margins
+constexpr double kTop = 12.7; // default margins
 constexpr double kLeft = 12.7;
 
 // Display lists hold single-precision millimetres.
-#define QCOMPARE_MM(actual, expected) \
+#define QCOMPARE_MM(actual, expected)                        \
     QVERIFY2(qAbs(double(actual) - double(expected)) < 1e-4, \
              qPrintable(QStringLiteral("%1 mm, expected %2 mm").arg(double(actual)).arg(double(expected))))
 
-std::vector<QVariantList> rowsOf(std::initializer_list<QVariantList> rows) { return rows; }
+std::vector<QVariantList> rowsOf(std::initializer_list<QVariantList> rows)
+{
+    return rows;
+}
 
 // Every text of the document, page by page ("|" between texts, "#" between pages).
 QString documentText(const Document &doc)
@@ -77,8 +80,14 @@ QString documentDump(const Document &doc)
         out << QStringLiteral("page %1").arg(p.number());
         for (const DisplayItem &it : p.items())
             out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                       .arg(int(it.kind)).arg(it.x).arg(it.y).arg(it.w).arg(it.h)
-                       .arg(it.resource).arg(it.align).arg(it.text);
+                       .arg(int(it.kind))
+                       .arg(it.x)
+                       .arg(it.y)
+                       .arg(it.w)
+                       .arg(it.h)
+                       .arg(it.resource)
+                       .arg(it.align)
+                       .arg(it.text);
     }
     return out.join(QLatin1Char('\n'));
 }
@@ -375,7 +384,7 @@ private slots:
             for (const TextRun &t : p.texts())
                 if (t.text != QStringLiteral("CABEÇALHO"))
                     numbers << t.text;
-        QCOMPARE(numbers.size(), 120);   // rows are neither lost nor doubled
+        QCOMPARE(numbers.size(), 120); // rows are neither lost nor doubled
     }
 
     // An inline sub-report of 200 rows continues row by row over pages:
@@ -410,7 +419,7 @@ private slots:
         const auto doc = r->generate();
         QVERIFY(doc->pageCount() >= 4);
         QCOMPARE(countText(*doc, QStringLiteral("Entradas")), 1);
-        QCOMPARE(countText(*doc, QStringLiteral("19.900")), 1);   // 0 + 1 + ... + 199
+        QCOMPARE(countText(*doc, QStringLiteral("19.900")), 1); // 0 + 1 + ... + 199
         QStringList order;
         for (const Page &p : doc->pages)
             for (const TextRun &t : p.texts())
@@ -485,7 +494,7 @@ private slots:
             QVERIFY2(t.box.width() <= 30.0 + 1e-6, qPrintable(t.text));
             words << t.text;
         }
-        QCOMPARE(words.join(' '), longText);    // broken at blanks only, nothing lost
+        QCOMPARE(words.join(' '), longText); // broken at blanks only, nothing lost
         const double lineHeight = memoLines[1].box.top() - memoLines[0].box.top();
         const double growth = memoLines.size() * lineHeight - 3.175;
         const double bodyTop = kTop + 10;
@@ -518,8 +527,8 @@ private slots:
         QVERIFY(doc->pageCount() >= 2);
         const auto onPage1 = doc->page(0).findAllTexts(QStringLiteral("555"));
         const auto onPage2 = doc->page(1).findAllTexts(QStringLiteral("555"));
-        QCOMPARE(onPage1.size(), size_t(2));    // both cells on the first part
-        QCOMPARE(onPage2.size(), size_t(1));    // only the reprinted one
+        QCOMPARE(onPage1.size(), size_t(2)); // both cells on the first part
+        QCOMPARE(onPage2.size(), size_t(1)); // only the reprinted one
         QCOMPARE_MM(onPage2[0].box.left(), kLeft + 0);
         QCOMPARE_MM(onPage2[0].box.top(), kTop + 10 + 0.265);
         // Every word printed exactly once, in order.
@@ -542,7 +551,9 @@ private slots:
         r->pageFooter.height = 24.077;
         r->pageFooter.addLabel(QStringLiteral("pg"), QStringLiteral("Pag.:")).at(170.392, 19.844, 7.408, 3.704).withFont(arial(9));
         r->pageFooter.addSystemValue(QStringLiteral("num"), SystemValueKind::PageNumber)
-            .at(179.123, 19.844, 1.852, 3.704).withFont(arial(9)).aligned(HAlign::Right);
+            .at(179.123, 19.844, 1.852, 3.704)
+            .withFont(arial(9))
+            .aligned(HAlign::Right);
         const auto doc = r->generate();
         QVERIFY(doc->pageCount() >= 11);
         for (int n : {1, 10, doc->pageCount()}) {
@@ -761,13 +772,20 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("unknown-field") << "field" << "NAO_EXISTE";
-        QTest::newRow("unknown-pipeline") << "pipeline" << "Fantasma";
-        QTest::newRow("unknown-reset-group") << "group" << "gFantasma";
-        QTest::newRow("unknown-break-field") << "break" << "QUEBRA";
-        QTest::newRow("negative-band-height") << "height" << "Detail";
-        QTest::newRow("unknown-master") << "master" << "Mestre";
-        QTest::newRow("margins-eat-the-paper") << "margins" << "margens";
+        QTest::newRow("unknown-field") << "field"
+                                       << "NAO_EXISTE";
+        QTest::newRow("unknown-pipeline") << "pipeline"
+                                          << "Fantasma";
+        QTest::newRow("unknown-reset-group") << "group"
+                                             << "gFantasma";
+        QTest::newRow("unknown-break-field") << "break"
+                                             << "QUEBRA";
+        QTest::newRow("negative-band-height") << "height"
+                                              << "Detail";
+        QTest::newRow("unknown-master") << "master"
+                                        << "Mestre";
+        QTest::newRow("margins-eat-the-paper") << "margins"
+                                               << "margens";
     }
 
     void definitionFaultsAreClearErrors()
@@ -858,12 +876,12 @@ private slots:
             // Each step stops once it has its pages: the rest of the rows wait.
             QVERIFY(doc->pageCount() >= before + pagesPerStep);
             QVERIFY(doc->pageCount() < expected->pageCount());
-            if (steps == 1)   // the first pages are out before the last orders are read
+            if (steps == 1) // the first pages are out before the last orders are read
                 QVERIFY(stepped.log.size() < whole.log.size());
             before = doc->pageCount();
         }
         QVERIFY(gen.isComplete());
-        QVERIFY(gen.step(1));   // nothing more to do
+        QVERIFY(gen.step(1)); // nothing more to do
         QCOMPARE(gen.document(), doc);
         QVERIFY(pagesPerStep > 1000 || steps > 3);
         QVERIFY(!doc->cancelled);
@@ -899,7 +917,7 @@ private slots:
         };
         Generator b(*failing.report, {});
         b.start();
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, while (!b.step(1)) {});
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, while (!b.step(1)){});
         QVERIFY(!b.isComplete());
         QVERIFY_THROWS_EXCEPTION(EngineError, b.step(1));
         QVERIFY_THROWS_EXCEPTION(EngineError, b.start());
@@ -910,7 +928,7 @@ private slots:
     void dataTextsClipToTheirBox_data()
     {
         QTest::addColumn<int>("align");
-        QTest::addColumn<QString>("expectedEdge");   // which part of the value survives
+        QTest::addColumn<QString>("expectedEdge"); // which part of the value survives
         QTest::newRow("left-keeps-start") << int(HAlign::Left) << "start";
         QTest::newRow("right-keeps-end") << int(HAlign::Right) << "end";
         QTest::newRow("center-keeps-middle") << int(HAlign::Center) << "middle";

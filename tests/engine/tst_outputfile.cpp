@@ -114,14 +114,12 @@ private slots:
             previous = kOldPdf;
         else if (before == QLatin1String("text"))
             previous = "NOTES: quarterly figures\n";
-        if (before == QLatin1String("pdf") || before == QLatin1String("text") ||
-            before == QLatin1String("empty"))
+        if (before == QLatin1String("pdf") || before == QLatin1String("text") || before == QLatin1String("empty"))
             QVERIFY(writeBytes(out, previous));
         else if (before == QLatin1String("folder"))
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out.pdf")));
         else if (before == QLatin1String("pdf link"))
-            QVERIFY(writeBytes(dir.filePath(QStringLiteral("old.pdf")), kOldPdf) &&
-                    QFile::link(dir.filePath(QStringLiteral("old.pdf")), out));
+            QVERIFY(writeBytes(dir.filePath(QStringLiteral("old.pdf")), kOldPdf) && QFile::link(dir.filePath(QStringLiteral("old.pdf")), out));
         else if (before == QLatin1String("block device")) {
             // Device 0:0 is no disk: should the check fail, opening it fails too.
             if (::mknod(QFile::encodeName(out).constData(), S_IFBLK | 0600, makedev(0, 0)) != 0)

@@ -103,7 +103,7 @@ private slots:
     {
         QTest::addColumn<double>("available");
         QTest::addColumn<bool>("force");
-        QTest::addColumn<double>("expectedCut");   // -1: no cut
+        QTest::addColumn<double>("expectedCut"); // -1: no cut
 
         QTest::newRow("on-a-line-boundary") << 9.0 << false << 9.0;
         QTest::newRow("inside-a-line-moves-up") << 10.0 << false << 9.0;
@@ -130,7 +130,7 @@ private slots:
     void splitKeepsEveryItemOnce()
     {
         Slice s = memo30();
-        s.items.push_back(rect(0, 30));              // background crossing the cut
+        s.items.push_back(rect(0, 30)); // background crossing the cut
         const DisplayItem op = text(0, 3, "OP");
         s.items.push_back(op);
         s.reprint.push_back(op);
@@ -140,9 +140,11 @@ private slots:
         QCOMPARE(second.height, 21.0);
         QStringList above, below;
         for (const DisplayItem &it : first.items)
-            if (it.kind == DisplayItem::Kind::Text) above << it.text;
+            if (it.kind == DisplayItem::Kind::Text)
+                above << it.text;
         for (const DisplayItem &it : second.items)
-            if (it.kind == DisplayItem::Kind::Text) below << it.text;
+            if (it.kind == DisplayItem::Kind::Text)
+                below << it.text;
         QCOMPARE(above.join(','), QStringLiteral("0,1,2,OP"));
         // The reprinted OP leads the continuation; lines move up by the cut.
         QCOMPARE(below.join(','), QStringLiteral("OP,3,4,5,6,7,8,9"));
@@ -152,7 +154,8 @@ private slots:
         // The background is split in two, covering both parts exactly.
         auto rectOf = [](const Slice &p) {
             for (const DisplayItem &it : p.items)
-                if (it.kind == DisplayItem::Kind::Rect) return it;
+                if (it.kind == DisplayItem::Kind::Rect)
+                    return it;
             return DisplayItem{};
         };
         QCOMPARE(rectOf(first).h, 9.0f);

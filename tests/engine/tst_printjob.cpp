@@ -90,7 +90,7 @@ private slots:
         printer.setCollateCopies(collate);
         PrintJob job;
         QVERIFY(job.send(*doc, printer));
-        QCOMPARE(printer.copyCount(), copies);   // settings survive for the next job
+        QCOMPARE(printer.copyCount(), copies); // settings survive for the next job
         QStringList printed;
         for (const QString &page : pdfText(printer.outputFileName()).split(QLatin1Char('\f'), Qt::SkipEmptyParts))
             if (!page.trimmed().isEmpty())
@@ -122,9 +122,9 @@ private slots:
     // ends; a cancelled, refused or failed job leaves what was there.
     void printToFileReplacesWholeOrNotAtAll_data()
     {
-        QTest::addColumn<QString>("target");     // "old pdf", "text" or a device
+        QTest::addColumn<QString>("target"); // "old pdf", "text" or a device
         QTest::addColumn<bool>("cancel");
-        QTest::addColumn<QString>("error");      // empty: send() returns
+        QTest::addColumn<QString>("error"); // empty: send() returns
         QTest::newRow("over an older PDF") << "old pdf" << false << "";
         QTest::newRow("cancelled over an older PDF") << "old pdf" << true << "";
         QTest::newRow("over another kind of file") << "text" << false << "não é um PDF";

@@ -139,9 +139,9 @@ private slots:
         // dropped side would no longer fit.
         const qsizetype total = text.toUcs4().size();
         const qsizetype kept = out.toUcs4().size();
-        const qsizetype startCut = HAlign(align) == HAlign::Left ? 0
+        const qsizetype startCut = HAlign(align) == HAlign::Left    ? 0
                                    : HAlign(align) == HAlign::Right ? total - kept
-                                                                   : (total - kept) / 2;
+                                                                    : (total - kept) / 2;
         qsizetype offset = 0;
         for (qsizetype cp = 0; cp < startCut; ++cp)
             offset += text.at(offset).isHighSurrogate() ? 2 : 1;

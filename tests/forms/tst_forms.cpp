@@ -468,12 +468,17 @@ void TstForms::enterMovesLikeTab_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<int>("modifiers");
-    QTest::newRow("single-line edit") << "edit" << "num" << 0;
-    QTest::newRow("numeric edit, no beep") << "num" << "memo" << 0;
-    QTest::newRow("memo, no line break") << "memo" << "grid" << 0;
+    QTest::newRow("single-line edit") << "edit"
+                                      << "num" << 0;
+    QTest::newRow("numeric edit, no beep") << "num"
+                                           << "memo" << 0;
+    QTest::newRow("memo, no line break") << "memo"
+                                         << "grid" << 0;
     // Shift+Enter types the same carriage return.
-    QTest::newRow("shift+enter") << "edit" << "num" << int(Qt::ShiftModifier);
-    QTest::newRow("keypad enter") << "edit" << "num" << int(Qt::KeypadModifier);
+    QTest::newRow("shift+enter") << "edit"
+                                 << "num" << int(Qt::ShiftModifier);
+    QTest::newRow("keypad enter") << "edit"
+                                  << "num" << int(Qt::KeypadModifier);
 }
 
 void TstForms::enterMovesLikeTab()
@@ -561,8 +566,7 @@ using PF = ProviderFlag;
 // Fields A, B, C, D with distinct starting flags, all required.
 void fillFlagFixture(ClientDataSet &ds)
 {
-    ds.loadRows({{QStringLiteral("A"), FieldType::Int32}, {QStringLiteral("B"), FieldType::Int32},
-                 {QStringLiteral("C"), FieldType::String}, {QStringLiteral("D"), FieldType::Double}},
+    ds.loadRows({{QStringLiteral("A"), FieldType::Int32}, {QStringLiteral("B"), FieldType::Int32}, {QStringLiteral("C"), FieldType::String}, {QStringLiteral("D"), FieldType::Double}},
                 {{1, 2, QStringLiteral("x"), 1.5}});
     const ProviderFlags start[] = {PF::InUpdate | PF::InWhere, PF::InWhere | PF::Hidden,
                                    ProviderFlags(PF::Hidden), ProviderFlags(PF::InUpdate)};
@@ -602,14 +606,14 @@ void TstForms::setFlagField_data()
     QTest::addColumn<QString>("error"); // part of the message; empty: none
 
     QTest::newRow("two fields replaced") << QStringList{"B", "D"} << kK
-        << QList<int>{kU | kW, kK, kH, kK} << QList<bool>{true, false, true, false} << QString();
+                                         << QList<int>{kU | kW, kK, kH, kK} << QList<bool>{true, false, true, false} << QString();
     QTest::newRow("empty flag set") << QStringList{"A"} << 0
-        << QList<int>{0, kW | kH, kH, kU} << QList<bool>{false, true, true, true} << QString();
+                                    << QList<int>{0, kW | kH, kH, kU} << QList<bool>{false, true, true, true} << QString();
     QTest::newRow("empty list changes nothing") << QStringList{} << kK
-        << QList<int>{kU | kW, kW | kH, kH, kU} << QList<bool>{true, true, true, true} << QString();
+                                                << QList<int>{kU | kW, kW | kH, kH, kU} << QList<bool>{true, true, true, true} << QString();
     // The fields before the unknown name keep their new flags.
     QTest::newRow("unknown name stops there") << QStringList{"B", "NOPE", "D"} << kH
-        << QList<int>{kU | kW, kH, kH, kU} << QList<bool>{true, false, true, true} << "NOPE";
+                                              << QList<int>{kU | kW, kH, kH, kU} << QList<bool>{true, false, true, true} << "NOPE";
 }
 
 void TstForms::setFlagField()
@@ -727,15 +731,22 @@ void TstForms::actionsRunThroughTheGuard_data()
 {
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<QString>("call");
-    QTest::newRow("click Visualiza") << "B_Visualiza" << "visualiza:B_Visualiza";
-    QTest::newRow("click Imprime") << "B_Imprime" << "imprime:B_Imprime";
+    QTest::newRow("click Visualiza") << "B_Visualiza"
+                                     << "visualiza:B_Visualiza";
+    QTest::newRow("click Imprime") << "B_Imprime"
+                                   << "imprime:B_Imprime";
     // The menu items click the button: same handler, the button as sender.
-    QTest::newRow("menu Visualiza1") << "Visualiza1" << "visualiza:B_Visualiza";
-    QTest::newRow("menu Imprime1") << "Imprime1" << "imprime:B_Imprime";
-    QTest::newRow("Visualiza1Click") << "Visualiza1Click" << "visualiza:B_Visualiza";
-    QTest::newRow("mouse on Imprime") << "mouse:B_Imprime" << "imprime:B_Imprime";
+    QTest::newRow("menu Visualiza1") << "Visualiza1"
+                                     << "visualiza:B_Visualiza";
+    QTest::newRow("menu Imprime1") << "Imprime1"
+                                   << "imprime:B_Imprime";
+    QTest::newRow("Visualiza1Click") << "Visualiza1Click"
+                                     << "visualiza:B_Visualiza";
+    QTest::newRow("mouse on Imprime") << "mouse:B_Imprime"
+                                      << "imprime:B_Imprime";
     // The caption's mnemonic clicks the button too.
-    QTest::newRow("Alt+V") << "alt:V" << "visualiza:B_Visualiza";
+    QTest::newRow("Alt+V") << "alt:V"
+                           << "visualiza:B_Visualiza";
 }
 
 void TstForms::actionsRunThroughTheGuard()
@@ -763,7 +774,7 @@ void TstForms::actionsRunThroughTheGuard()
     QTRY_COMPARE(form.calls, QStringList{call});
     QVERIFY(form.flagDuringAction);
     QVERIFY(!form.BotaoClicado());
-    QCOMPARE(exits, 1); // the field was validated first
+    QCOMPARE(exits, 1);           // the field was validated first
     QVERIFY(!form.focusWidget()); // no current control afterwards
 }
 

@@ -170,41 +170,72 @@ void TstNumEdit::keys_data()
     QTest::addColumn<QByteArray>("expectedValue");
     QTest::addColumn<int>("beeps");
 
-    QTest::newRow("digits") << 2 << "" << 0 << 0 << "123" << "123" << 3 << QByteArray("123") << 0;
-    QTest::newRow("full stop types the comma") << 2 << "12" << 2 << 0 << "." << "12," << 3 << QByteArray("12") << 0;
-    QTest::newRow("comma then decimals") << 2 << "12" << 2 << 0 << ",5" << "12,5" << 4 << QByteArray("12.5") << 0;
-    QTest::newRow("letter beeps") << 2 << "12" << 2 << 0 << "a" << "12" << 2 << QByteArray("12") << 1;
-    QTest::newRow("blank beeps") << 2 << "12" << 2 << 0 << " " << "12" << 2 << QByteArray("12") << 1;
+    QTest::newRow("digits") << 2 << "" << 0 << 0 << "123"
+                            << "123" << 3 << QByteArray("123") << 0;
+    QTest::newRow("full stop types the comma") << 2 << "12" << 2 << 0 << "."
+                                               << "12," << 3 << QByteArray("12") << 0;
+    QTest::newRow("comma then decimals") << 2 << "12" << 2 << 0 << ",5"
+                                         << "12,5" << 4 << QByteArray("12.5") << 0;
+    QTest::newRow("letter beeps") << 2 << "12" << 2 << 0 << "a"
+                                  << "12" << 2 << QByteArray("12") << 1;
+    QTest::newRow("blank beeps") << 2 << "12" << 2 << 0 << " "
+                                 << "12" << 2 << QByteArray("12") << 1;
     // Outside a form that takes Enter as Tab, Enter reaches the edit and is refused.
-    QTest::newRow("enter beeps") << 2 << "12" << 2 << 0 << "\r" << "12" << 2 << QByteArray("12") << 1;
-    QTest::newRow("no decimals refuses both separators") << 0 << "12" << 2 << 0 << ",." << "12" << 2 << QByteArray("12") << 2;
-    QTest::newRow("second separator jumps after the first") << 2 << "12,34" << 1 << 0 << "," << "12,34" << 3 << QByteArray("12.34") << 0;
+    QTest::newRow("enter beeps") << 2 << "12" << 2 << 0 << "\r"
+                                 << "12" << 2 << QByteArray("12") << 1;
+    QTest::newRow("no decimals refuses both separators") << 0 << "12" << 2 << 0 << ",."
+                                                         << "12" << 2 << QByteArray("12") << 2;
+    QTest::newRow("second separator jumps after the first") << 2 << "12,34" << 1 << 0 << ","
+                                                            << "12,34" << 3 << QByteArray("12.34") << 0;
     // The separator at the caret may leave only Decimals digits after it.
-    QTest::newRow("separator cuts to decimals") << 2 << "1234" << 1 << 0 << "," << "1,23" << 2 << QByteArray("1.23") << 0;
-    QTest::newRow("separator at the end cuts nothing") << 2 << "1234" << 4 << 0 << "," << "1234," << 5 << QByteArray("1234") << 0;
-    QTest::newRow("separator replaces a selected minus") << 2 << "-20" << 0 << 1 << "," << ",20" << 1 << QByteArray("0.2") << 0;
-    QTest::newRow("separator replaces a selection and cuts") << 2 << "12345" << 1 << 1 << "," << "1,34" << 2 << QByteArray("1.34") << 0;
-    QTest::newRow("separator replaces whole selection") << 2 << "12,34" << 0 << -1 << "," << "," << 1 << QByteArray("0") << 0;
-    QTest::newRow("full decimals at the end beep") << 2 << "12,34" << 5 << 0 << "9" << "12,34" << 5 << QByteArray("12.34") << 1;
+    QTest::newRow("separator cuts to decimals") << 2 << "1234" << 1 << 0 << ","
+                                                << "1,23" << 2 << QByteArray("1.23") << 0;
+    QTest::newRow("separator at the end cuts nothing") << 2 << "1234" << 4 << 0 << ","
+                                                       << "1234," << 5 << QByteArray("1234") << 0;
+    QTest::newRow("separator replaces a selected minus") << 2 << "-20" << 0 << 1 << ","
+                                                         << ",20" << 1 << QByteArray("0.2") << 0;
+    QTest::newRow("separator replaces a selection and cuts") << 2 << "12345" << 1 << 1 << ","
+                                                             << "1,34" << 2 << QByteArray("1.34") << 0;
+    QTest::newRow("separator replaces whole selection") << 2 << "12,34" << 0 << -1 << ","
+                                                        << "," << 1 << QByteArray("0") << 0;
+    QTest::newRow("full decimals at the end beep") << 2 << "12,34" << 5 << 0 << "9"
+                                                   << "12,34" << 5 << QByteArray("12.34") << 1;
     // The digit typed inside a full decimal part pushes the last one out.
-    QTest::newRow("full decimals inside replace the last") << 2 << "12,34" << 4 << 0 << "5" << "12,35" << 5 << QByteArray("12.35") << 0;
-    QTest::newRow("backspace is never limited") << 2 << "12,34" << 5 << 0 << "\b" << "12,3" << 4 << QByteArray("12.3") << 0;
+    QTest::newRow("full decimals inside replace the last") << 2 << "12,34" << 4 << 0 << "5"
+                                                           << "12,35" << 5 << QByteArray("12.35") << 0;
+    QTest::newRow("backspace is never limited") << 2 << "12,34" << 5 << 0 << "\b"
+                                                << "12,3" << 4 << QByteArray("12.3") << 0;
     // Delete and the arrows edit the text without going through the filter.
-    QTest::newRow("delete is not filtered") << 2 << "12,34" << 0 << 0 << "\x7f" << "2,34" << 0 << QByteArray("2.34") << 0;
-    QTest::newRow("integer part free with full decimals") << 2 << "12,34" << 2 << 0 << "7" << "127,34" << 3 << QByteArray("127.34") << 0;
-    QTest::newRow("minus toggles on, caret stays between digits") << 2 << "12,5" << 2 << 0 << "-" << "-12,5" << 3 << QByteArray("-12.5") << 0;
-    QTest::newRow("minus twice toggles back") << 2 << "12,5" << 2 << 0 << "--" << "12,5" << 2 << QByteArray("12.5") << 0;
-    QTest::newRow("minus on zero changes nothing") << 2 << "0" << 1 << 0 << "-" << "0" << 1 << QByteArray("0") << 0;
-    QTest::newRow("minus on empty types the sign") << 2 << "" << 0 << 0 << "-" << "-" << 1 << QByteArray("0") << 0;
-    QTest::newRow("digits after a lone minus are negative") << 2 << "" << 0 << 0 << "-42" << "-42" << 3 << QByteArray("-42") << 0;
-    QTest::newRow("minus replaces whole selection") << 2 << "12" << 0 << -1 << "-3" << "-3" << 2 << QByteArray("-3") << 0;
-    QTest::newRow("minus with partial selection toggles") << 2 << "123" << 1 << 1 << "-" << "-123" << 2 << QByteArray("-123") << 0;
-    QTest::newRow("digit in front of the minus beeps") << 2 << "-12" << 0 << 0 << "5" << "-12" << 0 << QByteArray("-12") << 1;
-    QTest::newRow("minus at the front of a negative removes it") << 2 << "-12" << 0 << 0 << "-" << "12" << 0 << QByteArray("12") << 0;
-    QTest::newRow("digit in front of a lone minus beeps") << 2 << "-" << 0 << 0 << "5" << "-" << 0 << QByteArray("0") << 1;
-    QTest::newRow("separator in front of minus zero beeps") << 2 << "-0" << 0 << 0 << "," << "-0" << 0 << QByteArray("0") << 1;
-    QTest::newRow("digit in front of the minus with selection") << 2 << "-12" << 0 << 1 << "5" << "512" << 1 << QByteArray("512") << 0;
-    QTest::newRow("product code: digits and sign only") << 0 << "" << 0 << 0 << "12,a3-" << "-123" << 4 << QByteArray("-123") << 2;
+    QTest::newRow("delete is not filtered") << 2 << "12,34" << 0 << 0 << "\x7f"
+                                            << "2,34" << 0 << QByteArray("2.34") << 0;
+    QTest::newRow("integer part free with full decimals") << 2 << "12,34" << 2 << 0 << "7"
+                                                          << "127,34" << 3 << QByteArray("127.34") << 0;
+    QTest::newRow("minus toggles on, caret stays between digits") << 2 << "12,5" << 2 << 0 << "-"
+                                                                  << "-12,5" << 3 << QByteArray("-12.5") << 0;
+    QTest::newRow("minus twice toggles back") << 2 << "12,5" << 2 << 0 << "--"
+                                              << "12,5" << 2 << QByteArray("12.5") << 0;
+    QTest::newRow("minus on zero changes nothing") << 2 << "0" << 1 << 0 << "-"
+                                                   << "0" << 1 << QByteArray("0") << 0;
+    QTest::newRow("minus on empty types the sign") << 2 << "" << 0 << 0 << "-"
+                                                   << "-" << 1 << QByteArray("0") << 0;
+    QTest::newRow("digits after a lone minus are negative") << 2 << "" << 0 << 0 << "-42"
+                                                            << "-42" << 3 << QByteArray("-42") << 0;
+    QTest::newRow("minus replaces whole selection") << 2 << "12" << 0 << -1 << "-3"
+                                                    << "-3" << 2 << QByteArray("-3") << 0;
+    QTest::newRow("minus with partial selection toggles") << 2 << "123" << 1 << 1 << "-"
+                                                          << "-123" << 2 << QByteArray("-123") << 0;
+    QTest::newRow("digit in front of the minus beeps") << 2 << "-12" << 0 << 0 << "5"
+                                                       << "-12" << 0 << QByteArray("-12") << 1;
+    QTest::newRow("minus at the front of a negative removes it") << 2 << "-12" << 0 << 0 << "-"
+                                                                 << "12" << 0 << QByteArray("12") << 0;
+    QTest::newRow("digit in front of a lone minus beeps") << 2 << "-" << 0 << 0 << "5"
+                                                          << "-" << 0 << QByteArray("0") << 1;
+    QTest::newRow("separator in front of minus zero beeps") << 2 << "-0" << 0 << 0 << ","
+                                                            << "-0" << 0 << QByteArray("0") << 1;
+    QTest::newRow("digit in front of the minus with selection") << 2 << "-12" << 0 << 1 << "5"
+                                                                << "512" << 1 << QByteArray("512") << 0;
+    QTest::newRow("product code: digits and sign only") << 0 << "" << 0 << 0 << "12,a3-"
+                                                        << "-123" << 4 << QByteArray("-123") << 2;
 }
 
 void TstNumEdit::keys()
@@ -360,7 +391,10 @@ void TstNumEdit::paintedTextFollowsAlignment()
     QVERIFY2(maxX >= 0, "nothing painted");
     QVERIFY2(minX >= r.left() - 1 && maxX <= r.right() + 1,
              qPrintable(QStringLiteral("ink %1..%2, text %3..%4")
-                            .arg(minX).arg(maxX).arg(r.left()).arg(r.right())));
+                            .arg(minX)
+                            .arg(maxX)
+                            .arg(r.left())
+                            .arg(r.right())));
 }
 
 void TstNumEdit::firstClickSelectsAll()
@@ -489,9 +523,12 @@ void TstNumEdit::enteringKeepsTheValueOfLongNumbers_data()
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("entered");
-    QTest::newRow("twenty digits: fixed point") << 0 << "12345678901234567890" << "12345678901234567890";
-    QTest::newRow("more than twenty digits stay as typed") << 0 << "2222222222222222222222222" << "2222222222222222222222222";
-    QTest::newRow("with decimals") << 2 << "123456789012345678901,5" << "123456789012345678901,5";
+    QTest::newRow("twenty digits: fixed point") << 0 << "12345678901234567890"
+                                                << "12345678901234567890";
+    QTest::newRow("more than twenty digits stay as typed") << 0 << "2222222222222222222222222"
+                                                           << "2222222222222222222222222";
+    QTest::newRow("with decimals") << 2 << "123456789012345678901,5"
+                                   << "123456789012345678901,5";
 }
 
 // Focus coming back rewrites the text in fixed-point form; a number too long

@@ -19,8 +19,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStandardPaths>
-#include <QWheelEvent>
 #include <QLocale>
 #include <QPointer>
 #include <QPrintDialog>
@@ -30,11 +28,13 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <stdexcept>
 
@@ -52,8 +52,8 @@ struct SampleReport
     Report report;
     int runs = 0;
     int failures = 0;
-    std::function<void()> onRun;              // after a generation starts
-    std::function<void(int row)> onRow;      // before each row is laid out
+    std::function<void()> onRun;        // after a generation starts
+    std::function<void(int row)> onRow; // before each row is laid out
 
     explicit SampleReport(int pages, int rowsPerPage = 1)
     {
@@ -164,7 +164,7 @@ struct PrintDialogAnswer
 struct SaveDialogAnswer
 {
     QList<r20::SaveFileRequest> requests;
-    QString path;       // empty: the user cancels
+    QString path; // empty: the user cancels
     int filterIndex = 0;
     r20::UiServices::SaveFileHandler old;
     SaveDialogAnswer()
@@ -390,20 +390,28 @@ void TstPreview::arrowKeysScrollSideways()
 void TstPreview::typedPageNumberGoesToAnExistingPage_data()
 {
     QTest::addColumn<int>("startPage");
-    QTest::addColumn<QString>("typed"); // typed into the selected text
+    QTest::addColumn<QString>("typed");  // typed into the selected text
     QTest::addColumn<QString>("pasted"); // put in the box as a paste would
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("page");
 
-    QTest::newRow("4 and enter") << 1 << "4" << "" << int(Qt::Key_Return) << 4;
-    QTest::newRow("leaving the box by tab goes too") << 1 << "3" << "" << int(Qt::Key_Tab) << 3;
-    QTest::newRow("zero goes to the first page") << 3 << "0" << "" << int(Qt::Key_Return) << 1;
-    QTest::newRow("past the last page goes to the last") << 1 << "9" << "" << int(Qt::Key_Return) << 5;
+    QTest::newRow("4 and enter") << 1 << "4"
+                                 << "" << int(Qt::Key_Return) << 4;
+    QTest::newRow("leaving the box by tab goes too") << 1 << "3"
+                                                     << "" << int(Qt::Key_Tab) << 3;
+    QTest::newRow("zero goes to the first page") << 3 << "0"
+                                                 << "" << int(Qt::Key_Return) << 1;
+    QTest::newRow("past the last page goes to the last") << 1 << "9"
+                                                         << "" << int(Qt::Key_Return) << 5;
     // Already on the last page, no page change comes to correct the box.
-    QTest::newRow("past the last page while on it") << 5 << "7" << "" << int(Qt::Key_Return) << 5;
-    QTest::newRow("absurdly large") << 2 << "" << "99999999999999999999999999" << int(Qt::Key_Return) << 5;
-    QTest::newRow("negative") << 2 << "" << "-3" << int(Qt::Key_Return) << 1;
-    QTest::newRow("fraction is cut to its whole part") << 1 << "" << "3,9" << int(Qt::Key_Return) << 3;
+    QTest::newRow("past the last page while on it") << 5 << "7"
+                                                    << "" << int(Qt::Key_Return) << 5;
+    QTest::newRow("absurdly large") << 2 << ""
+                                    << "99999999999999999999999999" << int(Qt::Key_Return) << 5;
+    QTest::newRow("negative") << 2 << ""
+                              << "-3" << int(Qt::Key_Return) << 1;
+    QTest::newRow("fraction is cut to its whole part") << 1 << ""
+                                                       << "3,9" << int(Qt::Key_Return) << 3;
 }
 
 void TstPreview::typedPageNumberGoesToAnExistingPage()
@@ -444,7 +452,7 @@ void TstPreview::zoomItems_data()
     QTest::newRow("normal size") << "Tamanho Normal" << int(PageViewer::zsPercentage) << 100;
     for (int p : {10, 25, 50, 75, 100, 150})
         QTest::newRow(qPrintable(QStringLiteral("%1%").arg(p))) << QStringLiteral("%1%").arg(p)
-                                                               << int(PageViewer::zsPercentage) << p;
+                                                                << int(PageViewer::zsPercentage) << p;
 }
 
 void TstPreview::zoomItems()
@@ -717,7 +725,7 @@ void TstPreview::actionsWhileThePagesAreMade()
         QCOMPARE(w.ppViewer1->absolutePageNo(), target);
         QCOMPARE(w.NumEdit1->text(), QString::number(target));
         QVERIFY(w.ppViewer1->pageCount() >= target);
-        QVERIFY(w.ppViewer1->pageCount() < pages);   // no further than needed
+        QVERIFY(w.ppViewer1->pageCount() < pages); // no further than needed
         QVERIFY(w.ppViewer1->isGenerating());
     } else if (action == QLatin1String("ctrl+end")) {
         QTest::keyClick(w.NumEdit1, Qt::Key_End, Qt::ControlModifier);
@@ -852,10 +860,13 @@ void TstPreview::wheelAndScrollBarRunThroughThePages_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("zoom");
-    QTest::newRow("wheel at actual size") << "wheel" << "100%";
-    QTest::newRow("scroll bar at actual size") << "bar" << "100%";
+    QTest::newRow("wheel at actual size") << "wheel"
+                                          << "100%";
+    QTest::newRow("scroll bar at actual size") << "bar"
+                                               << "100%";
     // Several pages in view: the page box names the one taking most of it.
-    QTest::newRow("scroll bar with whole pages") << "bar" << "Página Inteira";
+    QTest::newRow("scroll bar with whole pages") << "bar"
+                                                 << "Página Inteira";
 }
 
 void TstPreview::wheelAndScrollBarRunThroughThePages()

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(condition, detail)                                                              \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "FUZZ_CHECK failed: %s\n  %s\n", #condition,                      \
-                         qUtf8Printable(QString(detail)));                                         \
-            std::abort();                                                                          \
-        }                                                                                          \
+#define FUZZ_CHECK(condition, detail)                                         \
+    do {                                                                      \
+        if (!(condition)) {                                                   \
+            std::fprintf(stderr, "FUZZ_CHECK failed: %s\n  %s\n", #condition, \
+                         qUtf8Printable(QString(detail)));                    \
+            std::abort();                                                     \
+        }                                                                     \
     } while (0)
 
 namespace r20fuzz {

@@ -26,7 +26,7 @@ struct SearchCase
     static SearchCase decode(FuzzInput &in)
     {
         static const FieldType types[] = {FieldType::String, FieldType::Int32,
-                                               FieldType::Double, FieldType::Date};
+                                          FieldType::Double, FieldType::Date};
         static const r20::lookup::LetterCase cases[] = {r20::lookup::LetterCase::Exact,
                                                         r20::lookup::LetterCase::Upper,
                                                         r20::lookup::LetterCase::Lower};

@@ -25,7 +25,8 @@ void checkSameServer(const r20db::PlantServer &a, const r20db::PlantServer &b, b
     // Host names compare without regard to case (the URL form lower-cases
     // them); socket folders are paths.
     FUZZ_CHECK(a.host.compare(b.host, a.host.startsWith(u'/') ? Qt::CaseSensitive
-                                                               : Qt::CaseInsensitive) == 0,
+                                                              : Qt::CaseInsensitive)
+                   == 0,
                shown(text) + ": " + shown(a.host) + " / " + shown(b.host));
     FUZZ_CHECK(a.port == b.port, shown(text));
     FUZZ_CHECK(a.database == b.database,

@@ -28,21 +28,35 @@ struct Key
 };
 
 const Key kKeys[] = {
-    {Qt::Key_0, Qt::NoModifier, '0'},      {Qt::Key_1, Qt::NoModifier, '1'},
-    {Qt::Key_2, Qt::NoModifier, '2'},      {Qt::Key_5, Qt::NoModifier, '5'},
-    {Qt::Key_9, Qt::NoModifier, '9'},      {Qt::Key_Comma, Qt::NoModifier, ','},
-    {Qt::Key_Period, Qt::NoModifier, '.'}, {Qt::Key_Minus, Qt::NoModifier, '-'},
-    {Qt::Key_Minus, Qt::KeypadModifier, '-'}, {Qt::Key_A, Qt::NoModifier, 'a'},
-    {Qt::Key_Space, Qt::NoModifier, ' '},  {Qt::Key_Plus, Qt::NoModifier, '+'},
+    {Qt::Key_0, Qt::NoModifier, '0'},
+    {Qt::Key_1, Qt::NoModifier, '1'},
+    {Qt::Key_2, Qt::NoModifier, '2'},
+    {Qt::Key_5, Qt::NoModifier, '5'},
+    {Qt::Key_9, Qt::NoModifier, '9'},
+    {Qt::Key_Comma, Qt::NoModifier, ','},
+    {Qt::Key_Period, Qt::NoModifier, '.'},
+    {Qt::Key_Minus, Qt::NoModifier, '-'},
+    {Qt::Key_Minus, Qt::KeypadModifier, '-'},
+    {Qt::Key_A, Qt::NoModifier, 'a'},
+    {Qt::Key_Space, Qt::NoModifier, ' '},
+    {Qt::Key_Plus, Qt::NoModifier, '+'},
     {Qt::Key_E, Qt::NoModifier, 'e'},
-    {Qt::Key_Backspace, Qt::NoModifier, 0}, {Qt::Key_Delete, Qt::NoModifier, 0},
-    {Qt::Key_Left, Qt::NoModifier, 0},     {Qt::Key_Right, Qt::NoModifier, 0},
-    {Qt::Key_Home, Qt::NoModifier, 0},     {Qt::Key_End, Qt::NoModifier, 0},
-    {Qt::Key_Left, Qt::ShiftModifier, 0},  {Qt::Key_Right, Qt::ShiftModifier, 0},
-    {Qt::Key_Home, Qt::ShiftModifier, 0},  {Qt::Key_End, Qt::ShiftModifier, 0},
-    {Qt::Key_A, Qt::ControlModifier, 0},   {Qt::Key_X, Qt::ControlModifier, 0},
-    {Qt::Key_C, Qt::ControlModifier, 0},   {Qt::Key_Z, Qt::ControlModifier, 0},
-    {Qt::Key_Return, Qt::NoModifier, 0},   {Qt::Key_Escape, Qt::NoModifier, 0},
+    {Qt::Key_Backspace, Qt::NoModifier, 0},
+    {Qt::Key_Delete, Qt::NoModifier, 0},
+    {Qt::Key_Left, Qt::NoModifier, 0},
+    {Qt::Key_Right, Qt::NoModifier, 0},
+    {Qt::Key_Home, Qt::NoModifier, 0},
+    {Qt::Key_End, Qt::NoModifier, 0},
+    {Qt::Key_Left, Qt::ShiftModifier, 0},
+    {Qt::Key_Right, Qt::ShiftModifier, 0},
+    {Qt::Key_Home, Qt::ShiftModifier, 0},
+    {Qt::Key_End, Qt::ShiftModifier, 0},
+    {Qt::Key_A, Qt::ControlModifier, 0},
+    {Qt::Key_X, Qt::ControlModifier, 0},
+    {Qt::Key_C, Qt::ControlModifier, 0},
+    {Qt::Key_Z, Qt::ControlModifier, 0},
+    {Qt::Key_Return, Qt::NoModifier, 0},
+    {Qt::Key_Escape, Qt::NoModifier, 0},
 };
 constexpr int kKeyCount = int(sizeof kKeys / sizeof kKeys[0]);
 // Beyond the keys: select everything (what entering the control does) and
@@ -113,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, text);
             QApplication::sendEvent(g_edit, &release);
             context += QStringLiteral(" [%1%2]")
-                           .arg(k.modifiers & Qt::ShiftModifier ? QStringLiteral("S-")
+                           .arg(k.modifiers & Qt::ShiftModifier     ? QStringLiteral("S-")
                                 : k.modifiers & Qt::ControlModifier ? QStringLiteral("C-")
                                                                     : QString())
                            .arg(k.text ? QString(QLatin1Char(k.text))

@@ -16,8 +16,8 @@
 #include <QFont>
 #include <QGuiApplication>
 
-using r20fuzz::shown;
 using r20::engine::HAlign;
+using r20fuzz::shown;
 
 namespace {
 

@@ -17,7 +17,8 @@
 static int g_failed = 0;
 static int g_count = 0;
 
-static void check(int condition, const char *what) {
+static void check(int condition, const char *what)
+{
     ++g_count;
     if (condition) {
         printf("ok %d - %s\n", g_count, what);
@@ -28,12 +29,14 @@ static void check(int condition, const char *what) {
     fflush(stdout);
 }
 
-static int errorMentions(const char *text) {
+static int errorMentions(const char *text)
+{
     const char *message = R20_LastError();
     return message != NULL && strstr(message, text) != NULL;
 }
 
-static int startsWithPdf(const char *path) {
+static int startsWithPdf(const char *path)
+{
     char head[6] = {0};
     FILE *f = fopen(path, "rb");
     if (!f)
@@ -43,14 +46,16 @@ static int startsWithPdf(const char *path) {
     return n == 5 && memcmp(head, "%PDF-", 5) == 0;
 }
 
-static int exists(const char *path) {
+static int exists(const char *path)
+{
     FILE *f = fopen(path, "rb");
     if (f)
         fclose(f);
     return f != NULL;
 }
 
-int main(void) {
+int main(void)
+{
     const char *connection = getenv("R20_TEST_CONNECTION");
     const char *filters = getenv("R20_TEST_FILTERS");
     const char *out = getenv("R20_TEST_OUT");

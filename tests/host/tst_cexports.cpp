@@ -13,27 +13,29 @@
 #include <map>
 #include <memory>
 
-class TstCExports : public QObject {
+class TstCExports : public QObject
+{
     Q_OBJECT
 
     std::map<QString, std::unique_ptr<r20test::DemoPlantFixture>> m_plants;
 
-    r20test::DemoPlantFixture &plant(const QString &backend) {
+    r20test::DemoPlantFixture &plant(const QString &backend)
+    {
         auto &p = m_plants[backend];
         if (!p)
             p = std::make_unique<r20test::DemoPlantFixture>(
                 backend, r20db::DemoOptions{1, 20, QDate(2026, 12, 15)});
         return *p;
     }
-    static QString binary(const char *name) {
-        return qEnvironmentVariable("R20_BINARY_DIR") + QStringLiteral("/bin/") +
-               QLatin1String(name);
+    static QString binary(const char *name)
+    {
+        return qEnvironmentVariable("R20_BINARY_DIR") + QStringLiteral("/bin/") + QLatin1String(name);
     }
 
 private slots:
-    void initTestCase() {
-        if (qEnvironmentVariableIsEmpty("R20_BINARY_DIR") ||
-            qEnvironmentVariableIsEmpty("R20_SOURCE_DIR"))
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("R20_BINARY_DIR") || qEnvironmentVariableIsEmpty("R20_SOURCE_DIR"))
             QSKIP("R20_BINARY_DIR and R20_SOURCE_DIR not set: run through CTest");
         for (const char *tool : {"python3", "pdftotext"})
             QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
@@ -42,7 +44,8 @@ private slots:
     }
     void cleanupTestCase() { m_plants.clear(); }
 
-    void clientSurvivesErrorsAndWrites_data() {
+    void clientSurvivesErrorsAndWrites_data()
+    {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("client");
         for (const char *be : {"sqlite", "postgresql"})
@@ -51,7 +54,8 @@ private slots:
                     QStringLiteral("%1, %2").arg(QLatin1String(be), QLatin1String(client))))
                     << QString::fromLatin1(be) << QString::fromLatin1(client);
     }
-    void clientSurvivesErrorsAndWrites() {
+    void clientSurvivesErrorsAndWrites()
+    {
         QFETCH(QString, backend);
         QFETCH(QString, client);
         R20_REQUIRE_BACKEND(backend);
@@ -80,8 +84,7 @@ private slots:
         if (client == QLatin1String("c"))
             run.start(binary("r20_c_host"), {});
         else
-            run.start(QStringLiteral("python3"), {qEnvironmentVariable("R20_SOURCE_DIR") +
-                                                  QStringLiteral("/tests/host/ctypes_host.py")});
+            run.start(QStringLiteral("python3"), {qEnvironmentVariable("R20_SOURCE_DIR") + QStringLiteral("/tests/host/ctypes_host.py")});
         QVERIFY2(run.waitForFinished(300000), "the client did not finish");
         const QString log = QString::fromUtf8(run.readAll());
         // A crash or an abort ("terminate called...") ends the process

@@ -216,7 +216,8 @@ private slots:
             return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
         };
         auto environOwner = [&] {
-            struct stat st{};
+            struct stat st
+            {};
             return stat(QFile::encodeName(proc + QStringLiteral("environ")).constData(), &st) == 0
                        ? long(st.st_uid)
                        : -1L;
@@ -249,7 +250,7 @@ private slots:
             };
             *row("connect, switch company, exit") << base + QStringList{"--set-company", "2", "--no-report"}
                                                   << pw << 0 << "";
-                // A dialog nobody can see would wait for ever.
+            // A dialog nobody can see would wait for ever.
             *row("dialog without a display") << base << pw << 2 << "no display";
             *row("modeless without a display") << base + QStringList{"--modeless"} << pw << 2 << "no display";
         }

@@ -9,7 +9,8 @@
 
 namespace {
 
-struct Parsed {
+struct Parsed
+{
     bool ok = false;
     r20host::Options options;
     std::string error;
@@ -227,7 +228,9 @@ private slots:
                                           << "holds a control character";
         QTest::newRow("escape in --destinations") << batch({"--destinations", "MI\x1b[2J"})
                                                   << "'MI\\x1b[2J' holds a control character";
-        QTest::newRow("C1 control in --user") << QList<QByteArray>{"--user", "a\xc2\x85" "b", "--no-report"}
+        QTest::newRow("C1 control in --user") << QList<QByteArray>{"--user", "a\xc2\x85"
+                                                                             "b",
+                                                                   "--no-report"}
                                               << "'a\\u0085b'";
         QTest::newRow("letter without Windows-1252 form")
             << QList<QByteArray>{"--user", "\xc5\x82ukasz", "--no-report"} << "Windows-1252";
@@ -282,7 +285,9 @@ private slots:
         QTest::newRow("line breaks") << QByteArray("a\r\nb") << false << QByteArray("a\\r\\nb");
         QTest::newRow("line breaks of a message") << QByteArray("a\nb\rc") << true << QByteArray("a\nb\\rc");
         QTest::newRow("backslash") << QByteArray("a\\x1b") << false << QByteArray("a\\\\x1b");
-        QTest::newRow("C1 control") << QByteArray("a\xc2\x9b" "2J") << false << QByteArray("a\\u009b2J");
+        QTest::newRow("C1 control") << QByteArray("a\xc2\x9b"
+                                                  "2J")
+                                    << false << QByteArray("a\\u009b2J");
         QTest::newRow("broken UTF-8") << QByteArray("r\xff\xc3.pdf") << false << QByteArray("r\\xff\\xc3.pdf");
         QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false << QByteArray("\\xc0\\xaf");
         QTest::newRow("DEL") << QByteArray("a\x7f") << false << QByteArray("a\\x7f");

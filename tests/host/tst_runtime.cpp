@@ -16,8 +16,8 @@
 #include "TF_PesquisaGlobal7.h"
 #include "TF_PesquisaGlobal7Report.h"
 #include "TF_RRastreabilidadeSinteseDesossaV6.h"
-#include "UiRecorder.h"
 #include "UMapeamentoDadosParaJSON.h"
+#include "UiRecorder.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -38,7 +38,7 @@ public:
     {
         if (event->type() != QEvent::Create || !watched->isWidgetType())
             return false;
-        QString what = !Global_Library          ? QStringLiteral("a widget before Global_Library")
+        QString what = !Global_Library            ? QStringLiteral("a widget before Global_Library")
                        : !F_PesquisaGlobal7       ? QStringLiteral("F_PesquisaGlobal7")
                        : !F_PesquisaGlobal7Report ? QStringLiteral("F_PesquisaGlobal7Report")
                                                   : QStringLiteral("a widget after both dialogs");
@@ -79,10 +79,7 @@ private slots:
         QStringList trace;
         auto init = [&](const char *name) {
             return [&trace, name] {
-                trace << QStringLiteral("init %1%2").arg(QLatin1String(name),
-                                                          Global_Library || F_PesquisaGlobal7 || F_PesquisaGlobal7Report
-                                                              ? QStringLiteral(" too late")
-                                                              : QString());
+                trace << QStringLiteral("init %1%2").arg(QLatin1String(name), Global_Library || F_PesquisaGlobal7 || F_PesquisaGlobal7Report ? QStringLiteral(" too late") : QString());
             };
         };
         deferred::add(init("A"), [&] { trace << "final A"; });

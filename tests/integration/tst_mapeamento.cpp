@@ -10,7 +10,8 @@ namespace {
 // Every entry of every list, in the order the list holds them: the field
 // names and types the traceability service expects, written out here once
 // so that a renamed, retyped or moved entry fails the test.
-struct Expected {
+struct Expected
+{
     const char *lista;
     const char *key;
     const char *api;
@@ -183,17 +184,33 @@ private slots:
         QTest::addColumn<QString>("api");
         QTest::addColumn<TJSONTipoCampo>("tipo");
         // Five entries share the blank key; the first of them wins.
-        QTest::newRow("blank key") << "EscalaAbate" << " " << "faz_num_lar_lau" << TJSONTipoCampo::tpString;
-        QTest::newRow("lower-case search") << "EscalaAbate" << "quantidade" << "qtde" << TJSONTipoCampo::tpInteger;
+        QTest::newRow("blank key") << "EscalaAbate"
+                                   << " "
+                                   << "faz_num_lar_lau" << TJSONTipoCampo::tpString;
+        QTest::newRow("lower-case search") << "EscalaAbate"
+                                           << "quantidade"
+                                           << "qtde" << TJSONTipoCampo::tpInteger;
         QTest::newRow("upper-case search of a lower-case key")
-            << "DadosCarcaca" << "ID_DESTINO_MERCADO" << "in_id_destino_mercado" << TJSONTipoCampo::tpNumeric;
+            << "DadosCarcaca"
+            << "ID_DESTINO_MERCADO"
+            << "in_id_destino_mercado" << TJSONTipoCampo::tpNumeric;
         // The same column feeds different API fields in different lists.
-        QTest::newRow("SEQUENCIA in EscalaAbate") << "EscalaAbate" << "SEQUENCIA" << "nr_escala_abate" << TJSONTipoCampo::tpString;
-        QTest::newRow("SEQUENCIA in PesoCarcaca") << "PesoCarcaca" << "SEQUENCIA" << "in_nr_sequencial" << TJSONTipoCampo::tpInteger;
-        QTest::newRow("date type") << "LadoCarcaca" << "DT_ABATE" << "in_dt_abate" << TJSONTipoCampo::tpDate;
-        QTest::newRow("missing key") << "PesoCarcaca" << "NAO_EXISTE" << "" << TJSONTipoCampo::tpString;
+        QTest::newRow("SEQUENCIA in EscalaAbate") << "EscalaAbate"
+                                                  << "SEQUENCIA"
+                                                  << "nr_escala_abate" << TJSONTipoCampo::tpString;
+        QTest::newRow("SEQUENCIA in PesoCarcaca") << "PesoCarcaca"
+                                                  << "SEQUENCIA"
+                                                  << "in_nr_sequencial" << TJSONTipoCampo::tpInteger;
+        QTest::newRow("date type") << "LadoCarcaca"
+                                   << "DT_ABATE"
+                                   << "in_dt_abate" << TJSONTipoCampo::tpDate;
+        QTest::newRow("missing key") << "PesoCarcaca"
+                                     << "NAO_EXISTE"
+                                     << "" << TJSONTipoCampo::tpString;
         // Keys are not trimmed: an empty text is not the blank key.
-        QTest::newRow("empty is not blank") << "EscalaAbate" << "" << "" << TJSONTipoCampo::tpString;
+        QTest::newRow("empty is not blank") << "EscalaAbate"
+                                            << ""
+                                            << "" << TJSONTipoCampo::tpString;
     }
     void findReturnsFirstMatchIgnoringCase()
     {

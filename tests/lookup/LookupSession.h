@@ -30,9 +30,9 @@ public:
     }
 };
 
-#define R20_LOOKUP_SESSION(var, backend)                                                          \
-    R20_REQUIRE_BACKEND(backend);                                                                 \
-    r20test::LookupSession var(backend);                                                          \
+#define R20_LOOKUP_SESSION(var, backend) \
+    R20_REQUIRE_BACKEND(backend);        \
+    r20test::LookupSession var(backend); \
     QVERIFY2(var.ok(), qPrintable(var.error()))
 
 // Runs `whileShown` once the dialog's exec() has started (after its show

@@ -226,16 +226,24 @@ private slots:
         QTest::addColumn<int>("rows");
         for (const char *b : {"sqlite", "postgresql"}) {
             const QString be = QLatin1String(b);
-            QTest::newRow(qPrintable(be + " upper accented")) << be << "RadioMaiuscula" << "união" << 1;
-            QTest::newRow(qPrintable(be + " lower accented")) << be << "RadioMinuscula" << "UNIÃO" << 1;
-            QTest::newRow(qPrintable(be + " exact, other case")) << be << "RadioIdentico" << "união" << 0;
-            QTest::newRow(qPrintable(be + " exact, ASCII other case")) << be << "RadioIdentico" << "china" << 0;
-            QTest::newRow(qPrintable(be + " exact, same case")) << be << "RadioIdentico" << "UNIÃO" << 1;
+            QTest::newRow(qPrintable(be + " upper accented")) << be << "RadioMaiuscula"
+                                                              << "união" << 1;
+            QTest::newRow(qPrintable(be + " lower accented")) << be << "RadioMinuscula"
+                                                              << "UNIÃO" << 1;
+            QTest::newRow(qPrintable(be + " exact, other case")) << be << "RadioIdentico"
+                                                                 << "união" << 0;
+            QTest::newRow(qPrintable(be + " exact, ASCII other case")) << be << "RadioIdentico"
+                                                                       << "china" << 0;
+            QTest::newRow(qPrintable(be + " exact, same case")) << be << "RadioIdentico"
+                                                                << "UNIÃO" << 1;
             // The stored "ação especial" is lower case: the column side must
             // convert the accented letters too (SQLite's own upper does not).
-            QTest::newRow(qPrintable(be + " upper, lower-case data")) << be << "RadioMaiuscula" << "ação" << 1;
-            QTest::newRow(qPrintable(be + " upper, upper-case text")) << be << "RadioMaiuscula" << "AÇÃO" << 1;
-            QTest::newRow(qPrintable(be + " exact, accented other case")) << be << "RadioIdentico" << "AÇÃO" << 0;
+            QTest::newRow(qPrintable(be + " upper, lower-case data")) << be << "RadioMaiuscula"
+                                                                      << "ação" << 1;
+            QTest::newRow(qPrintable(be + " upper, upper-case text")) << be << "RadioMaiuscula"
+                                                                      << "AÇÃO" << 1;
+            QTest::newRow(qPrintable(be + " exact, accented other case")) << be << "RadioIdentico"
+                                                                          << "AÇÃO" << 0;
         }
     }
     void letterCase()
@@ -275,41 +283,92 @@ private slots:
             auto row = [&](const char *name) -> QTestData & {
                 return QTest::newRow(qPrintable(be + " " + name)) << be;
             };
-            row("quote") << "Descrição" << "Contendo" << "O'BR" << 1;
-            row("quote equal") << "Descrição" << "=" << "O'BRIEN" << 1;
-            row("closing the literal") << "Descrição" << "=" << "x' OR '1'='1" << 0;
-            row("comment") << "Descrição" << "Contendo" << "X -- Y" << 1;
-            row("separator") << "Descrição" << "Contendo" << "P;Q" << 1;
-            row("stacked statement") << "Descrição" << "Contendo"
+            row("quote") << "Descrição"
+                         << "Contendo"
+                         << "O'BR" << 1;
+            row("quote equal") << "Descrição"
+                               << "="
+                               << "O'BRIEN" << 1;
+            row("closing the literal") << "Descrição"
+                                       << "="
+                                       << "x' OR '1'='1" << 0;
+            row("comment") << "Descrição"
+                           << "Contendo"
+                           << "X -- Y" << 1;
+            row("separator") << "Descrição"
+                             << "Contendo"
+                             << "P;Q" << 1;
+            row("stacked statement") << "Descrição"
+                                     << "Contendo"
                                      << "'; DELETE FROM VALTO_PEC.destino_abate; --" << 0;
             // '%' and '_' keep their pattern meaning: every row matches.
-            row("percent") << "Descrição" << "Contendo" << "%" << kDestinationCount + 6;
-            row("underscore") << "Descrição" << "Iniciado" << "_" << kDestinationCount + 6;
-            row("percent inside") << "Descrição" << "Iniciado" << "100%PURO" << 1;
+            row("percent") << "Descrição"
+                           << "Contendo"
+                           << "%" << kDestinationCount + 6;
+            row("underscore") << "Descrição"
+                              << "Iniciado"
+                              << "_" << kDestinationCount + 6;
+            row("percent inside") << "Descrição"
+                                  << "Iniciado"
+                                  << "100%PURO" << 1;
             // Literal on both backends (GLOB's wildcards, PostgreSQL's escape).
-            row("bracket") << "Descrição" << "Contendo" << "[A]" << 1;
-            row("star") << "Descrição" << "Contendo" << "*" << 0;
-            row("backslash") << "Descrição" << "Finalizado" << "\\" << 1;
-            row("question mark") << "Descrição" << "Contendo" << "?" << 0;
+            row("bracket") << "Descrição"
+                           << "Contendo"
+                           << "[A]" << 1;
+            row("star") << "Descrição"
+                        << "Contendo"
+                        << "*" << 0;
+            row("backslash") << "Descrição"
+                             << "Finalizado"
+                             << "\\" << 1;
+            row("question mark") << "Descrição"
+                                 << "Contendo"
+                                 << "?" << 0;
             // A column whose alias holds a double quote (SQLite's Qt driver
             // drops quotes from result names, so only the server keeps it).
             if (be == QLatin1String("postgresql"))
-                row("quoted alias") << "Si\"gla" << "=" << "CN" << 1;
+                row("quoted alias") << "Si\"gla"
+                                    << "="
+                                    << "CN" << 1;
             // Numbers compare as numbers ("<" as text would find only "1").
-            row("number less than") << "Código" << "<" << "10" << kDestinationCount;
-            row("number not a number") << "Código" << "=" << "abc" << 0;
+            row("number less than") << "Código"
+                                    << "<"
+                                    << "10" << kDestinationCount;
+            row("number not a number") << "Código"
+                                       << "="
+                                       << "abc" << 0;
             // Texts no integer column can hold: no database error, and the
             // same rows on both backends.
-            row("NaN") << "Código" << "=" << "NaN" << 0;
-            row("infinity") << "Código" << "=" << "inf" << 0;
-            row("minus infinity") << "Código" << "=" << "-inf" << 0;
-            row("beyond double") << "Código" << "=" << "1e400" << 0;
-            row("beyond 64 bits, equal") << "Código" << "=" << "9999999999999999999999" << 0;
-            row("beyond 64 bits, less") << "Código" << "<" << "9999999999999999999999" << kDestinationCount + 6;
-            row("beyond 64 bits, greater") << "Código" << ">" << "-9999999999999999999999" << kDestinationCount + 6;
-            row("beyond 32 bits") << "Código" << "<>" << "4294967297" << kDestinationCount + 6;
-            row("fraction, equal") << "Código" << "=" << "2.5" << 0;
-            row("fraction, less") << "Código" << "<" << "2.5" << 2;
+            row("NaN") << "Código"
+                       << "="
+                       << "NaN" << 0;
+            row("infinity") << "Código"
+                            << "="
+                            << "inf" << 0;
+            row("minus infinity") << "Código"
+                                  << "="
+                                  << "-inf" << 0;
+            row("beyond double") << "Código"
+                                 << "="
+                                 << "1e400" << 0;
+            row("beyond 64 bits, equal") << "Código"
+                                         << "="
+                                         << "9999999999999999999999" << 0;
+            row("beyond 64 bits, less") << "Código"
+                                        << "<"
+                                        << "9999999999999999999999" << kDestinationCount + 6;
+            row("beyond 64 bits, greater") << "Código"
+                                           << ">"
+                                           << "-9999999999999999999999" << kDestinationCount + 6;
+            row("beyond 32 bits") << "Código"
+                                  << "<>"
+                                  << "4294967297" << kDestinationCount + 6;
+            row("fraction, equal") << "Código"
+                                   << "="
+                                   << "2.5" << 0;
+            row("fraction, less") << "Código"
+                                  << "<"
+                                  << "2.5" << 2;
         }
     }
     void hostileInput()
@@ -324,7 +383,8 @@ private slots:
         int id = 100;
         for (const char *desc : {"O'BRIEN", "X -- Y", "P;Q", "100%PURO", "COLCHETE [A]", "BARRA \\"})
             session.exec(QStringLiteral("INSERT INTO %1 (id_destino_abate, sigla, descricao, tipo_destino, ativo) "
-                                        "VALUES (?, ?, ?, 'D', 1)").arg(table),
+                                        "VALUES (?, ?, ?, 'D', 1)")
+                             .arg(table),
                          {id++, QStringLiteral("Z%1").arg(id), QString::fromUtf8(desc)});
         const QString sql = QStringLiteral(
             "select d.id_destino_abate as \"Código\", d.sigla as \"Si\"\"gla\", d.descricao as \"Descrição\" "
@@ -353,10 +413,10 @@ private slots:
         R20_LOOKUP_SESSION(session, backend);
         // SQLite's own row id; elsewhere a key column under that name.
         const QString sql = session.isSqlite()
-            ? QStringLiteral("select d.rowid as ROWID, d.sigla as \"Sigla\", d.descricao as \"Descrição\" "
-                             "from VALTO_PEC.destino_abate d where d.tipo_destino = 'D'")
-            : QStringLiteral("select d.id_destino_abate as \"ROWID\", d.sigla as \"Sigla\", d.descricao as \"Descrição\" "
-                             "from VALTO_PEC.destino_abate d where d.tipo_destino = 'D'");
+                                ? QStringLiteral("select d.rowid as ROWID, d.sigla as \"Sigla\", d.descricao as \"Descrição\" "
+                                                 "from VALTO_PEC.destino_abate d where d.tipo_destino = 'D'")
+                                : QStringLiteral("select d.id_destino_abate as \"ROWID\", d.sigla as \"Sigla\", d.descricao as \"Descrição\" "
+                                                 "from VALTO_PEC.destino_abate d where d.tipo_destino = 'D'");
         QStringList offered;
         int preselected = 0;
         bool hidden = false;

@@ -262,7 +262,8 @@ private slots:
         prepare(kDestinations);
         QVERIFY(!dialog->Open());
         // No interaction this time: the show's search confirms "CN".
-        whenShown(dialog.get(), [] {}, 10000);
+        whenShown(
+            dialog.get(), [] {}, 10000);
         prepare(kDestinations);
         const std::unique_ptr<QStringList> result = dialog->Open();
         QVERIFY(result);
@@ -339,7 +340,8 @@ private slots:
         QTest::newRow("ten columns")
             << "select 0 as SEL, d.sigla as c1, d.descricao as c2, d.prioridade as c3, "
                "d.tipo_destino as c4, d.classificado_abate as c5, d.id_destino_abate as c6, "
-               "d.sigla as c7, d.sigla as c8, d.sigla as c9, d.sigla as c10" + from
+               "d.sigla as c7, d.sigla as c8, d.sigla as c9, d.sigla as c10"
+                   + from
             << true << 9 << false;
     }
     void columns()

@@ -21,18 +21,48 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expectedOp");
         QTest::addColumn<QString>("expectedValue");
-        QTest::newRow("Contendo") << "Contendo" << "boi" << "LIKE" << "%boi%";
-        QTest::newRow("Iniciado") << "Iniciado" << "boi" << "LIKE" << "boi%";
-        QTest::newRow("Finalizado") << "Finalizado" << "boi" << "LIKE" << "%boi";
-        QTest::newRow("equal") << "=" << "boi" << "=" << "boi";
-        QTest::newRow("not equal") << "<>" << "boi" << "<>" << "boi";
-        QTest::newRow("less or equal") << "<=" << "10" << "<=" << "10";
+        QTest::newRow("Contendo") << "Contendo"
+                                  << "boi"
+                                  << "LIKE"
+                                  << "%boi%";
+        QTest::newRow("Iniciado") << "Iniciado"
+                                  << "boi"
+                                  << "LIKE"
+                                  << "boi%";
+        QTest::newRow("Finalizado") << "Finalizado"
+                                    << "boi"
+                                    << "LIKE"
+                                    << "%boi";
+        QTest::newRow("equal") << "="
+                               << "boi"
+                               << "="
+                               << "boi";
+        QTest::newRow("not equal") << "<>"
+                                   << "boi"
+                                   << "<>"
+                                   << "boi";
+        QTest::newRow("less or equal") << "<="
+                                       << "10"
+                                       << "<="
+                                       << "10";
         // Blanks and control characters around the text go, inner ones stay.
-        QTest::newRow("trimmed") << "=" << " \t a b\r\n" << "=" << "a b";
+        QTest::newRow("trimmed") << "="
+                                 << " \t a b\r\n"
+                                 << "="
+                                 << "a b";
         // The user's wildcards keep their meaning; a quote is just a character.
-        QTest::newRow("wildcards kept") << "Contendo" << "1_0%" << "LIKE" << "%1_0%%";
-        QTest::newRow("quote") << "Iniciado" << "O'B" << "LIKE" << "O'B%";
-        QTest::newRow("empty Contendo") << "Contendo" << "" << "LIKE" << "%%";
+        QTest::newRow("wildcards kept") << "Contendo"
+                                        << "1_0%"
+                                        << "LIKE"
+                                        << "%1_0%%";
+        QTest::newRow("quote") << "Iniciado"
+                               << "O'B"
+                               << "LIKE"
+                               << "O'B%";
+        QTest::newRow("empty Contendo") << "Contendo"
+                                        << ""
+                                        << "LIKE"
+                                        << "%%";
     }
     void predicado()
     {
@@ -71,48 +101,72 @@ private slots:
         const int up = int(LetterCase::Upper), low = int(LetterCase::Lower),
                   exact = int(LetterCase::Exact);
         QTest::newRow("sqlite upper contains")
-            << "sqlite" << "Descrição" << str << up << "Contendo" << "ação"
+            << "sqlite"
+            << "Descrição" << str << up << "Contendo"
+            << "ação"
             << "WHERE upper(CAST(T.\"Descrição\" AS TEXT)) GLOB :VALOR_PESQUISA"
             << QVariant(QStringLiteral("*AÇÃO*"));
         QTest::newRow("postgresql upper contains")
-            << "postgresql" << "Descrição" << str << up << "Contendo" << "ação"
+            << "postgresql"
+            << "Descrição" << str << up << "Contendo"
+            << "ação"
             << "WHERE upper(CAST(T.\"Descrição\" AS text)) LIKE :VALOR_PESQUISA ESCAPE ''"
             << QVariant(QStringLiteral("%AÇÃO%"));
         QTest::newRow("sqlite lower starts")
-            << "sqlite" << "X" << str << low << "Iniciado" << "ÉA"
+            << "sqlite"
+            << "X" << str << low << "Iniciado"
+            << "ÉA"
             << "WHERE lower(CAST(T.\"X\" AS TEXT)) GLOB :VALOR_PESQUISA" << QVariant(QStringLiteral("éa*"));
         QTest::newRow("exact keeps the text")
-            << "postgresql" << "X" << str << exact << "Finalizado" << "Boi"
+            << "postgresql"
+            << "X" << str << exact << "Finalizado"
+            << "Boi"
             << "WHERE CAST(T.\"X\" AS text) LIKE :VALOR_PESQUISA ESCAPE ''" << QVariant(QStringLiteral("%Boi"));
         // A quote inside the alias is doubled inside the identifier.
         QTest::newRow("quoted alias")
-            << "postgresql" << "Si\"gla" << str << exact << "=" << "CN"
+            << "postgresql"
+            << "Si\"gla" << str << exact << "="
+            << "CN"
             << "WHERE CAST(T.\"Si\"\"gla\" AS text) = :VALOR_PESQUISA" << QVariant(QStringLiteral("CN"));
         // Numbers compare as numbers when the text reads as one ...
         QTest::newRow("number, pt_BR decimal")
-            << "postgresql" << "Peso" << int(FieldType::Double) << up << ">" << "1,5"
+            << "postgresql"
+            << "Peso" << int(FieldType::Double) << up << ">"
+            << "1,5"
             << "WHERE T.\"Peso\" > CAST(:VALOR_PESQUISA AS NUMERIC)" << QVariant(1.5);
         QTest::newRow("number, C decimal")
-            << "sqlite" << "Código" << i32 << up << "<" << "10"
+            << "sqlite"
+            << "Código" << i32 << up << "<"
+            << "10"
             << "WHERE T.\"Código\" < CAST(:VALOR_PESQUISA AS NUMERIC)" << QVariant(10.0);
         // ... and as text otherwise (no conversion error from the database).
         QTest::newRow("number column, text value")
-            << "postgresql" << "Código" << i32 << up << "=" << "abc"
+            << "postgresql"
+            << "Código" << i32 << up << "="
+            << "abc"
             << "WHERE upper(CAST(T.\"Código\" AS text)) = :VALOR_PESQUISA" << QVariant(QStringLiteral("ABC"));
         // No column holds NaN or infinity: such texts are no numbers either.
         QTest::newRow("number column, NaN")
-            << "postgresql" << "Código" << i32 << up << "=" << "NaN"
+            << "postgresql"
+            << "Código" << i32 << up << "="
+            << "NaN"
             << "WHERE upper(CAST(T.\"Código\" AS text)) = :VALOR_PESQUISA" << QVariant(QStringLiteral("NAN"));
         QTest::newRow("number column, infinity")
-            << "sqlite" << "Código" << i32 << up << "<" << "1e400"
+            << "sqlite"
+            << "Código" << i32 << up << "<"
+            << "1e400"
             << "WHERE upper(CAST(T.\"Código\" AS TEXT)) < :VALOR_PESQUISA" << QVariant(QStringLiteral("1E400"));
         QTest::newRow("number column, pattern")
-            << "postgresql" << "Código" << i32 << up << "Iniciado" << "1"
+            << "postgresql"
+            << "Código" << i32 << up << "Iniciado"
+            << "1"
             << "WHERE upper(CAST(T.\"Código\" AS text)) LIKE :VALOR_PESQUISA ESCAPE ''"
             << QVariant(QStringLiteral("1%"));
         // GLOB's own wildcards typed by the user are literal; % and _ are not.
         QTest::newRow("sqlite glob escapes")
-            << "sqlite" << "X" << str << exact << "Contendo" << "a*b?c[d]_%"
+            << "sqlite"
+            << "X" << str << exact << "Contendo"
+            << "a*b?c[d]_%"
             << "WHERE CAST(T.\"X\" AS TEXT) GLOB :VALOR_PESQUISA"
             << QVariant(QStringLiteral("*a[*]b[?]c[[]d]?**"));
     }

@@ -76,22 +76,23 @@ public:
     QList<int> stagedNumbers(int key) const
     {
         return ints(QStringLiteral("SELECT NUMERO FROM VALTO.CLAUSULA_IN WHERE CHAVE = %1 "
-                                   "ORDER BY NUMERO").arg(key));
+                                   "ORDER BY NUMERO")
+                        .arg(key));
     }
     QStringList stagedTexts(int key) const
     {
         QStringList out;
         for (const QVariant &v : column(QStringLiteral(
-                 "SELECT CARACTER FROM VALTO.CLAUSULA_IN WHERE CHAVE = %1 ORDER BY CARACTER")
+                                            "SELECT CARACTER FROM VALTO.CLAUSULA_IN WHERE CHAVE = %1 ORDER BY CARACTER")
                                             .arg(key)))
             out << v.toString();
         return out;
     }
 };
 
-#define R20_REPORT_SESSION(var, backend)                                                          \
-    R20_REQUIRE_BACKEND(backend);                                                                 \
-    r20test::ReportSession var(backend);                                                          \
+#define R20_REPORT_SESSION(var, backend) \
+    R20_REQUIRE_BACKEND(backend);        \
+    r20test::ReportSession var(backend); \
     QVERIFY2(var.ok(), qPrintable(var.error()))
 
 } // namespace r20test

@@ -7,11 +7,11 @@
 #include "ClientDataSet.h"
 #include "DatabaseHelpers.h"
 #include "Errors.h"
+#include "Query.h"
 #include "TF_RRastreabilidadeSinteseDesossaV6.h"
 #include "TNumEdit.h"
 #include "engine/Definition.h"
 #include "engine/Report.h"
-#include "Query.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -231,13 +231,15 @@ private slots:
         Form g;
         g.FormShow();
         const int linha = s.ints(QStringLiteral("SELECT MIN(ID_LINHA_PRODUCAO) FROM "
-                                                "VALTO_PCP.LOTE_ENTRADA")).value(0);
+                                                "VALTO_PCP.LOTE_ENTRADA"))
+                              .value(0);
         g.setLinhaSelecionada(linha);
         g.cbFiltrarDataProducao->setChecked(false);
         g.InsereOrdensProducaoPeriodo();
         const QList<int> daLinha = s.ints(
             QStringLiteral("SELECT DISTINCT ID_TABELA_PCP FROM VALTO_PCP.LOTE_ENTRADA "
-                           "WHERE ID_LINHA_PRODUCAO = %1 AND ID_TABELA_PCP IS NOT NULL ORDER BY 1").arg(linha));
+                           "WHERE ID_LINHA_PRODUCAO = %1 AND ID_TABELA_PCP IS NOT NULL ORDER BY 1")
+                .arg(linha));
         QVERIFY(!daLinha.isEmpty());
         QCOMPARE(s.stagedNumbers(1), daLinha);
     }
@@ -286,18 +288,23 @@ private slots:
 
         // Returned and received lots exist in the plant and are left out.
         QVERIFY(s.ints(QStringLiteral("SELECT COUNT(*) FROM VALTO_PCP.LOTE_ENTRADA WHERE "
-                                      "ID_ITEM_LOTE_DEVOLUCAO IS NOT NULL")).value(0) > 0);
+                                      "ID_ITEM_LOTE_DEVOLUCAO IS NOT NULL"))
+                    .value(0)
+                > 0);
         QVERIFY(s.ints(QStringLiteral("SELECT COUNT(*) FROM VALTO_PCP.LOTE_ENTRADA WHERE "
-                                      "ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL")).value(0) > 0);
+                                      "ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL"))
+                    .value(0)
+                > 0);
         const int lots = s.ints(QStringLiteral(
-            "SELECT COUNT(*) FROM VALTO_PCP.LOTE_ENTRADA L "
-            "JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = L.ID_TABELA_PCP "
-            "JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO "
-            "WHERE LP.TIPO_PROCESSO = 'D' AND L.ID_ITEM_LOTE_DEVOLUCAO IS NULL "
-            "AND L.ID_ITEM_RECEPCAO_PRODUTO IS NULL AND L.ID_ITEM_TABELA_PCP IS NOT NULL "
-            "AND L.DATA_PRODUCAO BETWEEN %1 AND %2")
-                                        .arg(s.dateLiteral(reportToday().addDays(-40)),
-                                             s.dateLiteral(reportToday()))).value(0);
+                                    "SELECT COUNT(*) FROM VALTO_PCP.LOTE_ENTRADA L "
+                                    "JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = L.ID_TABELA_PCP "
+                                    "JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO "
+                                    "WHERE LP.TIPO_PROCESSO = 'D' AND L.ID_ITEM_LOTE_DEVOLUCAO IS NULL "
+                                    "AND L.ID_ITEM_RECEPCAO_PRODUTO IS NULL AND L.ID_ITEM_TABELA_PCP IS NOT NULL "
+                                    "AND L.DATA_PRODUCAO BETWEEN %1 AND %2")
+                                    .arg(s.dateLiteral(reportToday().addDays(-40)),
+                                         s.dateLiteral(reportToday())))
+                             .value(0);
         QCOMPARE(volume, lots);
 
         // The entries of the first order are open for the report.
@@ -346,10 +353,13 @@ private slots:
         } else if (which == QLatin1String("line")) {
             const int op = rel.value(firstOutput, QStringLiteral("OP")).toInt();
             const int linha = s.ints(QStringLiteral("SELECT ID_LINHA_PRODUCAO FROM VALTO_PCP.TABELA_PCP "
-                                                    "WHERE ID_TABELA_PCP = %1").arg(op)).value(0);
+                                                    "WHERE ID_TABELA_PCP = %1")
+                                         .arg(op))
+                                  .value(0);
             f.setLinhaSelecionada(linha);
             const QSet<int> daLinha = asSet(s.ints(QStringLiteral(
-                "SELECT ID_TABELA_PCP FROM VALTO_PCP.TABELA_PCP WHERE ID_LINHA_PRODUCAO = %1").arg(linha)));
+                                                       "SELECT ID_TABELA_PCP FROM VALTO_PCP.TABELA_PCP WHERE ID_LINHA_PRODUCAO = %1")
+                                                       .arg(linha)));
             obeys = [&, daLinha](int r) { return daLinha.contains(rel.value(r, QStringLiteral("OP")).toInt()); };
         } else if (which == QLatin1String("destination MI")) {
             // "MI" also takes the outputs whose sales order has no destination.
@@ -380,7 +390,7 @@ private slots:
             f.dtDataAbateInicio->setDate(de);
             f.dtDataAbateFim->setDate(ate);
             const QSet<int> abatidas = asSet(s.ints(QStringLiteral(
-                "SELECT DISTINCT ID_TABELA_PCP FROM VALTO_PCP.LOTE_ENTRADA WHERE DATA_ABATE BETWEEN %1 AND %2")
+                                                        "SELECT DISTINCT ID_TABELA_PCP FROM VALTO_PCP.LOTE_ENTRADA WHERE DATA_ABATE BETWEEN %1 AND %2")
                                                         .arg(s.dateLiteral(de), s.dateLiteral(ate))));
             const int todas = rel.recordCount();
             obeys = [&, abatidas, todas](int r) {
@@ -411,8 +421,7 @@ private slots:
                 && which != QLatin1String("order typed twice in key 1 and 4"))
                 continue; // the second branch ignores these filters
             ++firstBranchRows;
-            QVERIFY2(obeys(r), qPrintable(QStringLiteral("row %1, order %2").arg(r).arg(
-                                   rel.value(r, QStringLiteral("OP")).toInt())));
+            QVERIFY2(obeys(r), qPrintable(QStringLiteral("row %1, order %2").arg(r).arg(rel.value(r, QStringLiteral("OP")).toInt())));
         }
         QCOMPARE(firstBranchRows > 0, expectRows);
     }
@@ -501,7 +510,7 @@ private slots:
             }
             return n;
         };
-        QList<int> linhas;   // first main row of two orders with entries
+        QList<int> linhas; // first main row of two orders with entries
         QList<int> ordens;
         for (int r = 0; r < rel.recordCount() && linhas.size() < 2; ++r) {
             const int op = rel.value(r, QStringLiteral("OP")).toInt();
@@ -575,7 +584,8 @@ private slots:
             QVERIFY(!key4.isEmpty());
             const QVariantList ordem = primeiraLinha(
                 QStringLiteral("SELECT ID_ORDEM_PRODUCAO, DATA FROM VALTO_PCP.ORDEM_PRODUCAO "
-                               "WHERE ID_TABELA_PCP = %1 ORDER BY ID_ORDEM_PRODUCAO").arg(key4.first()));
+                               "WHERE ID_TABELA_PCP = %1 ORDER BY ID_ORDEM_PRODUCAO")
+                    .arg(key4.first()));
             QVERIFY(!ordem.isEmpty());
             const QDate dia = asDate(ordem[1]);
             f.dtDataInicio->setDate(dia);
@@ -591,12 +601,13 @@ private slots:
         const bool producao = which == QLatin1String("production date");
         const QString coluna = producao ? QStringLiteral("DATA_PRODUCAO") : QStringLiteral("DATA_ABATE");
         const QVariantList lote = primeiraLinha(QStringLiteral(
-            "SELECT L.ID_LOTE_ENTRADA, L.%1 FROM VALTO_PCP.LOTE_ENTRADA L "
-            "JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = L.ID_TABELA_PCP "
-            "JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO "
-            "WHERE LP.TIPO_PROCESSO = 'D' AND L.ID_ITEM_LOTE_DEVOLUCAO IS NULL "
-            "AND L.ID_ITEM_RECEPCAO_PRODUTO IS NULL AND L.ID_ITEM_TABELA_PCP IS NOT NULL "
-            "AND L.%1 IS NOT NULL ORDER BY L.ID_LOTE_ENTRADA").arg(coluna));
+                                                    "SELECT L.ID_LOTE_ENTRADA, L.%1 FROM VALTO_PCP.LOTE_ENTRADA L "
+                                                    "JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = L.ID_TABELA_PCP "
+                                                    "JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO "
+                                                    "WHERE LP.TIPO_PROCESSO = 'D' AND L.ID_ITEM_LOTE_DEVOLUCAO IS NULL "
+                                                    "AND L.ID_ITEM_RECEPCAO_PRODUTO IS NULL AND L.ID_ITEM_TABELA_PCP IS NOT NULL "
+                                                    "AND L.%1 IS NOT NULL ORDER BY L.ID_LOTE_ENTRADA")
+                                                    .arg(coluna));
         QVERIFY(!lote.isEmpty());
         const QDate dia = asDate(lote[1]);
         if (producao) {
@@ -628,15 +639,18 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         const char *casos[][2] = {
-            {"VALTO_PCP.LINHA_PRODUCAO", "LOCAL_PRODUCAO"}, {"VALTO_PCP.LINHA_PRODUCAO", "SIF"},
-            {"VALTO_FIS.PAIS", "DESCRICAO"},                {"VALTO_PEC.DESTINO_ABATE", "DESCRICAO"},
-            {"VALTO_VEN.TIPO_CONSERVACAO", "DESCRICAO"},    {"VALTO_PCP.LOTE_ENTRADA", "CODIGO_SIF"},
-            {"VALTO_PCP.ORDEM_PRODUCAO", "SIF"},            {"VALTO_VEN.ITEM_RECEPCAO_PRODUTO", "SIF"},
+            {"VALTO_PCP.LINHA_PRODUCAO", "LOCAL_PRODUCAO"},
+            {"VALTO_PCP.LINHA_PRODUCAO", "SIF"},
+            {"VALTO_FIS.PAIS", "DESCRICAO"},
+            {"VALTO_PEC.DESTINO_ABATE", "DESCRICAO"},
+            {"VALTO_VEN.TIPO_CONSERVACAO", "DESCRICAO"},
+            {"VALTO_PCP.LOTE_ENTRADA", "CODIGO_SIF"},
+            {"VALTO_PCP.ORDEM_PRODUCAO", "SIF"},
+            {"VALTO_VEN.ITEM_RECEPCAO_PRODUTO", "SIF"},
         };
         for (const char *be : {"sqlite", "postgresql"})
             for (const auto &c : casos)
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2.%3").arg(QLatin1String(be), QLatin1String(c[0]),
-                                                                        QLatin1String(c[1]))))
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2.%3").arg(QLatin1String(be), QLatin1String(c[0]), QLatin1String(c[1]))))
                     << QString::fromLatin1(be) << QString::fromLatin1(c[0]) << QString::fromLatin1(c[1]);
     }
     void emptyTextIsNull()
@@ -683,7 +697,8 @@ private slots:
         if (!value.isEmpty())
             s.adminExec(QStringLiteral("INSERT INTO {VALTO_PEC.PARAMETROS} (CODIGO_EMPRESA, "
                                        "DATA_EMISSAO_RELATORIO, UTILIZA_DESCLASSIFICACAO_BANDA) "
-                                       "VALUES (1, %1, 0)").arg(value));
+                                       "VALUES (1, %1, 0)")
+                            .arg(value));
         Form f;
         f.FormShow();
         f.preparaRelatorio();

@@ -6,19 +6,19 @@
 #include "duringmodal.h"
 
 #include "ClientDataSet.h"
+#include "DataSetTableModel.h"
 #include "DatabaseHelpers.h"
 #include "Errors.h"
 #include "ExitHandler.h"
 #include "LibraryOwned.h"
+#include "PageViewer.h"
 #include "ReportEntry.h"
 #include "TCF_Preview7.h"
-#include "DataSetTableModel.h"
 #include "TF_PesquisaGlobal7Report.h"
 #include "TF_RRastreabilidadeSinteseDesossaV6.h"
 #include "TNumEdit.h"
 #include "TaggedValue.h"
 #include "UiRecorder.h"
-#include "PageViewer.h"
 #include "engine/Definition.h"
 #include "engine/DisplayList.h"
 #include "engine/Report.h"
@@ -77,36 +77,56 @@ private slots:
         QTest::addColumn<QString>("objeto");
         QTest::addColumn<QString>("legenda");
         const QList<bool> todos{true, true, true};
-        QTest::newRow("line") << true << false << todos << "" << "" << 0 << "ppLabel20"
+        QTest::newRow("line") << true << false << todos << ""
+                              << "" << 0 << "ppLabel20"
                               << "Linha de Produção: <Todas>";
-        QTest::newRow("production dates only") << true << false << todos << "" << "" << 0 << "ppLabel24"
+        QTest::newRow("production dates only") << true << false << todos << ""
+                                               << "" << 0 << "ppLabel24"
                                                << "Data Produção: 01/12/2026 A 15/12/2026";
         QTest::newRow("both date ranges")
-            << true << true << todos << "" << "" << 0 << "ppLabel24"
+            << true << true << todos << ""
+            << "" << 0 << "ppLabel24"
             << "Data Produção: 01/12/2026 A 15/12/2026   Data Abate: 10/11/2026 A 14/11/2026";
         // The trimmed empty caption keeps the three blanks in front.
-        QTest::newRow("slaughter dates only") << false << true << todos << "" << "" << 0 << "ppLabel24"
+        QTest::newRow("slaughter dates only") << false << true << todos << ""
+                                              << "" << 0 << "ppLabel24"
                                               << "   Data Abate: 10/11/2026 A 14/11/2026";
-        QTest::newRow("no dates") << false << false << todos << "" << "" << 0 << "ppLabel24" << "";
-        QTest::newRow("all piece types") << true << false << todos << "" << "" << 0 << "pplblTipoPeca"
+        QTest::newRow("no dates") << false << false << todos << ""
+                                  << "" << 0 << "ppLabel24"
+                                  << "";
+        QTest::newRow("all piece types") << true << false << todos << ""
+                                         << "" << 0 << "pplblTipoPeca"
                                          << "Tipo Peça:  Traseiro /  Ponta de Agulha /  Dianteiro";
-        QTest::newRow("hind quarters only") << true << false << QList<bool>{true, false, false} << "" << ""
-                                            << 0 << "pplblTipoPeca" << "Tipo Peça:  Traseiro / ";
-        QTest::newRow("no piece type") << true << false << QList<bool>{false, false, false} << "" << ""
-                                       << 0 << "pplblTipoPeca" << "Tipo Peça: ";
-        QTest::newRow("no orders") << true << false << todos << "" << "" << 0 << "ppLabel16"
+        QTest::newRow("hind quarters only") << true << false << QList<bool>{true, false, false} << ""
+                                            << ""
+                                            << 0 << "pplblTipoPeca"
+                                            << "Tipo Peça:  Traseiro / ";
+        QTest::newRow("no piece type") << true << false << QList<bool>{false, false, false} << ""
+                                       << ""
+                                       << 0 << "pplblTipoPeca"
+                                       << "Tipo Peça: ";
+        QTest::newRow("no orders") << true << false << todos << ""
+                                   << "" << 0 << "ppLabel16"
                                    << "Ordem Produção: <Todas>";
-        QTest::newRow("orders with a blank line") << true << false << todos << "1001\n\n 1002 " << ""
-                                                  << 0 << "ppLabel16" << "Ordem Produção: 1001, 1002";
-        QTest::newRow("orders, first line blank") << true << false << todos << "\n1001" << "" << 0
-                                                  << "ppLabel16" << "Ordem Produção: 1001";
-        QTest::newRow("no destination") << true << false << todos << "" << "" << 0 << "pplbldestino"
+        QTest::newRow("orders with a blank line") << true << false << todos << "1001\n\n 1002 "
+                                                  << ""
+                                                  << 0 << "ppLabel16"
+                                                  << "Ordem Produção: 1001, 1002";
+        QTest::newRow("orders, first line blank") << true << false << todos << "\n1001"
+                                                  << "" << 0
+                                                  << "ppLabel16"
+                                                  << "Ordem Produção: 1001";
+        QTest::newRow("no destination") << true << false << todos << ""
+                                        << "" << 0 << "pplbldestino"
                                         << "Destino: <Todos>";
-        QTest::newRow("destinations") << true << false << todos << "" << "MI\nUE" << 0 << "pplbldestino"
+        QTest::newRow("destinations") << true << false << todos << ""
+                                      << "MI\nUE" << 0 << "pplbldestino"
                                       << "Destino: MI, UE";
-        QTest::newRow("all products") << true << false << todos << "" << "" << 0 << "ppLblProduto"
+        QTest::newRow("all products") << true << false << todos << ""
+                                      << "" << 0 << "ppLblProduto"
                                       << "Produto: <Todos>";
-        QTest::newRow("one product") << true << false << todos << "" << "" << 10010 << "ppLblProduto"
+        QTest::newRow("one product") << true << false << todos << ""
+                                     << "" << 10010 << "ppLblProduto"
                                      << "Produto: 10010 - ALCATRA COMPLETA BOVINA";
     }
     void headerCaptions()
@@ -156,8 +176,10 @@ private slots:
             ordens << QString::number(i);
         for (int i = 1; i <= 40; ++i)
             destinos << QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0'));
-        QTest::newRow("52 orders") << "ppLabel16" << "Ordem Produção: " << ordens;
-        QTest::newRow("40 destinations") << "pplbldestino" << "Destino: " << destinos;
+        QTest::newRow("52 orders") << "ppLabel16"
+                                   << "Ordem Produção: " << ordens;
+        QTest::newRow("40 destinations") << "pplbldestino"
+                                         << "Destino: " << destinos;
     }
     void longFilterLists()
     {
@@ -265,8 +287,9 @@ private slots:
         QCOMPARE(f.linhaSelecionada(), 0);
         QCOMPARE(f.dblLinhaProducao->currentText(), QStringLiteral("<Todas>"));
         const int ativas = s.ints(QStringLiteral(
-            "SELECT COUNT(*) FROM VALTO_PCP.LINHA_PRODUCAO WHERE ATIVA = 1 AND CODIGO_EMPRESA IN "
-            "(SELECT CODIGO_EMPRESA FROM VALTO.EMPRESAS_PERMITIDAS)")).value(0);
+                                      "SELECT COUNT(*) FROM VALTO_PCP.LINHA_PRODUCAO WHERE ATIVA = 1 AND CODIGO_EMPRESA IN "
+                                      "(SELECT CODIGO_EMPRESA FROM VALTO.EMPRESAS_PERMITIDAS)"))
+                               .value(0);
         QCOMPARE(f.dblLinhaProducao->count(), ativas + 1);
         QVERIFY(f.dblLinhaProducao->itemText(1).contains(QStringLiteral(" - ")));
 
@@ -380,7 +403,10 @@ private slots:
 
         const int codigo = s.ints(QStringLiteral("SELECT MIN(CODIGO_PRODUTO) FROM VALTO_VEN.PRODUTO")).value(0);
         const QString descricao = s.column(QStringLiteral(
-            "SELECT DESCRICAO FROM VALTO_VEN.PRODUTO WHERE CODIGO_PRODUTO = %1").arg(codigo)).value(0).toString();
+                                               "SELECT DESCRICAO FROM VALTO_VEN.PRODUTO WHERE CODIGO_PRODUTO = %1")
+                                               .arg(codigo))
+                                      .value(0)
+                                      .toString();
         f.edtProduto->setValue(codigo);
         QVERIFY(r20::runExitHandler(f.edtProduto));
         QCOMPARE(f.txtProduto->text(), descricao);
@@ -581,7 +607,7 @@ private slots:
         QFETCH(QString, backend);
         R20_REPORT_SESSION(s, backend);
         const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                      : QStringLiteral("python3");
+                                                                                     : QStringLiteral("python3");
         r20::UiRecorder ui;
         Form f;
         f.show();
@@ -779,7 +805,9 @@ private slots:
         f.dtDataInicio->setDate(dia);
         f.dtDataFim->setDate(dia);
         const int op = s.ints(QStringLiteral("SELECT MIN(ID_TABELA_PCP) FROM VALTO_PCP.TABELA_PCP WHERE ORIGEM = 'P' "
-                                             "AND DATA_PROGRAMACAO BETWEEN %1 AND %1").arg(s.dateLiteral(dia))).value(0);
+                                             "AND DATA_PROGRAMACAO BETWEEN %1 AND %1")
+                                  .arg(s.dateLiteral(dia)))
+                           .value(0);
         QVERIFY(op > 0);
         const QString quaseMeiaNoite = dia.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:00");
         s.adminExec(QStringLiteral("UPDATE {VALTO_PCP.TABELA_PCP} SET DATA_PROGRAMACAO = %1 WHERE ID_TABELA_PCP = %2")
@@ -810,9 +838,10 @@ private slots:
         f.dtDataInicio->setDate(reportToday().addDays(-6));
         f.dtDataFim->setDate(reportToday().addDays(-2));
         const int primeira = s.ints(QStringLiteral(
-            "SELECT MIN(ID_TABELA_PCP) FROM VALTO_PCP.TABELA_PCP WHERE ORIGEM = 'P' AND DATA_PROGRAMACAO BETWEEN %1 AND %2")
+                                        "SELECT MIN(ID_TABELA_PCP) FROM VALTO_PCP.TABELA_PCP WHERE ORIGEM = 'P' AND DATA_PROGRAMACAO BETWEEN %1 AND %2")
                                         .arg(s.dateLiteral(reportToday().addDays(-6)),
-                                             s.dateLiteral(reportToday().addDays(-2)))).value(0);
+                                             s.dateLiteral(reportToday().addDays(-2))))
+                                 .value(0);
         QVERIFY(primeira > 0);
 
         using Dialog = TF_PesquisaGlobal7Report;

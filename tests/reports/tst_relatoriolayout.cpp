@@ -35,10 +35,9 @@ constexpr double kFooterTop = 297.0 - kMargin - 24.077;
 // agree to 0.002 mm where they are meant to line up.
 constexpr double kTolerance = 0.003;
 
-#define QCOMPARE_MM(actual, expected)                                                                 \
-    QVERIFY2(qAbs(double(actual) - double(expected)) < kTolerance,                                    \
-             qPrintable(QStringLiteral("%1 mm, expected %2 mm").arg(double(actual), 0, 'f', 4)       \
-                            .arg(double(expected), 0, 'f', 4)))
+#define QCOMPARE_MM(actual, expected)                              \
+    QVERIFY2(qAbs(double(actual) - double(expected)) < kTolerance, \
+             qPrintable(QStringLiteral("%1 mm, expected %2 mm").arg(double(actual), 0, 'f', 4).arg(double(expected), 0, 'f', 4)))
 
 const QStringList kMainFields = {
     "SIF", "CODIGO_RASTREABILIDADE", "REFERENCIA_RASTREABILIDADE", "VOLUME", "PESO", "MEDIA_VOLUME",
@@ -214,7 +213,11 @@ QString runTool(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-enum Anchor { AnchorLeft, AnchorCenter, AnchorRight };
+enum Anchor {
+    AnchorLeft,
+    AnchorCenter,
+    AnchorRight
+};
 
 // The page header's and footer's texts as the document's design gives them:
 // left, top within the band, width, alignment and font, in millimetres and
@@ -279,7 +282,7 @@ private slots:
         R20Doc d;
         ReportObject *o = d.report.findObject(name);
         QVERIFY2(o, qPrintable(name));
-        QVERIFY(o->visible);   // the band logic hides; the definition shows everything
+        QVERIFY(o->visible); // the band logic hides; the definition shows everything
     }
 
     void bandsGroupsAndBindings()
@@ -323,16 +326,15 @@ private slots:
         QTest::addColumn<bool>("bold");
         QTest::addColumn<bool>("italic");
 
-        const double h = kMargin;   // page header top
+        const double h = kMargin; // page header top
         const double f = kFooterTop;
         const double l = kMargin;
         // An object of the design table at its place on the paper: the
         // anchored edge from the left margin, the top from its band's top.
         auto porDesenho = [l](const char *row, const char *objeto, const QString &text, double bandTop) {
             const Desenho o = desenho().value(QLatin1String(objeto));
-            const double x = l + o.left + (o.anchor == AnchorRight    ? o.width
-                                           : o.anchor == AnchorCenter ? o.width / 2
-                                                                      : 0.0);
+            const double x = l + o.left + (o.anchor == AnchorRight ? o.width : o.anchor == AnchorCenter ? o.width / 2
+                                                                                                        : 0.0);
             QTest::newRow(row) << text << int(o.anchor) << x << bandTop + o.top << o.points << o.bold << o.italic;
         };
         porDesenho("ppDBText6 PROCESSO", "ppDBText6", "DESOSSA TRASEIRO", h);
@@ -388,7 +390,8 @@ private slots:
         fillThreeOrders(d);
         const auto doc = d.generate();
         const TextRun t = lastOn(doc->page(0), text);
-        const double edge = anchor == AnchorLeft ? t.box.left() : anchor == AnchorRight ? t.box.right() : t.box.center().x();
+        const double edge = anchor == AnchorLeft ? t.box.left() : anchor == AnchorRight ? t.box.right()
+                                                                                        : t.box.center().x();
         QCOMPARE_MM(edge, x);
         QCOMPARE_MM(t.box.top(), top);
         QCOMPARE(t.font.family(), QStringLiteral("Arial"));
@@ -402,7 +405,7 @@ private slots:
     void pageGraphicsAtTheirPlaces_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QRectF>("box");     // lines: y is the top edge, height 0
+        QTest::addColumn<QRectF>("box"); // lines: y is the top edge, height 0
         QTest::addColumn<QColor>("color");
 
         const double l = kMargin;
@@ -448,7 +451,7 @@ private slots:
     {
         R20Doc d;
         fillThreeOrders(d);
-        d.main.setRows({});   // keep the entries, replace the outputs
+        d.main.setRows({}); // keep the entries, replace the outputs
         d.addSaida({1001, "LISTA GERAL", "MERCADO INTERNO", 5101, "CONTRAFILE", 1, 1, 1}, "DESOSSA A", "SIF A");
         d.addSaida({1001, "LISTA GERAL", "MERCADO INTERNO", 5102, "PICANHA", 1, 1, 1}, "DESOSSA A", "SIF A");
         d.addSaida({1002, "LISTA GERAL", "MERCADO INTERNO", 5103, "ALCATRA", 1, 1, 1}, "DESOSSA B", "SIF B");
@@ -528,7 +531,10 @@ private slots:
                  qPrintable(p3.flatText()));
 
         // Right edges: detail column, destination sum, order sum.
-        struct Column { QString detail, destino, ordem; };
+        struct Column
+        {
+            QString detail, destino, ordem;
+        };
         const Column cols[] = {{"20", "30", "40"}, {"4", "6", "8"}, {"120,250", "370,750", "413,250"}};
         for (const Column &c : cols) {
             const double right = textOn(p1, c.detail).box.right();
@@ -549,12 +555,16 @@ private slots:
         QTest::addColumn<double>("peso");
         QTest::addColumn<QString>("quantidadeText");
         QTest::addColumn<QString>("pesoText");
-        QTest::newRow("grouping") << 1234.0 << 123456.5 << "1.234" << "123.456,500";
+        QTest::newRow("grouping") << 1234.0 << 123456.5 << "1.234"
+                                  << "123.456,500";
         // Wider than the 7.144 and 14.552 mm columns: printed whole, never
         // cut to "2.345" or "234.567,500".
-        QTest::newRow("wider than the column") << 12345.0 << 1234567.5 << "12.345" << "1.234.567,500";
-        QTest::newRow("count rounds half up") << 2.5 << 0.0005 << "3" << "0,001";
-        QTest::newRow("negative") << -7.0 << -1234.25 << "-7" << "-1.234,250";
+        QTest::newRow("wider than the column") << 12345.0 << 1234567.5 << "12.345"
+                                               << "1.234.567,500";
+        QTest::newRow("count rounds half up") << 2.5 << 0.0005 << "3"
+                                              << "0,001";
+        QTest::newRow("negative") << -7.0 << -1234.25 << "-7"
+                                  << "-1.234,250";
     }
     void numberFormats()
     {
@@ -663,9 +673,12 @@ private slots:
         QTest::addColumn<QString>("descricao");
         QTest::addColumn<QString>("destino");
         QTest::addColumn<int>("lines");
-        QTest::newRow("description") << "CONTRAFILE RESFRIADO EMBALADO A VACUO PARA EXPORTACAO COM OSSO" << "MERCADO" << 3;
-        QTest::newRow("destination") << "CONTRAFILE" << "MERCADO INTERNO REGIAO SUL SUDESTE CENTRO OESTE" << 3;
-        QTest::newRow("short") << "CONTRAFILE" << "MERCADO" << 1;
+        QTest::newRow("description") << "CONTRAFILE RESFRIADO EMBALADO A VACUO PARA EXPORTACAO COM OSSO"
+                                     << "MERCADO" << 3;
+        QTest::newRow("destination") << "CONTRAFILE"
+                                     << "MERCADO INTERNO REGIAO SUL SUDESTE CENTRO OESTE" << 3;
+        QTest::newRow("short") << "CONTRAFILE"
+                               << "MERCADO" << 1;
     }
     void longTextsGrowTheRow()
     {
@@ -689,8 +702,7 @@ private slots:
         const double width = wrapsDescription ? 46.831 : 28.575;
         std::vector<double> tops;
         for (const TextRun &t : p.texts()) {
-            if (qAbs(t.box.left() - left) < kTolerance && t.box.top() >= first.box.top() - kTolerance &&
-                t.box.top() < second.box.top() - kTolerance) {
+            if (qAbs(t.box.left() - left) < kTolerance && t.box.top() >= first.box.top() - kTolerance && t.box.top() < second.box.top() - kTolerance) {
                 tops.push_back(t.box.top());
                 QCOMPARE_MM(t.box.width(), width);
             }
@@ -753,8 +765,7 @@ private slots:
         QCOMPARE(countIn(*doc, QStringLiteral("Produto")), 1);
         const int last = pageOf(*doc, QStringLiteral("8.000,000"));
         QCOMPARE(pageOf(*doc, QStringLiteral("Produto")), last);
-        QVERIFY(textOn(doc->page(last - 1), QStringLiteral("Produto")).box.top() >
-                textOn(doc->page(last - 1), QStringLiteral("8.000,000")).box.top());
+        QVERIFY(textOn(doc->page(last - 1), QStringLiteral("Produto")).box.top() > textOn(doc->page(last - 1), QStringLiteral("8.000,000")).box.top());
         for (const Page &p : doc->pages) {
             QVERIFY2(p.findText(QStringLiteral("DESOSSA TRASEIRO")), qPrintable(dump(p)));
             QVERIFY2(p.findText(QStringLiteral("TRAMONTA Software")), qPrintable(dump(p)));
@@ -780,10 +791,10 @@ private slots:
         const auto doc = d.generate();
 
         QCOMPARE(pageOf(*doc, QStringLiteral("T34")), 1);
-        QCOMPARE(pageOf(*doc, QStringLiteral("35")), 1);   // TRASEIRO group sum
+        QCOMPARE(pageOf(*doc, QStringLiteral("35")), 1); // TRASEIRO group sum
         QCOMPARE(pageOf(*doc, QStringLiteral("D00")), 2);
         QCOMPARE(pageOf(*doc, QStringLiteral("D09")), 2);
-        QCOMPARE(pageOf(*doc, QStringLiteral("200,000")), 2);   // DIANTEIRO group sum
+        QCOMPARE(pageOf(*doc, QStringLiteral("200,000")), 2); // DIANTEIRO group sum
         QVERIFY2(!doc->page(0).flatText().contains(QStringLiteral("DIANTEIRO")), qPrintable(dump(doc->page(0))));
         QCOMPARE(countIn(*doc, QStringLiteral("Entradas")), 1);
         QVERIFY(doc->page(1).flatText().contains(QStringLiteral("TOTAL GERAL|55|550,000")));

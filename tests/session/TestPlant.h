@@ -67,13 +67,13 @@ private:
 };
 
 // Builds the plant for a test row or fails the test with the reason.
-#define R20_MAKE_PLANT(var, backend)                                                              \
-    std::unique_ptr<r20test::TestPlant> var;                                                      \
-    try {                                                                                         \
-        var = std::make_unique<r20test::TestPlant>(backend);                                      \
-    } catch (const std::exception &e) {                                                           \
-        QFAIL(qPrintable(QStringLiteral("cannot build the test plant: %1")                      \
-                             .arg(QString::fromUtf8(e.what()))));                                 \
+#define R20_MAKE_PLANT(var, backend)                                       \
+    std::unique_ptr<r20test::TestPlant> var;                               \
+    try {                                                                  \
+        var = std::make_unique<r20test::TestPlant>(backend);               \
+    } catch (const std::exception &e) {                                    \
+        QFAIL(qPrintable(QStringLiteral("cannot build the test plant: %1") \
+                             .arg(QString::fromUtf8(e.what()))));          \
     }
 
 } // namespace r20test

@@ -27,7 +27,8 @@ namespace {
 
 // One connection per backend for the whole run, with a small table of our
 // own (the binding helper needs no plant).
-struct TestDb {
+struct TestDb
+{
     QSqlDatabase db;
     std::unique_ptr<Dialect> dialect;
     QString table;
@@ -57,11 +58,11 @@ class TstQuery : public QObject
         QSqlQuery q(b.db);
         q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
         const QString ddl = sqlite
-            ? QStringLiteral("CREATE TABLE %1 (id INTEGER, txt TEXT, num NUMERIC, d TEXT, "
-                             "n2 NUMERIC, n4 NUMERIC, n8 NUMERIC, n10 NUMERIC, sel TEXT)")
-            : QStringLiteral("CREATE TABLE %1 (id integer, txt text, num numeric(12,3), "
-                             "d timestamp(0), n2 numeric(2,0), n4 numeric(4,0), n8 numeric(8,0), "
-                             "n10 numeric(10,0), sel text)");
+                                ? QStringLiteral("CREATE TABLE %1 (id INTEGER, txt TEXT, num NUMERIC, d TEXT, "
+                                                 "n2 NUMERIC, n4 NUMERIC, n8 NUMERIC, n10 NUMERIC, sel TEXT)")
+                                : QStringLiteral("CREATE TABLE %1 (id integer, txt text, num numeric(12,3), "
+                                                 "d timestamp(0), n2 numeric(2,0), n4 numeric(4,0), n8 numeric(8,0), "
+                                                 "n10 numeric(10,0), sel text)");
         if (!q.exec(ddl.arg(table)))
             qFatal("cannot create the test table: %s", qPrintable(q.lastError().text()));
         return m_backends.emplace(name, std::move(b)).first->second;
@@ -76,7 +77,8 @@ class TstQuery : public QObject
         q.setSql(QStringLiteral("INSERT INTO %1 (id, txt, num, d, n2, n4, n8, n10, sel) "
                                 "VALUES (:ID, :txt, :num, :d, :n2, :n4, :n8, :n10, 'N')")
                      .arg(b.table));
-        const struct {
+        const struct
+        {
             int id;
             const char *txt;
             double num;
@@ -120,7 +122,8 @@ private slots:
         resetRows(b);
         Query q(b.db, *b.dialect);
         q.setSql(QStringLiteral("select count(*) from %1 where id between :Low and :LOW + 1 "
-                                "or id = :high").arg(b.table));
+                                "or id = :high")
+                     .arg(b.table));
         QCOMPARE(q.paramNames(), (QStringList{"LOW", "HIGH"}));
         q.bindInt32(QStringLiteral("low"), 1);
         q.bindInt32(QStringLiteral("High"), 3);
@@ -199,11 +202,16 @@ private slots:
         QTest::addColumn<QString>("param");
         QTest::addColumn<QString>("listed");
         QTest::addColumn<QStringList>("otherSpellings");
-        QTest::newRow("ascii") << ":Low" << "LOW" << QStringList{"low", "lOw"};
-        QTest::newRow("sharp s") << ":ß" << "ß" << QStringList{"ẞ"};
-        QTest::newRow("sharp s in a word") << ":straße" << "STRAßE" << QStringList{"Straße", "STRAẞE"};
-        QTest::newRow("ligature") << ":ﬁm" << "ﬁM" << QStringList{"ﬁm"};
-        QTest::newRow("accents") << ":ação" << "AÇÃO" << QStringList{"Ação", "açãO"};
+        QTest::newRow("ascii") << ":Low"
+                               << "LOW" << QStringList{"low", "lOw"};
+        QTest::newRow("sharp s") << ":ß"
+                                 << "ß" << QStringList{"ẞ"};
+        QTest::newRow("sharp s in a word") << ":straße"
+                                           << "STRAßE" << QStringList{"Straße", "STRAẞE"};
+        QTest::newRow("ligature") << ":ﬁm"
+                                  << "ﬁM" << QStringList{"ﬁm"};
+        QTest::newRow("accents") << ":ação"
+                                 << "AÇÃO" << QStringList{"Ação", "açãO"};
     }
     void listedNamesBind()
     {
@@ -240,13 +248,13 @@ private slots:
         for (const char *be : {"sqlite", "postgresql"}) {
             const QString b = QString::fromLatin1(be);
             QTest::newRow(qPrintable(b + " bound text")) << b << "insert into %1 (id, txt) values (9, :txt)"
-                                                          << QStringLiteral("Pica\u0000nha") << "parâmetro 'txt'";
+                                                         << QStringLiteral("Pica\u0000nha") << "parâmetro 'txt'";
             QTest::newRow(qPrintable(b + " bound text, only the nul")) << b << "insert into %1 (id, txt) values (9, :txt)"
-                                                                        << QStringLiteral("\u0000") << "parâmetro 'txt'";
+                                                                       << QStringLiteral("\u0000") << "parâmetro 'txt'";
             QTest::newRow(qPrintable(b + " literal")) << b << QStringLiteral("insert into %1 (id, txt) values (9, 'a\u0000b')")
-                                                       << QString() << "texto do comando";
+                                                      << QString() << "texto do comando";
             QTest::newRow(qPrintable(b + " comment")) << b << QStringLiteral("insert into %1 (id, txt) values (9, 'a') -- \u0000")
-                                                       << QString() << "texto do comando";
+                                                      << QString() << "texto do comando";
         }
     }
     void nulCharacterIsRefused()
@@ -407,15 +415,21 @@ private slots:
         }
         // PostgreSQL describes its decimals, so undeclared columns map by
         // precision and scale.
-        QTest::newRow("postgresql numeric(2,0)") << "postgresql" << "n2" << FieldType::Auto
+        QTest::newRow("postgresql numeric(2,0)") << "postgresql"
+                                                 << "n2" << FieldType::Auto
                                                  << QVariant::fromValue(qint8(10));
-        QTest::newRow("postgresql numeric(4,0)") << "postgresql" << "n4" << FieldType::Auto
+        QTest::newRow("postgresql numeric(4,0)") << "postgresql"
+                                                 << "n4" << FieldType::Auto
                                                  << QVariant::fromValue(qint16(1000));
-        QTest::newRow("postgresql numeric(8,0)") << "postgresql" << "n8" << FieldType::Auto << QVariant(1000000);
+        QTest::newRow("postgresql numeric(8,0)") << "postgresql"
+                                                 << "n8" << FieldType::Auto << QVariant(1000000);
         // Over 8 digits the driver's own type (double) stays.
-        QTest::newRow("postgresql numeric(10,0)") << "postgresql" << "n10" << FieldType::Auto << QVariant(1e9);
-        QTest::newRow("postgresql numeric(12,3)") << "postgresql" << "num" << FieldType::Auto << QVariant(12.5);
-        QTest::newRow("postgresql timestamp") << "postgresql" << "d" << FieldType::Auto
+        QTest::newRow("postgresql numeric(10,0)") << "postgresql"
+                                                  << "n10" << FieldType::Auto << QVariant(1e9);
+        QTest::newRow("postgresql numeric(12,3)") << "postgresql"
+                                                  << "num" << FieldType::Auto << QVariant(12.5);
+        QTest::newRow("postgresql timestamp") << "postgresql"
+                                              << "d" << FieldType::Auto
                                               << QVariant(QDateTime(QDate(2024, 9, 12), QTime(14, 5, 9)));
     }
     void dataSetDeliversTypes()

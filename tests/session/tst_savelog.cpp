@@ -34,25 +34,39 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("ordinary message gets a time stamp")
-            << "Nota emitida" << "" << "Notificacoes_240912.txt"
+            << "Nota emitida"
+            << ""
+            << "Notificacoes_240912.txt"
             << QByteArray("12/09/2024 14:05:09 - Nota emitida\r\n");
-        QTest::newRow("INICIO as it stands") << "INICIO da carga" << "" << "Notificacoes_240912.txt"
+        QTest::newRow("INICIO as it stands") << "INICIO da carga"
+                                             << ""
+                                             << "Notificacoes_240912.txt"
                                              << QByteArray("INICIO da carga\r\n");
-        QTest::newRow("FIM then an empty line") << "Carga FIM" << "" << "Notificacoes_240912.txt"
+        QTest::newRow("FIM then an empty line") << "Carga FIM"
+                                                << ""
+                                                << "Notificacoes_240912.txt"
                                                 << QByteArray("Carga FIM\r\n\r\n");
         // INICIO is tested first: a message with both is one line, no empty line.
-        QTest::newRow("INICIO and FIM") << "INICIO ... FIM" << "" << "Notificacoes_240912.txt"
+        QTest::newRow("INICIO and FIM") << "INICIO ... FIM"
+                                        << ""
+                                        << "Notificacoes_240912.txt"
                                         << QByteArray("INICIO ... FIM\r\n");
         // The tests are case-sensitive: "fim" is an ordinary message.
-        QTest::newRow("lower-case fim") << "fim" << "" << "Notificacoes_240912.txt"
+        QTest::newRow("lower-case fim") << "fim"
+                                        << ""
+                                        << "Notificacoes_240912.txt"
                                         << QByteArray("12/09/2024 14:05:09 - fim\r\n");
-        QTest::newRow("own file name prefix") << "Envio" << "Ecotrace_" << "Ecotrace_240912.txt"
+        QTest::newRow("own file name prefix") << "Envio"
+                                              << "Ecotrace_"
+                                              << "Ecotrace_240912.txt"
                                               << QByteArray("12/09/2024 14:05:09 - Envio\r\n");
         QTest::newRow("Windows-1252 bytes")
-            << QString::fromUtf8("Produção € ok") << "" << "Notificacoes_240912.txt"
+            << QString::fromUtf8("Produção € ok") << ""
+            << "Notificacoes_240912.txt"
             << QByteArray("12/09/2024 14:05:09 - Produ\xe7\xe3o \x80 ok\r\n");
         QTest::newRow("character outside the code page")
-            << QString::fromUtf8("boi \u2713") << "" << "Notificacoes_240912.txt"
+            << QString::fromUtf8("boi \u2713") << ""
+            << "Notificacoes_240912.txt"
             << QByteArray("12/09/2024 14:05:09 - boi ?\r\n");
     }
     void writesTheLineForm()

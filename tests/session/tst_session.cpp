@@ -12,11 +12,11 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
-#include <QImage>
 #include <QTest>
 
 using namespace r20;
@@ -61,17 +61,25 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("company");
-        QTest::newRow("plain") << "pt_BR" << "15" << 15.0;
-        QTest::newRow("blanks around") << "pt_BR" << " 2 " << 2.0;
+        QTest::newRow("plain") << "pt_BR"
+                               << "15" << 15.0;
+        QTest::newRow("blanks around") << "pt_BR"
+                                       << " 2 " << 2.0;
         QTest::newRow("missing") << "pt_BR" << QString() << 0.0;
-        QTest::newRow("empty") << "pt_BR" << "" << 0.0;
-        QTest::newRow("not a number") << "pt_BR" << "abc" << 0.0;
+        QTest::newRow("empty") << "pt_BR"
+                               << "" << 0.0;
+        QTest::newRow("not a number") << "pt_BR"
+                                      << "abc" << 0.0;
         // The process's decimal separator decides.
-        QTest::newRow("comma in pt_BR") << "pt_BR" << "1,5" << 1.5;
-        QTest::newRow("comma in C") << "C" << "1,5" << 0.0;
-        QTest::newRow("point in C") << "C" << "1.5" << 1.5;
+        QTest::newRow("comma in pt_BR") << "pt_BR"
+                                        << "1,5" << 1.5;
+        QTest::newRow("comma in C") << "C"
+                                    << "1,5" << 0.0;
+        QTest::newRow("point in C") << "C"
+                                    << "1.5" << 1.5;
         // A group separator is no part of a company code.
-        QTest::newRow("grouping refused") << "pt_BR" << "1.000" << 0.0;
+        QTest::newRow("grouping refused") << "pt_BR"
+                                          << "1.000" << 0.0;
     }
     void companyText()
     {
@@ -134,13 +142,23 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("sqlite missing file") << "sqlite" << "server" << "não encontrado";
-        QTest::newRow("postgresql wrong password") << "postgresql" << "password" << "password authentication failed";
-        QTest::newRow("postgresql unreachable server") << "postgresql" << "server" << "No such file";
+        QTest::newRow("sqlite missing file") << "sqlite"
+                                             << "server"
+                                             << "não encontrado";
+        QTest::newRow("postgresql wrong password") << "postgresql"
+                                                   << "password"
+                                                   << "password authentication failed";
+        QTest::newRow("postgresql unreachable server") << "postgresql"
+                                                       << "server"
+                                                       << "No such file";
         // The login works but SET ROLE is refused: the set-up stops there.
-        QTest::newRow("postgresql role refused") << "postgresql" << "role" << "permission denied to set role";
+        QTest::newRow("postgresql role refused") << "postgresql"
+                                                 << "role"
+                                                 << "permission denied to set role";
         // The company routine itself fails: the last set-up statement.
-        QTest::newRow("postgresql company refused") << "postgresql" << "company" << "permission denied for function";
+        QTest::newRow("postgresql company refused") << "postgresql"
+                                                    << "company"
+                                                    << "permission denied for function";
     }
     void failuresReachTheCaller()
     {
@@ -231,9 +249,10 @@ private slots:
         R20_MAKE_PLANT(plant, backend);
         const QString produto = plant->table(QStringLiteral("VALTO_VEN.PRODUTO"));
         const QString copy = QStringLiteral(
-            "INSERT INTO %1 (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, ID_TIPO_CONSERVACAO, "
-            "ID_GRUPO, CODIGO_MATERIAL, ATIVO) SELECT ?, ?, ?, ID_TIPO_CONSERVACAO, ID_GRUPO, "
-            "CODIGO_MATERIAL, 1 FROM %1 WHERE CODIGO_PRODUTO = 9001").arg(produto);
+                                 "INSERT INTO %1 (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, ID_TIPO_CONSERVACAO, "
+                                 "ID_GRUPO, CODIGO_MATERIAL, ATIVO) SELECT ?, ?, ?, ID_TIPO_CONSERVACAO, ID_GRUPO, "
+                                 "CODIGO_MATERIAL, 1 FROM %1 WHERE CODIGO_PRODUTO = 9001")
+                                 .arg(produto);
         plant->exec(copy, {990001, 777001, QStringLiteral("Produto de teste")});
         plant->exec(copy, {990002, 777002, QVariant(QMetaType(QMetaType::QString))});
         auto lib = connect(*plant);
@@ -259,26 +278,44 @@ private slots:
             auto row = [&](const char *name) {
                 return &(QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(be, name))) << QString::fromLatin1(be));
             };
-            *row("int16") << TaggedValue::fromInt16(-3) << "NUMERO" << "-3";
-            *row("int32") << TaggedValue::fromInt32(123456) << "NUMERO" << "123456";
-            *row("single") << TaggedValue::fromSingle(1.5f) << "NUMERO" << "1.5";
-            *row("double") << TaggedValue::fromDouble(2.25) << "NUMERO" << "2.25";
-            *row("currency") << TaggedValue::fromCurrency(10.5) << "NUMERO" << "10.5";
+            *row("int16") << TaggedValue::fromInt16(-3) << "NUMERO"
+                          << "-3";
+            *row("int32") << TaggedValue::fromInt32(123456) << "NUMERO"
+                          << "123456";
+            *row("single") << TaggedValue::fromSingle(1.5f) << "NUMERO"
+                           << "1.5";
+            *row("double") << TaggedValue::fromDouble(2.25) << "NUMERO"
+                           << "2.25";
+            *row("currency") << TaggedValue::fromCurrency(10.5) << "NUMERO"
+                             << "10.5";
             // A piece type arrives as an unsigned byte.
-            *row("unsigned byte") << TaggedValue::fromByte(2) << "NUMERO" << "2";
+            *row("unsigned byte") << TaggedValue::fromByte(2) << "NUMERO"
+                                  << "2";
             *row("date") << TaggedValue::fromDateTime(QDateTime(QDate(2024, 9, 12), QTime(0, 0)))
-                         << "DATA" << "2024-09-12";
-            *row("UTF-16 string, blanks kept") << TaggedValue::fromString(QStringLiteral(" MI ")) << "CARACTER" << " MI ";
-            *row("single-byte string") << TaggedValue::fromAnsiString(QStringLiteral("UE")) << "CARACTER" << "UE";
-            *row("signed byte") << TaggedValue::fromInt8(2) << "" << "";
-            *row("boolean") << TaggedValue::fromBool(true) << "" << "";
-            *row("word") << TaggedValue::fromWord(2) << "" << "";
-            *row("long word") << TaggedValue::fromLongWord(2) << "" << "";
-            *row("int64") << TaggedValue::fromInt64(2) << "" << "";
-            *row("null") << TaggedValue::null() << "" << "";
-            *row("empty") << TaggedValue() << "" << "";
-            *row("ole string") << TaggedValue(TaggedValue::OleStr, QStringLiteral("x")) << "" << "";
-            *row("array") << TaggedValue(TaggedValue::Array | TaggedValue::Integer, QVariant()) << "" << "";
+                         << "DATA"
+                         << "2024-09-12";
+            *row("UTF-16 string, blanks kept") << TaggedValue::fromString(QStringLiteral(" MI ")) << "CARACTER"
+                                               << " MI ";
+            *row("single-byte string") << TaggedValue::fromAnsiString(QStringLiteral("UE")) << "CARACTER"
+                                       << "UE";
+            *row("signed byte") << TaggedValue::fromInt8(2) << ""
+                                << "";
+            *row("boolean") << TaggedValue::fromBool(true) << ""
+                            << "";
+            *row("word") << TaggedValue::fromWord(2) << ""
+                         << "";
+            *row("long word") << TaggedValue::fromLongWord(2) << ""
+                              << "";
+            *row("int64") << TaggedValue::fromInt64(2) << ""
+                          << "";
+            *row("null") << TaggedValue::null() << ""
+                         << "";
+            *row("empty") << TaggedValue() << ""
+                          << "";
+            *row("ole string") << TaggedValue(TaggedValue::OleStr, QStringLiteral("x")) << ""
+                               << "";
+            *row("array") << TaggedValue(TaggedValue::Array | TaggedValue::Integer, QVariant()) << ""
+                          << "";
         }
     }
     void insereClausulaIn()
@@ -291,7 +328,7 @@ private slots:
         R20_MAKE_PLANT(plant, backend);
         auto lib = connect(*plant);
         Global_Library = lib.get();
-        LimpaClausulaIn(7); // no rows yet: nothing to delete, no error
+        LimpaClausulaIn(7);                             // no rows yet: nothing to delete, no error
         InsereClausulaIn(8, TaggedValue::fromInt32(1)); // another key stays untouched
         if (column.isEmpty()) {
             try {
@@ -316,7 +353,7 @@ private slots:
                 QVERIFY2(f.isNull(), qPrintable(c));
                 continue;
             }
-            const QString text = c == QLatin1String("DATA") ? f.asDate().toString(Qt::ISODate)
+            const QString text = c == QLatin1String("DATA")     ? f.asDate().toString(Qt::ISODate)
                                  : c == QLatin1String("NUMERO") ? QString::number(f.asFloat())
                                                                 : f.asString();
             QCOMPARE(text, stored);
@@ -443,8 +480,10 @@ private slots:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("message");
-        QTest::newRow("lock held by another session") << "lock" << "bloqueados por outra sessão";
-        QTest::newRow("statement runs too long") << "statement" << "excedeu o tempo limite de execução";
+        QTest::newRow("lock held by another session") << "lock"
+                                                      << "bloqueados por outra sessão";
+        QTest::newRow("statement runs too long") << "statement"
+                                                 << "excedeu o tempo limite de execução";
     }
     void timeoutsEndTheWait()
     {
@@ -515,8 +554,8 @@ private slots:
         R20_MAKE_PLANT(plant, backend);
         const QString empresa = plant->table(QStringLiteral("VALTO_FIS.EMPRESA"));
         const QString copy = QStringLiteral(
-            "INSERT INTO %1 (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, SIF, CIDADE, UF, LOGOTIPO) "
-            "SELECT ?, RAZAO_SOCIAL, NOME_FANTASIA, ?, CIDADE, UF, ? FROM %1 WHERE CODIGO_EMPRESA = 1")
+                                 "INSERT INTO %1 (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, SIF, CIDADE, UF, LOGOTIPO) "
+                                 "SELECT ?, RAZAO_SOCIAL, NOME_FANTASIA, ?, CIDADE, UF, ? FROM %1 WHERE CODIGO_EMPRESA = 1")
                                  .arg(empresa);
         plant->exec(copy, {97, QStringLiteral("9997"), QVariant(QMetaType(QMetaType::QByteArray))});
         plant->exec(copy, {98, QStringLiteral("9998"), QByteArray("isto nao e uma imagem")});

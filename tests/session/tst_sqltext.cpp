@@ -20,28 +20,39 @@ private slots:
         QTest::newRow("mixed case kept as written")
             << "select 1 where a = :Id_Linha and b = :ID_LINHA"
             << "select 1 where a = ? and b = ?" << QStringList{"Id_Linha", "ID_LINHA"};
-        QTest::newRow("numeric name") << "x = :1" << "x = ?" << QStringList{"1"};
+        QTest::newRow("numeric name") << "x = :1"
+                                      << "x = ?" << QStringList{"1"};
         QTest::newRow("colon inside a literal")
-            << "select ':nao' || :sim from dual" << "select ':nao' || ? from dual"
+            << "select ':nao' || :sim from dual"
+            << "select ':nao' || ? from dual"
             << QStringList{"sim"};
         QTest::newRow("doubled quote inside a literal")
-            << "select 'it''s :x' , :y" << "select 'it''s :x' , ?" << QStringList{"y"};
+            << "select 'it''s :x' , :y"
+            << "select 'it''s :x' , ?" << QStringList{"y"};
         QTest::newRow("quoted identifier")
-            << "select 1 \"a:b\", :c" << "select 1 \"a:b\", ?" << QStringList{"c"};
+            << "select 1 \"a:b\", :c"
+            << "select 1 \"a:b\", ?" << QStringList{"c"};
         // A PostgreSQL cast is not a parameter, even straight after one.
-        QTest::newRow("casts") << "select :d::date, x::text" << "select ?::date, x::text"
+        QTest::newRow("casts") << "select :d::date, x::text"
+                               << "select ?::date, x::text"
                                << QStringList{"d"};
-        QTest::newRow("time literal") << "select '12:30:00'" << "select '12:30:00'" << QStringList{};
+        QTest::newRow("time literal") << "select '12:30:00'"
+                                      << "select '12:30:00'" << QStringList{};
         // Comments holding ':' are dropped so no driver reads them as placeholders.
         QTest::newRow("line comment with colon")
-            << "select :a -- note :b\nfrom dual" << "select ?  \nfrom dual" << QStringList{"a"};
+            << "select :a -- note :b\nfrom dual"
+            << "select ?  \nfrom dual" << QStringList{"a"};
         QTest::newRow("block comment with colon")
-            << "select /* :b */ :a" << "select   ?" << QStringList{"a"};
+            << "select /* :b */ :a"
+            << "select   ?" << QStringList{"a"};
         QTest::newRow("plain comment kept")
-            << "select /*PRG #7867*/ 1" << "select /*PRG #7867*/ 1" << QStringList{};
-        QTest::newRow("assignment-like colon") << "a := 1" << "a := 1" << QStringList{};
+            << "select /*PRG #7867*/ 1"
+            << "select /*PRG #7867*/ 1" << QStringList{};
+        QTest::newRow("assignment-like colon") << "a := 1"
+                                               << "a := 1" << QStringList{};
         QTest::newRow("unterminated literal swallows the rest")
-            << "select 'abc :x" << "select 'abc :x" << QStringList{};
+            << "select 'abc :x"
+            << "select 'abc :x" << QStringList{};
     }
     void placeholders()
     {
@@ -71,7 +82,8 @@ private slots:
             << "SELECT pkg_valto_set_empresa(:empresa)"
             << "SELECT valto.pkg_valto_set_empresa(:empresa)";
         QTest::newRow("procedure block without arguments")
-            << "begin\n  VALTO.SET_NLS_PARAMETERS;\nend;" << "SELECT set_nls_parameters()"
+            << "begin\n  VALTO.SET_NLS_PARAMETERS;\nend;"
+            << "SELECT set_nls_parameters()"
             << "SELECT valto.set_nls_parameters()";
         QTest::newRow("server clock") << "SELECT SYSDATE \"Data\" FROM DUAL"
                                       << "SELECT sysdate() \"Data\" FROM DUAL"
@@ -93,13 +105,17 @@ private slots:
             << "DELETE FROM VALTO.CLAUSULA_IN WHERE CHAVE = :Chave"
             << "DELETE FROM VALTO.CLAUSULA_IN WHERE CHAVE = :Chave";
         QTest::newRow("delete on its own line, lower case")
-            << "\n  delete\n  valto.clausula_in" << "\n  delete FROM\n  valto.clausula_in"
+            << "\n  delete\n  valto.clausula_in"
+            << "\n  delete FROM\n  valto.clausula_in"
             << "\n  delete FROM\n  valto.clausula_in";
         // A table whose name begins with "from" is still a table.
-        QTest::newRow("delete of a from-table") << "delete fromage" << "delete FROM fromage"
+        QTest::newRow("delete of a from-table") << "delete fromage"
+                                                << "delete FROM fromage"
                                                 << "delete FROM fromage";
         QTest::newRow("block with two statements is not unwrapped")
-            << "BEGIN a; b; END;" << "BEGIN a; b; END;" << "BEGIN a; b; END;";
+            << "BEGIN a; b; END;"
+            << "BEGIN a; b; END;"
+            << "BEGIN a; b; END;";
     }
     void translation()
     {

@@ -52,8 +52,7 @@ bool PrintJob::execPrintDialog(QPrinter &printer, int pageCount)
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setMinMax(1, qMax(1, pageCount));
     dialog.setFromTo(1, qMax(1, pageCount));
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
-                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -122,7 +121,12 @@ bool PrintJob::sendPages(const Document &document, QPrinter &printer, bool inter
     const int copies = qMax(1, printer.copyCount());
     printer.setCopyCount(1);
     // The caller's printer keeps its settings for the next job.
-    struct RestoreCopies { QPrinter &p; int n; ~RestoreCopies() { p.setCopyCount(n); } } restore{printer, copies};
+    struct RestoreCopies
+    {
+        QPrinter &p;
+        int n;
+        ~RestoreCopies() { p.setCopyCount(n); }
+    } restore{printer, copies};
     const bool collate = printer.collateCopies();
     std::vector<int> sequence;
     if (collate) {
