@@ -16,6 +16,8 @@ packages=(
   dpkg-dev
   # the fuzz targets: clang and its runtime libraries (libFuzzer, sanitizers)
   clang-14 libclang-rt-14-dev
+  # the formatting check (.clang-format)
+  clang-format-14
 )
 
 missing=()
