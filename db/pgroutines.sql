@@ -119,7 +119,8 @@ CREATE VIEW valto.empresas_permitidas AS
                   WHERE lower(u.usuario) = lower(session_user::text)
                     AND u.codigo_empresa = e.codigo_empresa)
 --;
--- Oracle's TRUNC(date): midnight of the day, so statements keep it unchanged.
+-- TRUNC(date) as the statements write it: midnight of the day, so the same
+-- text runs on both backends.
 -- An overload beside the numeric trunc of pg_catalog, chosen for timestamps.
 CREATE FUNCTION public.trunc(p_data timestamp) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE AS $$
   SELECT date_trunc('day', p_data)::timestamp(0)

@@ -26,7 +26,7 @@ QString toCharFm9090(double value)
     if (!std::isfinite(value))
         return QStringLiteral("######");
     // Through decimal text so that 1.005 rounds as the decimal the user
-    // typed, as Oracle's decimal numbers do, not as the nearest double.
+    // typed, as a NUMERIC column holds it, not as the nearest double.
     const bool negative = value < 0;
     const QString digits = QString::number(std::fabs(value), 'f', 9);
     const int dot = digits.indexOf(QLatin1Char('.'));

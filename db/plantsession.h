@@ -9,7 +9,7 @@
 //       pkg_parametros_formata_cod_rastreabilidade(company, sif, date)
 //       pkg_parametros_reformata_cod_rastreabilidade(company, stored_text)
 //       upper(t), lower(t)                         accent-aware (replace the ASCII built-ins)
-//       to_char(number, 'fm90.90')                 Oracle semantics, only that format
+//       to_char(number, 'fm90.90')                 two decimals, '#' for what does not fit; only that format
 //       trunc(date)                                date text at midnight; trunc(number) truncates
 //       sysdate()                                  local clock, whole seconds, date text
 //       session_user()                             the login user given to prepareSession
@@ -25,22 +25,23 @@
 //   * clears staging rows left by an earlier backend that had this
 //     backend's pid, and rows of backends that no longer exist.
 //   The routines live in the database (schemas valto and valto_pcp):
-//       valto.set_nls_parameters()                 DateStyle ISO, DMY: 'dd/mm/yyyy' texts read as
-//       dates valto.pkg_valto_set_empresa(numeric)       state in the setting valto.empresa
+//       valto.set_nls_parameters()                 DateStyle ISO, DMY: 'dd/mm/yyyy' texts read as dates
+//       valto.pkg_valto_set_empresa(numeric)       state in the setting valto.empresa
 //       valto.pkg_valto_get_empresa()              numeric, NULL before the first set
 //       valto_pcp.pkg_parametros_formata_cod_rastreabilidade(numeric, text, timestamp)
 //       valto_pcp.pkg_parametros_reformata_cod_rastreabilidade(numeric, text)
-//       public.trunc(timestamp)                    midnight of the day (beside pg_catalog's numeric
-//       trunc)
+//       public.trunc(timestamp)                    midnight of the day (beside pg_catalog's numeric trunc)
 //   The session user is session_user (USER names the role after SET ROLE),
 //   the server clock localtimestamp(0), and public.dual exists. Login users
 //   are NOINHERIT members of valto_user: they read the plant only after
 //   SET ROLE valto_user (no password on PostgreSQL).
-//   Oracle-only syntax still needs the dialect: DELETE without FROM,
-//   "(+)" joins, DECODE/NVL, to_number(x) with one argument, SYSDATE, USER.
-//   to_char(x, 'fm90.90') is PostgreSQL's own: same text as SQLite for
-//   values that fit; a value of 100 or more gives '##.##' there, '######'
-//   (Oracle's form) on SQLite.
+//   The statements' own spellings are the dialect's to translate
+//   (r20::Dialect::translate): a one-call "BEGIN ...; END;" block, DELETE
+//   without FROM, the dotted routine names above, SYSDATE and USER. Nothing
+//   else is rewritten: joins, COALESCE and casts are written as both
+//   backends run them. to_char(x, 'fm90.90') is PostgreSQL's own: same
+//   text as SQLite for values that fit; a value of 100 or more gives
+//   '##.##' there, '######' on SQLite.
 //
 // Dates on SQLite are stored, bound and compared as ONE text form,
 // 'YYYY-MM-DD HH:MM:SS' (19 characters, midnight for date-only values), so

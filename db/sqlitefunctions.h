@@ -8,9 +8,9 @@
 
 namespace r20db::detail {
 
-// Oracle to_char(value, 'fm90.90'): two decimals, at most two integer
-// digits, rounding half away from zero; a value that does not fit gives
-// "######" (the format's length plus one), as Oracle does.
+// to_char(value, 'fm90.90') as the statements use it: two decimals, at
+// most two integer digits, rounding half away from zero; a value that does
+// not fit gives "######" (the format's length plus one).
 QString toCharFm9090(double value);
 
 // '<sif>.<yymmdd>.<company, two digits at least>'; null QString when the

@@ -27,8 +27,8 @@ double textAdvance(const QRawFont &raw, const QString &text, QList<quint32> *gly
         if (glyphs[i] == 0 || text.at(i).isSurrogate() || text.at(i).isMark())
             return -1;
     }
-    // No kerning: glyphs sit at their plain advances, as the plant's
-    // original printouts set them.
+    // No kerning: glyphs sit at their plain advances, and the painter places
+    // them from these same advances, so a measured text prints that wide.
     const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
     double sum = 0;
     for (const QPointF &a : advances)

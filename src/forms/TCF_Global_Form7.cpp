@@ -201,7 +201,7 @@ bool TCF_Global_Form7::eventFilter(QObject *watched, QEvent *event)
 void TCF_Global_Form7::keyPressEvent(QKeyEvent *event)
 {
     // A grid lets Enter through to the form, and Escape would close it: the
-    // plant's forms have neither a default nor a cancel button, so both keys
+    // module's forms have neither a default nor a cancel button, so both keys
     // stop here.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
         || event->key() == Qt::Key_Escape) {

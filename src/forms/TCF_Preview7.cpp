@@ -441,7 +441,7 @@ void TCF_Preview7::buildToolBar()
     NumEdit1->setOnKeyDown([this](QObject *s, int &key, Qt::KeyboardModifiers m) { NumEdit1KeyDown(s, key, m); });
 
     // The window's menu shortcuts win over the edits' own keys (Ctrl+Z is
-    // undo in an edit), as the menu's would in the plant's system.
+    // undo in an edit): a key the menu names does the same in any control.
     NumEdit1->installEventFilter(this);
     ZoomComboBox->installEventFilter(this);
 }

@@ -7,8 +7,8 @@
 // runs a range check (MinValue..MaxValue, none when both are 0) that keeps
 // the focus and suppresses OnExit on failure.
 //
-// Value is a long double (x87 extended precision on x86, as the plant's
-// numbers were) derived from the text at every read; writing it rewrites the
+// Value is a long double (x87 extended precision on x86: 18 significant
+// digits, a double has 15) derived from the text at every read; writing it rewrites the
 // text. Separators are those of the default QLocale.
 //
 // Handlers (OnEnter, OnExit, OnKeyDown, OnOutOfRange) run inside the UI error

@@ -157,7 +157,8 @@ void libExit()
         return;
     }
     g_state = State::ShutDown;
-    // 1. F_PesquisaGlobal7, 2. F_PesquisaGlobal7Report.
+    // The search dialogs first (F_PesquisaGlobal7, then
+    // F_PesquisaGlobal7Report): they use the session, which goes next.
     r20::destroySearchDialogs();
     {
         // The connection's copy of the password (the driver's handle shares

@@ -8,7 +8,7 @@
  * what() is the message in UTF-8 (for database failures the driver's own
  * text). A host written in C++ catches std::exception around each call.
  *
- * On 32-bit x86 the exports keep the original calling conventions:
+ * On 32-bit x86 the exports use the calling conventions the hosts call with:
  * DBSyncXE and Ex_F_... take their arguments in EAX, EDX, ECX (regparm(3));
  * SetEmpresa takes its double on the stack and removes it (stdcall). On
  * other architectures the platform's single convention applies. */

@@ -27,7 +27,8 @@ const QStringList &operatorItems()
 
 namespace {
 
-// Blanks and control characters, as the plant's Trim removes them.
+// Blanks and control characters (every code up to U+0020), which a typed
+// search value never means to match.
 QString trimmed(const QString &s)
 {
     qsizetype b = 0, e = s.size();

@@ -20,7 +20,7 @@ r20::Connection &session()
     return *Global_Library->DBXConnection;
 }
 
-// A column value as the run time turns it into text.
+// A column value as text, by the one rule of TaggedValue::toString().
 QString asText(const QVariant &v)
 {
     return v.isNull() ? QString() : TaggedValue::fromVariant(v).toString();

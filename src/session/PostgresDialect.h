@@ -19,7 +19,7 @@ public:
     const sqltext::RoutineTable &routines() const override;
     QString textExpression(const QString &expression) const override;
     // LIKE with ESCAPE '': a backslash typed by the user is an ordinary
-    // character, as in the plant's original database.
+    // character, as in SQLite's GLOB.
     QString likeCondition(const QString &expression, const QString &placeholder) const override;
 };
 

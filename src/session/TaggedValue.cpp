@@ -63,7 +63,7 @@ QString TaggedValue::toString() const
     case Single:
     case Double:
     case Currency: {
-        // The process's decimal separator, no grouping, as the run time does.
+        // The process's decimal separator, no grouping: a number as the user types it.
         QLocale locale;
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
         return m_type == Single ? locale.toString(m_payload.toFloat(), 'g', 7)
@@ -95,8 +95,9 @@ double toDayCount(const QDateTime &dt)
 {
     const qint64 days = kDayZero.daysTo(dt.date());
     const double fraction = dt.time().msecsSinceStartOfDay() / 86400000.0;
-    // Before day zero the fraction still counts forward in the original's
-    // encoding: -1.25 is 29 Dec 1899 06:00.
+    // Before day zero the whole part counts back but the fraction still
+    // counts forward, as OLE Automation dates are encoded: -1.25 is
+    // 29 Dec 1899 06:00.
     return days >= 0 ? days + fraction : days - fraction;
 }
 

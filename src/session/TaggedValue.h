@@ -1,8 +1,8 @@
 // A value with a type code, as the host's automation variants carry it:
 // the generic lookup returns one, the staging insert and the search
 // dialogs take one. Codes 0-21 are those of the OLE Automation standard;
-// 0x100 and 0x102 are the single-byte and UTF-16 string codes of the
-// original run time.
+// 0x100 and 0x102 tell single-byte text (the host's Windows-1252 bytes)
+// from UTF-16 text.
 #pragma once
 
 #include <QDateTime>
@@ -70,7 +70,7 @@ public:
     const QVariant &payload() const { return m_payload; }
     bool isNull() const { return m_type == Null || m_type == Empty; }
 
-    // The payload as text, as the run time converts variants to strings:
+    // The payload as text, one rule for every lookup and search dialog:
     // numbers with the locale's decimal separator and no grouping, dates
     // with the short date format (plus " hh:mm:ss" when the time is not
     // midnight), Boolean as True/False; empty text for Null/Empty.

@@ -128,7 +128,7 @@ void TestPlantRoutines::traceabilityCodes_data()
             << QVariant("2154;31/02/2026");
         *row("reformata empty sif") << b << "reformata" << QVariant(1) << QVariant(";01/12/2026")
                                     << "" << QVariant(";01/12/2026");
-        // Oracle's '' is NULL.
+        // The empty text is blank: NULL.
         *row("reformata empty") << b << "reformata" << QVariant(1) << QVariant("") << ""
                                 << QVariant();
         *row("reformata null") << b << "reformata" << QVariant(1) << QVariant() << "" << QVariant();

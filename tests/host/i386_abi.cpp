@@ -1,5 +1,5 @@
 // Compiled for 32-bit x86 only (by i386_abi.sh): the exports' calling
-// conventions must match the original's binary interface.
+// conventions must be the ones r20_exports.h promises the hosts.
 #define R20_BUILDING_LIBRARY
 #include "r20_exports.h"
 

@@ -630,7 +630,7 @@ private slots:
         QCOMPARE(totaisDeSaida(f.cds_Relatorio(), asSet(s.stagedNumbers(4))), meiaNoite);
     }
 
-    // The plant's own database reads an empty text as null: a column holding
+    // An empty text counts as null, on both backends: a column holding
     // '' gives the report what the same column holding null gives, in the
     // main rows and in both entries of every order.
     void emptyTextIsNull_data()
