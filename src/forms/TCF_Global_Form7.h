@@ -1,7 +1,7 @@
 // TCF_Global_Form7: base of the module's dialogs that carry a toolbar.
 //
 // Fixed-size window (615 x 335 client area unless a derived form says
-// otherwise), the plant's 8-point sans font, a white toolbar area at the top
+// otherwise), an 8-point sans font, a white toolbar area at the top
 // (Panel_ToolBar holding Panel_TopToolBar, ToolBar1 and Bevel_Panel), and a
 // form-level key preview in which Enter moves to the next control as Tab
 // does (in a grid it moves the current column right instead and the grid
