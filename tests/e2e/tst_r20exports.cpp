@@ -20,12 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <map>
-#include <memory>
-
 namespace {
 
-const QDate kToday(2026, 12, 15);
 const QStringList kMonth{"--from", "15/11/2026", "--to", "15/12/2026"};
 
 using r20test::run;
@@ -125,17 +121,9 @@ class TstR20Exports : public QObject
 {
     Q_OBJECT
 
-    std::map<QString, std::unique_ptr<r20test::DemoPlantFixture>> m_plants;
+    r20test::DemoPlants plant;
     QTemporaryDir m_dir;
 
-    r20test::DemoPlantFixture &plant(const QString &backend)
-    {
-        auto &p = m_plants[backend];
-        if (!p)
-            p = std::make_unique<r20test::DemoPlantFixture>(backend, r20db::DemoOptions{1, 20, kToday});
-        return *p;
-    }
-    static QString host() { return qEnvironmentVariable("R20_BINARY_DIR") + QStringLiteral("/bin/r20-host"); }
     QString file(const QString &name) const
     {
         return m_dir.filePath(QString(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"))
@@ -143,8 +131,7 @@ class TstR20Exports : public QObject
     }
     Run host(r20test::DemoPlantFixture &p, const QStringList &args)
     {
-        return run(host(), QStringList{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--locale", "pt_BR"} + args,
-                   p.password());
+        return run(r20test::hostProgram(), r20test::connectionArgs(p) + QStringList{"--locale", "pt_BR"} + args, p.password());
     }
     static QJsonObject readBook(const QString &xlsx, QString &error)
     {
@@ -156,16 +143,12 @@ class TstR20Exports : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("R20_BINARY_DIR"))
-            QSKIP("R20_BINARY_DIR not set: run through CTest");
-        for (const char *tool : {"pdftotext", "pdffonts", "pdfinfo"})
-            QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
-                     "poppler-utils is needed (scripts/install-deps.sh)");
+        R20_REQUIRE_HOST("pdftotext", "pdffonts", "pdfinfo");
         QVERIFY2(run(python(), {"-c", "import openpyxl"}).exitCode == 0,
                  "python3-openpyxl is needed (scripts/install-deps.sh)");
         QVERIFY(m_dir.isValid());
     }
-    void cleanupTestCase() { m_plants.clear(); }
+    void cleanupTestCase() { plant.clear(); }
 
     // Two exports of the same data and filters, seconds apart, are the same
     // bytes once their times and document id are masked (an archive checks

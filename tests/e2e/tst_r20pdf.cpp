@@ -26,14 +26,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <map>
-#include <memory>
 
 namespace {
 
-const QDate kToday(2026, 12, 15);
-
+using r20test::connectionArgs;
 using r20test::hostEnvironment;
+using r20test::hostProgram;
 using r20test::run;
 using r20test::Run;
 
@@ -54,29 +52,16 @@ class TstR20Pdf : public QObject
 {
     Q_OBJECT
 
-    std::map<QString, std::unique_ptr<r20test::DemoPlantFixture>> m_plants;
+    r20test::DemoPlants plant;
     QTemporaryDir m_dir;
-
-    r20test::DemoPlantFixture &plant(const QString &backend)
-    {
-        auto &p = m_plants[backend];
-        if (!p)
-            p = std::make_unique<r20test::DemoPlantFixture>(backend, r20db::DemoOptions{1, 20, kToday});
-        return *p;
-    }
-    static QString host() { return qEnvironmentVariable("R20_BINARY_DIR") + QStringLiteral("/bin/r20-host"); }
 
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("R20_BINARY_DIR"))
-            QSKIP("R20_BINARY_DIR not set: run through CTest");
-        for (const char *tool : {"pdftotext", "pdffonts"})
-            QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
-                     "poppler-utils is needed (scripts/install-deps.sh)");
+        R20_REQUIRE_HOST("pdftotext", "pdffonts");
         QVERIFY(m_dir.isValid());
     }
-    void cleanupTestCase() { m_plants.clear(); }
+    void cleanupTestCase() { plant.clear(); }
 
     void pdf_data()
     {
@@ -124,7 +109,7 @@ private slots:
         r20test::DemoPlantFixture &p = plant(backend);
         QVERIFY2(p.ok(), qPrintable(p.error()));
         const QString pdf = m_dir.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()).replace(':', '_').replace(' ', '_'));
-        const Run r = run(host(), QStringList{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--locale", "pt_BR", "--pdf", pdf} + args,
+        const Run r = run(hostProgram(), connectionArgs(p) + QStringList{"--locale", "pt_BR", "--pdf", pdf} + args,
                           p.password());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("written to")), qPrintable(r.out));
@@ -166,10 +151,10 @@ private slots:
         QMap<QString, QStringList> textos;
         for (const char *be : {"sqlite", "postgresql"}) {
             const QString backend = QString::fromLatin1(be);
-            r20test::DemoPlantFixture p(backend, r20db::DemoOptions{10, 20, kToday});
+            r20test::DemoPlantFixture p(backend, r20db::DemoOptions{10, 20, r20test::kHostToday});
             QVERIFY2(p.ok(), qPrintable(p.error()));
             const QString pdf = m_dir.filePath(QStringLiteral("mesmo_%1.pdf").arg(backend));
-            const Run r = run(host(), {"--server", p.serverName(), "--user", p.user(), "--company", "1", "--locale", "pt_BR", "--pdf", pdf, "--from", "16/11/2026", "--to", "15/12/2026"},
+            const Run r = run(hostProgram(), connectionArgs(p) + QStringList{"--locale", "pt_BR", "--pdf", pdf, "--from", "16/11/2026", "--to", "15/12/2026"},
                               p.password());
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
             const Run text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -231,7 +216,7 @@ private slots:
         QVERIFY2(p.ok(), qPrintable(p.error()));
         const QString pdf = m_dir.filePath(QStringLiteral("bad.pdf"));
         QFile::remove(pdf);
-        const Run r = run(host(), QStringList{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--pdf", pdf} + args,
+        const Run r = run(hostProgram(), connectionArgs(p) + QStringList{"--pdf", pdf} + args,
                           p.password());
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
@@ -284,11 +269,10 @@ private slots:
             pdf = before;
         const QByteArray plantBefore = readBytes(p.serverName());
 
-        QStringList args{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--pdf", pdf,
-                         "--from", "15/11/2026", "--to", "15/12/2026"};
+        QStringList args = connectionArgs(p) + QStringList{"--pdf", pdf, "--from", "15/11/2026", "--to", "15/12/2026"};
         if (force)
             args << QStringLiteral("--force");
-        const Run r = run(host(), args, p.password());
+        const Run r = run(hostProgram(), args, p.password());
         QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
         QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
         QCOMPARE(readBytes(p.serverName()), plantBefore);
@@ -312,8 +296,7 @@ private slots:
         QVERIFY2(p.ok(), qPrintable(p.error()));
         QProcess proc;
         proc.setProcessEnvironment(hostEnvironment(p.password()));
-        proc.start(host(), {"--server", p.serverName(), "--user", p.user(), "--company", "1", "--pdf",
-                            "/dev/stdout", "--from", "15/11/2026", "--to", "15/12/2026"});
+        proc.start(hostProgram(), connectionArgs(p) + QStringList{"--pdf", "/dev/stdout", "--from", "15/11/2026", "--to", "15/12/2026"});
         QVERIFY(proc.waitForFinished(300000));
         const QByteArray out = proc.readAllStandardOutput();
         const QString err = QString::fromUtf8(proc.readAllStandardError());
@@ -350,10 +333,10 @@ private slots:
             "cp \"$mnt/r20.pdf\" \"$keep/after.pdf\"; ls -A \"$mnt\" > \"$keep/listing\"\n"
             "exit $rc\n");
         const Run r = run(QStringLiteral("unshare"),
-                          QStringList{"-rm", "sh", "-c", script, "sh", mnt.path(), keep.path(), host(),
-                                      "--server", p.serverName(), "--user", p.user(), "--company", "1",
-                                      "--pdf", mnt.filePath(QStringLiteral("r20.pdf")),
-                                      "--from", "15/11/2026", "--to", "15/12/2026"},
+                          QStringList{"-rm", "sh", "-c", script, "sh", mnt.path(), keep.path(), hostProgram()}
+                              + connectionArgs(p)
+                              + QStringList{"--pdf", mnt.filePath(QStringLiteral("r20.pdf")),
+                                            "--from", "15/11/2026", "--to", "15/12/2026"},
                           p.password());
         if (r.exitCode == 77)
             QSKIP("no tmpfs can be mounted here");
@@ -384,12 +367,11 @@ private slots:
         QVERIFY2(p.ok(), qPrintable(p.error()));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("r20.pdf"));
-        const QStringList args{"--server", p.serverName(), "--user", p.user(), "--company", "1", "--pdf", pdf,
-                               "--from", "15/11/2026", "--to", "15/12/2026"};
+        const QStringList args = connectionArgs(p) + QStringList{"--pdf", pdf, "--from", "15/11/2026", "--to", "15/12/2026"};
         // One whole run: its length and its page count.
         QElapsedTimer clock;
         clock.start();
-        const Run whole = run(host(), args, p.password());
+        const Run whole = run(hostProgram(), args, p.password());
         const qint64 length = clock.elapsed();
         QVERIFY2(whole.exitCode == 0, qPrintable(whole.err));
         const int pages = pdfPages(pdf);
@@ -401,7 +383,7 @@ private slots:
         QVERIFY(::stat(QFile::encodeName(pdf).constData(), &before) == 0);
         QProcess proc;
         proc.setProcessEnvironment(hostEnvironment(p.password()));
-        proc.start(host(), args);
+        proc.start(hostProgram(), args);
         QVERIFY(proc.waitForStarted());
         clock.restart();
         const QDeadlineTimer deadline(300000);

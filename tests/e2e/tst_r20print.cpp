@@ -4,6 +4,7 @@
 // a stopped server are refused with a message that names the queue.
 #include "backends.h"
 #include "demoplantfixture.h"
+#include "hostrun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,35 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <map>
-#include <memory>
-
 namespace {
 
-const QDate kToday(2026, 12, 15);
-
-struct Run
-{
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        r.err = QStringLiteral("timed out: ") + program;
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using r20test::run;
+using r20test::Run;
 
 // The text of each page, blanks collapsed: the job went through CUPS's
 // filters and cups-pdf, which lay the same glyphs out with other spacing.
@@ -65,45 +41,29 @@ class TstR20Print : public QObject
 {
     Q_OBJECT
 
-    std::map<QString, std::unique_ptr<r20test::DemoPlantFixture>> m_plants;
+    r20test::DemoPlants plant;
     QTemporaryDir m_dir;
     QString m_cupsState, m_socket, m_queue, m_outDir;
 
-    r20test::DemoPlantFixture &plant(const QString &backend)
-    {
-        auto &p = m_plants[backend];
-        if (!p)
-            p = std::make_unique<r20test::DemoPlantFixture>(backend, r20db::DemoOptions{1, 20, kToday});
-        return *p;
-    }
-    static QString host() { return qEnvironmentVariable("R20_BINARY_DIR") + QStringLiteral("/bin/r20-host"); }
     static QString cupsScript() { return qEnvironmentVariable("R20_SOURCE_DIR") + QStringLiteral("/scripts/cups.sh"); }
 
     QProcessEnvironment hostEnv(const r20test::DemoPlantFixture &p, const QString &cupsServer) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("R20_PASSWORD"), p.password());
+        QProcessEnvironment env = r20test::hostEnvironment(p.password());
         env.insert(QStringLiteral("CUPS_SERVER"), cupsServer);
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         return env;
     }
     // Two days: a few pages, so that the job's trip through the filters stays short.
     QStringList hostArgs(const r20test::DemoPlantFixture &p) const
     {
-        return {"--server", p.serverName(), "--user", p.user(), "--company", "1", "--locale", "pt_BR",
-                "--from", "14/12/2026", "--to", "15/12/2026"};
+        return r20test::connectionArgs(p) + QStringList{"--locale", "pt_BR", "--from", "14/12/2026", "--to", "15/12/2026"};
     }
     QStringList jobs() const { return QDir(m_outDir).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time); }
 
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("R20_BINARY_DIR"))
-            QSKIP("R20_BINARY_DIR not set: run through CTest");
-        for (const char *tool : {"pdftotext", "pdfinfo"})
-            QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
-                     "poppler-utils is needed (scripts/install-deps.sh)");
+        R20_REQUIRE_HOST("pdftotext", "pdfinfo");
         QVERIFY(m_dir.isValid());
         // CUPS's filters run as lp and read the job from the server's spool here.
         QVERIFY(QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFileDevice::ExeOther
@@ -125,7 +85,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        m_plants.clear();
+        plant.clear();
         if (!m_cupsState.isEmpty())
             run(QStringLiteral("bash"), {cupsScript(), QStringLiteral("stop"), m_cupsState});
     }
@@ -149,7 +109,7 @@ private slots:
         QVERIFY2(p.ok(), qPrintable(p.error()));
         const QStringList before = jobs();
         const QString pdf = m_dir.filePath(QStringLiteral("run-%1.pdf").arg(copies));
-        const Run r = run(host(),
+        const Run r = run(r20test::hostProgram(),
                           hostArgs(p) + extra
                               + QStringList{"--pdf", pdf, "--print", m_queue, "--copies", QString::number(copies)},
                           hostEnv(p, m_socket));
@@ -214,7 +174,7 @@ private slots:
         const QStringList before = jobs();
         // A socket nobody listens on is what a client sees of a stopped server.
         const QString server = serverUp ? m_socket : m_dir.filePath(QStringLiteral("stopped.sock"));
-        const Run r = run(host(), hostArgs(p) + QStringList{"--print", queue}, hostEnv(p, server));
+        const Run r = run(r20test::hostProgram(), hostArgs(p) + QStringList{"--print", queue}, hostEnv(p, server));
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(errorHas), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("R20_Imprime failed")), qPrintable(r.err));
