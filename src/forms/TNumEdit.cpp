@@ -99,7 +99,7 @@ long double TNumEdit::TextToValue(const QString &text)
 
 long double TNumEdit::Value() const
 {
-    // A designer names a new control by putting its name in the text.
+    // A text that is the control's own object name is a placeholder, not a number.
     if (!objectName().isEmpty() && text() == objectName())
         return 0;
     return TextToValue(text());
