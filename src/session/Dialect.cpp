@@ -15,11 +15,7 @@ namespace r20 {
 
 std::unique_ptr<Dialect> Dialect::forServerName(const QString &serverName)
 {
-    const QString s = serverName.trimmed();
-    if (s.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-        || s.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
-        return forBackend(Backend::Postgresql);
-    return forBackend(Backend::Sqlite);
+    return forBackend(r20db::backendOf(serverName));
 }
 
 std::unique_ptr<Dialect> Dialect::forBackend(Backend backend)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "SqlText.h"
+#include "plantserver.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,18 +20,14 @@ class QSqlDatabase;
 
 namespace r20 {
 
-enum class Backend {
-    Sqlite,
-    Postgresql
-};
+using Backend = r20db::Backend;
 
 class Dialect
 {
 public:
     virtual ~Dialect() = default;
 
-    // The dialect of a "SERVER NAME" value: a postgresql:// (or postgres://)
-    // address selects PostgreSQL, anything else is a SQLite file path.
+    // The dialect of a "SERVER NAME" value, as r20db::backendOf decides it.
     static std::unique_ptr<Dialect> forServerName(const QString &serverName);
     static std::unique_ptr<Dialect> forBackend(Backend backend);
 
