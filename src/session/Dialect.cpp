@@ -6,6 +6,7 @@
 
 #include "plantdates.h"
 #include "planterror.h"
+#include "plantroutines.h"
 #include "plantserver.h"
 #include "plantsession.h"
 
@@ -52,6 +53,27 @@ QSqlDatabase Dialect::openConnection(const QString &connectionName, const QStrin
 }
 
 bool Dialect::sessionLost(const QSqlDatabase &) const { return false; }
+
+namespace {
+
+sqltext::RoutineTable routineTable(Backend backend)
+{
+    sqltext::RoutineTable table;
+    for (const r20db::PlantRoutine &r : r20db::kPlantRoutines) {
+        const r20db::BackendSpelling &s = r.on(backend);
+        table.insert(QString::fromLatin1(r.plantName), {QString::fromLatin1(s.sql), s.bareCall});
+    }
+    return table;
+}
+
+} // namespace
+
+const sqltext::RoutineTable &Dialect::routines() const
+{
+    static const sqltext::RoutineTable sqlite = routineTable(Backend::Sqlite);
+    static const sqltext::RoutineTable postgresql = routineTable(Backend::Postgresql);
+    return backend() == Backend::Sqlite ? sqlite : postgresql;
+}
 
 QString Dialect::translate(const QString &sql) const
 {

@@ -82,8 +82,8 @@ public:
     virtual QString dateLiteral(const QDate &date) const = 0;
 
     // The backend's spelling of plant routines and pseudo-columns, keyed by
-    // the plant's upper-case name.
-    virtual const sqltext::RoutineTable &routines() const = 0;
+    // the plant's upper-case name (r20db::kPlantRoutines).
+    const sqltext::RoutineTable &routines() const;
 
     // Search conditions over a caller's statement (the lookup dialogs).
     // The expression's value as text, so that any column type (number,
