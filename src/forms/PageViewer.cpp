@@ -121,6 +121,16 @@ bool PageViewer::generate()
             throw;
         }
     }
+    showNewDocument();
+    if (complete)
+        endGeneration();
+    else
+        d->continuation.start();
+    return true;
+}
+
+void PageViewer::showNewDocument()
+{
     d->images.clear();
     d->current = -1;
     // A new document: its matches are found afresh.
@@ -132,11 +142,6 @@ bool PageViewer::generate()
         relayout();
     viewport()->update();
     pagesAdded();
-    if (complete)
-        endGeneration();
-    else
-        d->continuation.start();
-    return true;
 }
 
 void PageViewer::generateSlice()
@@ -192,16 +197,7 @@ bool PageViewer::generateUntil(int pages)
         // a first showing); the error has been shown.
         d->continuation.stop();
         d->generating = false;
-        d->images.clear();
-        d->current = -1;
-        d->search.setText(d->search.text());
-        d->currentMatch = -1;
-        if (pageCount() > 0)
-            showPage(0);
-        else
-            relayout();
-        viewport()->update();
-        pagesAdded();
+        showNewDocument();
         emit generationFailed();
         return false;
     }

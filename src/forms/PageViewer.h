@@ -158,6 +158,9 @@ private:
     bool generateUntil(int pages);
     bool waitForPages(int pages);
     void endGeneration();
+    // The device's pages replaced what was shown: the first page, matches
+    // found afresh.
+    void showNewDocument();
     void showPage(int index); // at its top
     void showMatch(int match);
     void paintMatches(QPainter &painter, int index, const QRect &target);
