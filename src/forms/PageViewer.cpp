@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -106,11 +107,7 @@ bool PageViewer::generate()
     bool complete = false;
     {
         d->stepping = true;
-        struct Reset
-        {
-            bool &flag;
-            ~Reset() { flag = false; }
-        } reset{d->stepping};
+        const auto reset = qScopeGuard([this] { d->stepping = false; });
         // An error here leaves the old pages shown and reaches the caller.
         d->device.begin();
         d->generating = true;
@@ -167,11 +164,7 @@ bool PageViewer::generateUntil(int pages)
     const bool ok = r20::runGuarded(
         [&] {
             d->stepping = true;
-            struct Reset
-            {
-                bool &flag;
-                ~Reset() { flag = false; }
-            } reset{d->stepping};
+            const auto reset = qScopeGuard([this] { d->stepping = false; });
             QElapsedTimer slice;
             slice.start();
             for (;;) {
@@ -601,11 +594,7 @@ bool PageViewer::print()
     if (!waitForPages(kAllPages))
         return false;
     d->printing = true;
-    struct Reset
-    {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{d->printing};
+    const auto reset = qScopeGuard([this] { d->printing = false; });
     r20::engine::PrintJob job(this);
     QPrinter &target = *printer();
     const auto doc = d->device.document();

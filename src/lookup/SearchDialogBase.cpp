@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -210,16 +211,11 @@ void SearchDialogBase::Word_SearchChange() { B_Localiza->setEnabled(!Word_Search
 void SearchDialogBase::reopen()
 {
     m_data.close();
-    struct Reload
-    {
-        SearchDialogBase *d;
-        ~Reload()
-        {
-            d->m_model->reload();
-            d->afterOpen();
-            emit d->dataReopened();
-        }
-    } reload{this};
+    const auto reload = qScopeGuard([this] {
+        m_model->reload();
+        afterOpen();
+        emit dataReopened();
+    });
     m_data.open(connection(), m_sql, m_searchValue);
     m_columnTypes.clear();
     for (int i = 0; i < m_data.columnNames.size(); ++i)
