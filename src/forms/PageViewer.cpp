@@ -366,8 +366,6 @@ void PageViewer::setZoomPercentage(int percent)
 
 double PageViewer::pixelsPerMm() const { return d->scale; }
 
-int PageViewer::visibleHeight() const { return viewport()->height(); }
-
 // The scale depends on the viewer's outer size only (not on which scroll
 // bars happen to show), so laying out converges in one pass.
 double PageViewer::scaleFor(const QSize &area) const

@@ -102,8 +102,6 @@ public:
     QRect pageRect() const;
     // Where page `absolutePageNo` is painted (it may lie outside the view).
     QRect pageRectOf(int absolutePageNo) const;
-    // Client height of the scroll area (what one screen shows).
-    int visibleHeight() const;
     // Vertical scroll positions that show the shown page from its top and
     // down to its bottom (the page's own range, as if it were alone).
     int pageTopPosition() const;

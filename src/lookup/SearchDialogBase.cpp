@@ -170,8 +170,6 @@ bool SearchDialogBase::guarded(const std::function<void()> &action)
 
 Connection &SearchDialogBase::connection() const
 {
-    if (m_connection)
-        return *m_connection;
     if (!Global_Library || !Global_Library->DBXConnection)
         throw GeneralError(QStringLiteral("A sessão com o banco de dados não foi iniciada."));
     return *Global_Library->DBXConnection;

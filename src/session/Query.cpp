@@ -171,14 +171,7 @@ void Query::bindDateTime(const QString &name, const QDateTime &value)
     bindValue(name, QVariant(value));
 }
 void Query::bindText(const QString &name, const QString &value) { bindValue(name, QVariant(value)); }
-void Query::bindNull(const QString &name, QMetaType::Type type)
-{
-    bindValue(name, QVariant(QMetaType(type)));
-}
-
 QVariant Query::boundValue(const QString &name) const { return m_values.value(nameKey(name)); }
-
-void Query::clearBindings() { m_values.clear(); }
 
 void Query::exec()
 {
