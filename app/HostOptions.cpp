@@ -1,5 +1,7 @@
 #include "HostOptions.h"
 
+#include "Cp1252Table.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -567,39 +569,13 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
     return true;
 }
 
-namespace {
-
-// The Windows-1252 byte of a code point; false when it has none.
-bool cp1252Byte(unsigned cp, char &byte)
-{
-    // Code points 0x80-0x9F of Windows-1252 that are not Latin-1.
-    static const struct
-    {
-        unsigned cp;
-        unsigned char byte;
-    } high[] = {{0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-        byte = static_cast<char>(cp);
-        return true;
-    }
-    for (const auto &h : high) {
-        if (h.cp == cp) {
-            byte = static_cast<char>(h.byte);
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 bool fitsCp1252(const std::string &utf8)
 {
     unsigned cp = 0;
     size_t len = 0;
-    char byte = 0;
+    unsigned char byte = 0;
     for (size_t i = 0; i < utf8.size(); i += len)
-        if (!decodeUtf8(utf8, i, cp, len) || !cp1252Byte(cp, byte))
+        if (!decodeUtf8(utf8, i, cp, len) || !r20::cp1252::encode(cp, byte))
             return false;
     return true;
 }
@@ -611,12 +587,12 @@ std::string utf8ToCp1252(const std::string &utf8)
     unsigned cp = 0;
     size_t len = 0;
     for (size_t i = 0; i < utf8.size(); i += len) {
-        char byte = '?';
+        unsigned char byte = '?';
         if (!decodeUtf8(utf8, i, cp, len))
             len = 1; // a broken sequence: no Windows-1252 byte
-        else if (!cp1252Byte(cp, byte))
+        else if (!r20::cp1252::encode(cp, byte))
             byte = '?';
-        out.push_back(byte);
+        out.push_back(static_cast<char>(byte));
     }
     return out;
 }

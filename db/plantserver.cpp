@@ -12,11 +12,6 @@ namespace r20db {
 
 namespace {
 
-bool hasPostgresScheme(const QString &serverText)
-{
-    return serverText.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) || serverText.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
-}
-
 int parsePort(const QString &text, const QString &serverText)
 {
     bool ok = false;
@@ -28,6 +23,14 @@ int parsePort(const QString &text, const QString &serverText)
 }
 
 } // namespace
+
+Backend backendOf(const QString &serverTextIn)
+{
+    const QString serverText = serverTextIn.trimmed();
+    const bool postgresql = serverText.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+                            || serverText.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+    return postgresql ? Backend::Postgresql : Backend::Sqlite;
+}
 
 QString redactPasswords(const QString &text)
 {
@@ -83,7 +86,7 @@ PlantServer PlantServer::parse(const QString &serverTextIn)
         throw PlantError(QStringLiteral("Servidor do banco de dados não informado."));
 
     PlantServer s;
-    if (!hasPostgresScheme(serverText)) {
+    if (backendOf(serverText) == Backend::Sqlite) {
         s.backend = Backend::Sqlite;
         s.sqlitePath =
             serverText.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) ? serverText.mid(7) : serverText;

@@ -14,12 +14,20 @@ class QSqlDatabase;
 
 namespace r20db {
 
+// The database product behind a plant.
+enum class Backend {
+    Sqlite,
+    Postgresql
+};
+
+// The backend a server text selects, as described above (surrounding
+// blanks ignored; never throws: a text that is no PostgreSQL address, even
+// an empty one, names a SQLite file).
+Backend backendOf(const QString &serverText);
+
 struct PlantServer
 {
-    enum class Backend {
-        Sqlite,
-        Postgresql
-    };
+    using Backend = r20db::Backend;
 
     Backend backend = Backend::Sqlite;
     QString sqlitePath; // SQLite: the file

@@ -2,6 +2,7 @@
 
 #include "plantdates.h"
 #include "planterror.h"
+#include "plantroutines.h"
 #include "sqlitefunctions.h"
 #include "sqlutil.h"
 
@@ -384,18 +385,17 @@ void registerSqliteFunctions(QSqlDatabase &db, const QString &sessionUser)
         define(h, "lower", 1, true, fnLower, nullptr, false);
         define(h, "to_char", 2, true, fnToChar, nullptr, false);
         define(h, "trunc", 1, true, fnTrunc, nullptr, false);
-        define(h, "sysdate", 0, false, fnSysdate, nullptr, false);
-        define(h, "set_nls_parameters", 0, false, fnSetNls, nullptr, false);
-        define(h, "pkg_parametros_formata_cod_rastreabilidade", 3, true, fnFormata, nullptr, false);
-        define(h, "pkg_parametros_reformata_cod_rastreabilidade", 2, true, fnReformata, nullptr,
-               false);
-        define(h, "session_user", 0, false, fnSessionUser, s, false);
-        define(h, "pkg_valto_get_empresa", 0, false, fnGetEmpresa, s, false);
+        define(h, sqliteFunctionName("SYSDATE"), 0, false, fnSysdate, nullptr, false);
+        define(h, sqliteFunctionName("VALTO.SET_NLS_PARAMETERS"), 0, false, fnSetNls, nullptr, false);
+        define(h, sqliteFunctionName("VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE"), 3, true, fnFormata, nullptr, false);
+        define(h, sqliteFunctionName("VALTO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE"), 2, true, fnReformata, nullptr, false);
+        define(h, sqliteFunctionName("USER"), 0, false, fnSessionUser, s, false);
+        define(h, sqliteFunctionName("VALTO.PKG_VALTO.GET_EMPRESA"), 0, false, fnGetEmpresa, s, false);
     } catch (...) {
         delete s;
         throw;
     }
-    define(h, "pkg_valto_set_empresa", 1, false, fnSetEmpresa, s, true);
+    define(h, sqliteFunctionName("VALTO.PKG_VALTO.SET_EMPRESA"), 1, false, fnSetEmpresa, s, true);
 }
 
 void prepareSession(QSqlDatabase &db, const QString &sessionUser)

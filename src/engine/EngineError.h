@@ -1,22 +1,16 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "MessageError.h"
 
 namespace r20::engine {
 
 // A fault in a report definition or its data (unknown field, non-numeric
 // value under a sum, unwritable output file). The message is meant for the
 // user and travels to whoever called generate() or the device.
-class EngineError : public std::runtime_error
+class EngineError : public r20::MessageError
 {
 public:
-    explicit EngineError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using MessageError::MessageError;
 };
 
 } // namespace r20::engine

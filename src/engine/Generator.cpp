@@ -9,6 +9,7 @@
 #include "TextMeasurer.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -799,11 +800,7 @@ struct Generator::Private
             return s;
         BodyRun pageRun{&report.body, report.pipeline(report.body.pipeline), 0, {}, mainRow};
         bodies.push_back(pageRun);
-        struct Pop
-        {
-            std::vector<BodyRun> &b;
-            ~Pop() { b.pop_back(); }
-        } pop{bodies};
+        const auto pop = qScopeGuard([this] { bodies.pop_back(); });
         raise(band);
         if (band.visible) {
             std::vector<ReportObject *> objs;
@@ -902,23 +899,17 @@ bool Generator::step(int pages)
         throw EngineError(QStringLiteral("A geração do relatório não está em andamento."));
     const long long target = (long long)d->doc->pageCount() + std::max(1, pages);
     // An exception of a handler or a row source leaves the walk half done.
-    struct FailGuard
-    {
-        Private &p;
-        bool armed = true;
-        ~FailGuard()
-        {
-            if (armed && p.phase != Phase::Complete)
-                p.phase = Phase::Failed;
-        }
-    } guard{*d};
+    auto guard = qScopeGuard([this] {
+        if (d->phase != Phase::Complete)
+            d->phase = Phase::Failed;
+    });
     try {
         d->advance(int(std::min<long long>(target, std::numeric_limits<int>::max())));
     } catch (const Cancelled &) {
         d->doc->cancelled = true;
         d->phase = Phase::Complete;
     }
-    guard.armed = false;
+    guard.dismiss();
     return d->phase == Phase::Complete;
 }
 

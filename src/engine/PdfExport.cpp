@@ -3,10 +3,10 @@
 #include "DisplayList.h"
 #include "EngineError.h"
 #include "PagePainter.h"
+#include "TimingTotal.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHashFunctions>
 #include <QPageLayout>
@@ -15,9 +15,6 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QStandardPaths>
-
-#include <cstdio>
-#include <ctime>
 
 namespace r20::engine {
 
@@ -40,31 +37,10 @@ QString defaultPdfPath()
 
 namespace {
 
-// Time spent writing PDFs, summed over the process and printed to stderr at
-// exit when R20_TIMING is set (benchmarks read it).
-struct PdfTimeTotal
+// Time spent writing PDFs.
+TimingTotal &pdfTimeTotal()
 {
-    const bool enabled = qEnvironmentVariableIsSet("R20_TIMING");
-    qint64 nanoseconds = 0;
-    qint64 cpuNanoseconds = 0; // of this thread: what a busy machine does not inflate
-    ~PdfTimeTotal()
-    {
-        if (enabled)
-            std::fprintf(stderr, "r20-timing pdf_seconds=%.3f\nr20-timing pdf_cpu_seconds=%.3f\n",
-                         double(nanoseconds) / 1e9, double(cpuNanoseconds) / 1e9);
-    }
-};
-
-qint64 threadCpuNanoseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-PdfTimeTotal &pdfTimeTotal()
-{
-    static PdfTimeTotal total;
+    static TimingTotal total("pdf");
     return total;
 }
 
@@ -199,26 +175,7 @@ struct StableFontOrder
 
 int writePdf(const Document &document, const QString &path, const PdfOptions &options)
 {
-    struct Clock
-    {
-        PdfTimeTotal &total = pdfTimeTotal();
-        QElapsedTimer wall;
-        qint64 cpu = 0;
-        Clock()
-        {
-            if (total.enabled) {
-                wall.start();
-                cpu = threadCpuNanoseconds();
-            }
-        }
-        ~Clock()
-        {
-            if (total.enabled) {
-                total.nanoseconds += wall.nsecsElapsed();
-                total.cpuNanoseconds += threadCpuNanoseconds() - cpu;
-            }
-        }
-    } clock;
+    const TimingClock clock(pdfTimeTotal());
 
     const int count = document.pageCount();
     const int from = options.fromPage > 0 ? options.fromPage : 1;

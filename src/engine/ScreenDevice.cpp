@@ -120,8 +120,6 @@ void ScreenDevice::cancel()
     d->cancelRequested = true;
 }
 
-bool ScreenDevice::isGenerated() const { return d->document != nullptr; }
-
 int ScreenDevice::pageCount() const { return d->document ? d->document->pageCount() : 0; }
 
 QSizeF ScreenDevice::pageSizeMm() const

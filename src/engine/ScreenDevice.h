@@ -31,7 +31,6 @@ public:
     // source's exception propagates; the previous pages are then kept.
     bool generate();
     void cancel(); // from a progress callback or event handler
-    bool isGenerated() const;
 
     // Page at a time, for a preview that shows the first pages while the
     // rest are made: begin() starts a generation (the report's first event

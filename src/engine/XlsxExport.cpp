@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIODevice>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -101,15 +102,10 @@ void writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const Output
 {
     QElapsedTimer clock;
     clock.start();
-    struct AddTime
-    {
-        QElapsedTimer &clock;
-        ~AddTime()
-        {
-            if (xlsxTimeTotal().enabled)
-                xlsxTimeTotal().nanoseconds += clock.nsecsElapsed();
-        }
-    } addTime{clock};
+    const auto addTime = qScopeGuard([&clock] {
+        if (xlsxTimeTotal().enabled)
+            xlsxTimeTotal().nanoseconds += clock.nsecsElapsed();
+    });
 
     // Checked before any work, and again by OutputFile when it opens.
     checkOutputPath(path, rules);

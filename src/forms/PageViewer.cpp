@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -106,11 +107,7 @@ bool PageViewer::generate()
     bool complete = false;
     {
         d->stepping = true;
-        struct Reset
-        {
-            bool &flag;
-            ~Reset() { flag = false; }
-        } reset{d->stepping};
+        const auto reset = qScopeGuard([this] { d->stepping = false; });
         // An error here leaves the old pages shown and reaches the caller.
         d->device.begin();
         d->generating = true;
@@ -121,6 +118,16 @@ bool PageViewer::generate()
             throw;
         }
     }
+    showNewDocument();
+    if (complete)
+        endGeneration();
+    else
+        d->continuation.start();
+    return true;
+}
+
+void PageViewer::showNewDocument()
+{
     d->images.clear();
     d->current = -1;
     // A new document: its matches are found afresh.
@@ -132,11 +139,6 @@ bool PageViewer::generate()
         relayout();
     viewport()->update();
     pagesAdded();
-    if (complete)
-        endGeneration();
-    else
-        d->continuation.start();
-    return true;
 }
 
 void PageViewer::generateSlice()
@@ -162,11 +164,7 @@ bool PageViewer::generateUntil(int pages)
     const bool ok = r20::runGuarded(
         [&] {
             d->stepping = true;
-            struct Reset
-            {
-                bool &flag;
-                ~Reset() { flag = false; }
-            } reset{d->stepping};
+            const auto reset = qScopeGuard([this] { d->stepping = false; });
             QElapsedTimer slice;
             slice.start();
             for (;;) {
@@ -192,16 +190,7 @@ bool PageViewer::generateUntil(int pages)
         // a first showing); the error has been shown.
         d->continuation.stop();
         d->generating = false;
-        d->images.clear();
-        d->current = -1;
-        d->search.setText(d->search.text());
-        d->currentMatch = -1;
-        if (pageCount() > 0)
-            showPage(0);
-        else
-            relayout();
-        viewport()->update();
-        pagesAdded();
+        showNewDocument();
         emit generationFailed();
         return false;
     }
@@ -376,8 +365,6 @@ void PageViewer::setZoomPercentage(int percent)
 }
 
 double PageViewer::pixelsPerMm() const { return d->scale; }
-
-int PageViewer::visibleHeight() const { return viewport()->height(); }
 
 // The scale depends on the viewer's outer size only (not on which scroll
 // bars happen to show), so laying out converges in one pass.
@@ -605,11 +592,7 @@ bool PageViewer::print()
     if (!waitForPages(kAllPages))
         return false;
     d->printing = true;
-    struct Reset
-    {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{d->printing};
+    const auto reset = qScopeGuard([this] { d->printing = false; });
     r20::engine::PrintJob job(this);
     QPrinter &target = *printer();
     const auto doc = d->device.document();

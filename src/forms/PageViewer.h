@@ -102,8 +102,6 @@ public:
     QRect pageRect() const;
     // Where page `absolutePageNo` is painted (it may lie outside the view).
     QRect pageRectOf(int absolutePageNo) const;
-    // Client height of the scroll area (what one screen shows).
-    int visibleHeight() const;
     // Vertical scroll positions that show the shown page from its top and
     // down to its bottom (the page's own range, as if it were alone).
     int pageTopPosition() const;
@@ -158,6 +156,9 @@ private:
     bool generateUntil(int pages);
     bool waitForPages(int pages);
     void endGeneration();
+    // The device's pages replaced what was shown: the first page, matches
+    // found afresh.
+    void showNewDocument();
     void showPage(int index); // at its top
     void showMatch(int match);
     void paintMatches(QPainter &painter, int index, const QRect &target);

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -536,11 +537,7 @@ void TCF_Preview7::NumEdit1Enter(QObject *)
         return;
     // A close asked for while the first page is made happens once it has
     // stopped, whether it finished, was cancelled or failed.
-    struct ClosePending
-    {
-        TCF_Preview7 *w;
-        ~ClosePending() { w->closeIfPending(); }
-    } closePending{this};
+    const auto closePending = qScopeGuard([this] { closeIfPending(); });
     // A failure propagates to the boundary with Executed still false: the
     // next focus of the page box tries again. The pages after the first
     // follow between events.

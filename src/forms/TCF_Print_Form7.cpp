@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <stdexcept>
@@ -122,11 +123,7 @@ void TCF_Print_Form7::executaFilho(QObject *Sender, void (TCF_Print_Form7::*hand
             if (m_botaoClicado)
                 throw r20::SilentAbort();
             m_botaoClicado = true;
-            struct Reset
-            {
-                bool &flag;
-                ~Reset() { flag = false; }
-            } reset{m_botaoClicado};
+            const auto reset = qScopeGuard([this] { m_botaoClicado = false; });
             (this->*handler)(Sender);
         },
         this);
@@ -190,14 +187,10 @@ void TCF_Print_Form7::Preview(QObject *, r20::engine::Report *Report)
     CF_Preview7 = new TCF_Preview7();
     // Released once the current event has been handled, also when Execute
     // fails.
-    struct Release
-    {
-        ~Release()
-        {
-            CF_Preview7->deleteLater();
-            CF_Preview7 = nullptr;
-        }
-    } release;
+    const auto release = qScopeGuard([] {
+        CF_Preview7->deleteLater();
+        CF_Preview7 = nullptr;
+    });
     PreparaVisualizacao(*CF_Preview7);
     CF_Preview7->Execute(Report);
 }

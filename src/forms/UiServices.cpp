@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 
 namespace r20 {
 
@@ -124,11 +125,7 @@ bool runGuarded(const std::function<void()> &action, QWidget *parent)
     // it (report events, the preview's buttons, exit handlers run by a
     // click) belong to the action that is running.
     static int depth = 0;
-    struct Depth
-    {
-        Depth() { ++depth; }
-        ~Depth() { --depth; }
-    } nested;
+    const QScopedValueRollback<int> nested(depth, depth + 1);
     if (depth == 1)
         Connection::beginAction();
     try {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -169,8 +170,6 @@ bool SearchDialogBase::guarded(const std::function<void()> &action)
 
 Connection &SearchDialogBase::connection() const
 {
-    if (m_connection)
-        return *m_connection;
     if (!Global_Library || !Global_Library->DBXConnection)
         throw GeneralError(QStringLiteral("A sessão com o banco de dados não foi iniciada."));
     return *Global_Library->DBXConnection;
@@ -210,16 +209,11 @@ void SearchDialogBase::Word_SearchChange() { B_Localiza->setEnabled(!Word_Search
 void SearchDialogBase::reopen()
 {
     m_data.close();
-    struct Reload
-    {
-        SearchDialogBase *d;
-        ~Reload()
-        {
-            d->m_model->reload();
-            d->afterOpen();
-            emit d->dataReopened();
-        }
-    } reload{this};
+    const auto reload = qScopeGuard([this] {
+        m_model->reload();
+        afterOpen();
+        emit dataReopened();
+    });
     m_data.open(connection(), m_sql, m_searchValue);
     m_columnTypes.clear();
     for (int i = 0; i < m_data.columnNames.size(); ++i)

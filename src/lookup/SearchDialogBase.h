@@ -9,7 +9,7 @@
 // reaches the standard error box and the dialog stays open.
 //
 // The dialog's statements run on the session connection
-// (Global_Library->DBXConnection) unless setConnection() names another.
+// (Global_Library->DBXConnection).
 #pragma once
 
 #include "SearchCondition.h"
@@ -92,9 +92,6 @@ public:
     SearchData &data() { return m_data; }
     DataSetTableModel *model() const { return m_model; }
 
-    // The connection the statements run on; null returns to the session's.
-    void setConnection(Connection *connection) { m_connection = connection; }
-
     // The comparison of a search condition; see lookup::predicado.
     static Predicate Predicado(const QString &operador, const QString &valor)
     {
@@ -154,7 +151,6 @@ protected:
 
 private:
     void buildCommon();
-    Connection *m_connection = nullptr;
 };
 
 } // namespace r20::lookup

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTableView>
 #include <QToolButton>
@@ -91,15 +92,10 @@ TaggedValue TF_PesquisaGlobal7::Open(const QString &SQL, qint32 ResultField, qin
         m_sql << QStringLiteral("ORDER BY ") + columnReference(OrderField.trimmed());
     m_searchValue = QVariant();
 
-    struct CloseAtEnd
-    {
-        TF_PesquisaGlobal7 *d;
-        ~CloseAtEnd()
-        {
-            d->m_data.close();
-            d->m_model->reload();
-        }
-    } closeAtEnd{this};
+    const auto closeAtEnd = qScopeGuard([this] {
+        m_data.close();
+        m_model->reload();
+    });
 
     reopen(); // the caller's statement runs now; its errors reach the caller
 

@@ -387,16 +387,6 @@ void ClientDataSet::next()
     m_bof = false;
 }
 
-void ClientDataSet::prior()
-{
-    if (m_rows.isEmpty() || m_cursor == 0) {
-        m_bof = true;
-        return;
-    }
-    --m_cursor;
-    m_eof = false;
-}
-
 void ClientDataSet::last()
 {
     m_cursor = m_rows.isEmpty() ? 0 : int(m_rows.size()) - 1;

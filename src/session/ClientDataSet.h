@@ -146,7 +146,6 @@ public:
     int recordCount() const { return int(m_rows.size()); }
     void first();
     void next();
-    void prior();
     void last();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }

@@ -1,48 +1,10 @@
 #include "Cp1252.h"
 
+#include "Cp1252Table.h"
+
 #include <cstring>
 
 namespace r20 {
-namespace {
-
-// 0x80-0x9F; 0 marks the five bytes the code page leaves undefined, which
-// decode to the C1 control of the same value as Windows does.
-constexpr char16_t kHigh[32] = {
-    0x20AC,
-    0,
-    0x201A,
-    0x0192,
-    0x201E,
-    0x2026,
-    0x2020,
-    0x2021,
-    0x02C6,
-    0x2030,
-    0x0160,
-    0x2039,
-    0x0152,
-    0,
-    0x017D,
-    0,
-    0,
-    0x2018,
-    0x2019,
-    0x201C,
-    0x201D,
-    0x2022,
-    0x2013,
-    0x2014,
-    0x02DC,
-    0x2122,
-    0x0161,
-    0x203A,
-    0x0153,
-    0,
-    0x017E,
-    0x0178,
-};
-
-} // namespace
 
 QString fromCp1252(const QByteArray &bytes)
 {
@@ -50,10 +12,11 @@ QString fromCp1252(const QByteArray &bytes)
     out.reserve(bytes.size());
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0)
-            out.append(QChar(kHigh[b - 0x80]));
-        else
-            out.append(QChar(char16_t(b)));
+        // The five undefined bytes decode to the C1 control of the same
+        // value, as Windows does.
+        char16_t u = b;
+        cp1252::decode(b, u);
+        out.append(QChar(u));
     }
     return out;
 }
@@ -71,20 +34,12 @@ QByteArray toCp1252(const QString &text)
     out.reserve(text.size());
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        char mapped = '?';
-        if (u >= 0x80 && u <= 0x9F && kHigh[u - 0x80] == 0)
-            mapped = char(u); // the undefined bytes round-trip
-        for (int i = 0; i < 32; ++i) {
-            if (kHigh[i] == u && u != 0) {
-                mapped = char(0x80 + i);
-                break;
-            }
-        }
-        out.append(mapped);
+        unsigned char byte = '?';
+        char16_t defined = 0;
+        if (!cp1252::encode(u, byte) && u >= 0x80 && u <= 0x9F
+            && !cp1252::decode(static_cast<unsigned char>(u), defined))
+            byte = static_cast<unsigned char>(u); // the undefined bytes round-trip
+        out.append(char(byte));
     }
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include "plantdates.h"
 #include "planterror.h"
+#include "plantroutines.h"
 #include "plantserver.h"
 #include "plantsession.h"
 
@@ -15,11 +16,7 @@ namespace r20 {
 
 std::unique_ptr<Dialect> Dialect::forServerName(const QString &serverName)
 {
-    const QString s = serverName.trimmed();
-    if (s.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-        || s.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
-        return forBackend(Backend::Postgresql);
-    return forBackend(Backend::Sqlite);
+    return forBackend(r20db::backendOf(serverName));
 }
 
 std::unique_ptr<Dialect> Dialect::forBackend(Backend backend)
@@ -56,6 +53,27 @@ QSqlDatabase Dialect::openConnection(const QString &connectionName, const QStrin
 }
 
 bool Dialect::sessionLost(const QSqlDatabase &) const { return false; }
+
+namespace {
+
+sqltext::RoutineTable routineTable(Backend backend)
+{
+    sqltext::RoutineTable table;
+    for (const r20db::PlantRoutine &r : r20db::kPlantRoutines) {
+        const r20db::BackendSpelling &s = r.on(backend);
+        table.insert(QString::fromLatin1(r.plantName), {QString::fromLatin1(s.sql), s.bareCall});
+    }
+    return table;
+}
+
+} // namespace
+
+const sqltext::RoutineTable &Dialect::routines() const
+{
+    static const sqltext::RoutineTable sqlite = routineTable(Backend::Sqlite);
+    static const sqltext::RoutineTable postgresql = routineTable(Backend::Postgresql);
+    return backend() == Backend::Sqlite ? sqlite : postgresql;
+}
 
 QString Dialect::translate(const QString &sql) const
 {

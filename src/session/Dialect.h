@@ -5,6 +5,7 @@
 #pragma once
 
 #include "SqlText.h"
+#include "plantserver.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,18 +20,14 @@ class QSqlDatabase;
 
 namespace r20 {
 
-enum class Backend {
-    Sqlite,
-    Postgresql
-};
+using Backend = r20db::Backend;
 
 class Dialect
 {
 public:
     virtual ~Dialect() = default;
 
-    // The dialect of a "SERVER NAME" value: a postgresql:// (or postgres://)
-    // address selects PostgreSQL, anything else is a SQLite file path.
+    // The dialect of a "SERVER NAME" value, as r20db::backendOf decides it.
     static std::unique_ptr<Dialect> forServerName(const QString &serverName);
     static std::unique_ptr<Dialect> forBackend(Backend backend);
 
@@ -85,8 +82,8 @@ public:
     virtual QString dateLiteral(const QDate &date) const = 0;
 
     // The backend's spelling of plant routines and pseudo-columns, keyed by
-    // the plant's upper-case name.
-    virtual const sqltext::RoutineTable &routines() const = 0;
+    // the plant's upper-case name (r20db::kPlantRoutines).
+    const sqltext::RoutineTable &routines() const;
 
     // Search conditions over a caller's statement (the lookup dialogs).
     // The expression's value as text, so that any column type (number,

@@ -40,27 +40,6 @@ QString PostgresDialect::dateLiteral(const QDate &date) const
     return QStringLiteral("DATE '%1'").arg(date.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-const sqltext::RoutineTable &PostgresDialect::routines() const
-{
-    static const sqltext::RoutineTable table = {
-        {QStringLiteral("VALTO.SET_NLS_PARAMETERS"),
-         {QStringLiteral("valto.set_nls_parameters"), true}},
-        {QStringLiteral("VALTO.PKG_VALTO.SET_EMPRESA"),
-         {QStringLiteral("valto.pkg_valto_set_empresa"), true}},
-        {QStringLiteral("VALTO.PKG_VALTO.GET_EMPRESA"),
-         {QStringLiteral("valto.pkg_valto_get_empresa"), true}},
-        {QStringLiteral("VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE"),
-         {QStringLiteral("valto_pcp.pkg_parametros_formata_cod_rastreabilidade"), true}},
-        {QStringLiteral("VALTO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE"),
-         {QStringLiteral("valto_pcp.pkg_parametros_reformata_cod_rastreabilidade"), true}},
-        // The server clock to the second, in the session's zone (the client's).
-        {QStringLiteral("SYSDATE"), {QStringLiteral("LOCALTIMESTAMP(0)"), false}},
-        // USER would name the role after SET ROLE; the report prints the login user.
-        {QStringLiteral("USER"), {QStringLiteral("SESSION_USER"), false}},
-    };
-    return table;
-}
-
 QString PostgresDialect::textExpression(const QString &expression) const
 {
     return QStringLiteral("CAST(%1 AS text)").arg(expression);

@@ -16,7 +16,6 @@ public:
     // libpq's own view of the connection: bad once an exchange failed.
     bool sessionLost(const QSqlDatabase &db) const override;
     QString dateLiteral(const QDate &date) const override;
-    const sqltext::RoutineTable &routines() const override;
     QString textExpression(const QString &expression) const override;
     // LIKE with ESCAPE '': a backslash typed by the user is an ordinary
     // character, as in SQLite's GLOB.

@@ -4,69 +4,27 @@
 #include "Dialect.h"
 #include "Errors.h"
 #include "SqlText.h"
+#include "TimingTotal.h"
 
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlRecord>
-
-#include <cstdio>
-#include <ctime>
 
 namespace r20 {
 
 namespace {
 
-// Time spent in the driver's calls (statement runs and row fetches), summed
-// over the process and printed to stderr at exit when R20_TIMING is set:
-// benchmarks read it; nothing else pays for it.
-struct SqlTimeTotal
+// Time spent in the driver's calls (statement runs and row fetches).
+TimingTotal &sqlTimeTotal()
 {
-    const bool enabled = qEnvironmentVariableIsSet("R20_TIMING");
-    qint64 nanoseconds = 0;
-    qint64 cpuNanoseconds = 0; // of this thread: what a busy machine does not inflate
-    ~SqlTimeTotal()
-    {
-        if (enabled)
-            std::fprintf(stderr, "r20-timing sql_seconds=%.3f\nr20-timing sql_cpu_seconds=%.3f\n",
-                         double(nanoseconds) / 1e9, double(cpuNanoseconds) / 1e9);
-    }
-};
-
-SqlTimeTotal &sqlTimeTotal()
-{
-    static SqlTimeTotal total;
+    static TimingTotal total("sql");
     return total;
 }
 
-qint64 threadCpuNanoseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-class SqlClock
+// Adds the time of one driver call to the total.
+class SqlClock : public TimingClock
 {
 public:
-    SqlClock() : m_total(sqlTimeTotal())
-    {
-        if (m_total.enabled) {
-            m_timer.start();
-            m_cpu = threadCpuNanoseconds();
-        }
-    }
-    ~SqlClock()
-    {
-        if (m_total.enabled) {
-            m_total.nanoseconds += m_timer.nsecsElapsed();
-            m_total.cpuNanoseconds += threadCpuNanoseconds() - m_cpu;
-        }
-    }
-
-private:
-    SqlTimeTotal &m_total;
-    QElapsedTimer m_timer;
-    qint64 m_cpu = 0;
+    SqlClock() : TimingClock(sqlTimeTotal()) {}
 };
 
 } // namespace
@@ -213,14 +171,7 @@ void Query::bindDateTime(const QString &name, const QDateTime &value)
     bindValue(name, QVariant(value));
 }
 void Query::bindText(const QString &name, const QString &value) { bindValue(name, QVariant(value)); }
-void Query::bindNull(const QString &name, QMetaType::Type type)
-{
-    bindValue(name, QVariant(QMetaType(type)));
-}
-
 QVariant Query::boundValue(const QString &name) const { return m_values.value(nameKey(name)); }
-
-void Query::clearBindings() { m_values.clear(); }
 
 void Query::exec()
 {

@@ -60,9 +60,7 @@ public:
     void bindDate(const QString &name, const QDate &value);
     void bindDateTime(const QString &name, const QDateTime &value);
     void bindText(const QString &name, const QString &value);
-    void bindNull(const QString &name, QMetaType::Type type);
     QVariant boundValue(const QString &name) const;
-    void clearBindings();
 
     // Runs the statement. Throws GeneralError "No value for parameter
     // 'NAME'" when a placeholder is unbound, GeneralError before anything

@@ -11,24 +11,6 @@ QString SqliteDialect::dateLiteral(const QDate &date) const
     return QLatin1Char('\'') + r20db::sqliteDateText(date) + QLatin1Char('\'');
 }
 
-const sqltext::RoutineTable &SqliteDialect::routines() const
-{
-    static const sqltext::RoutineTable table = {
-        {QStringLiteral("VALTO.SET_NLS_PARAMETERS"), {QStringLiteral("set_nls_parameters"), true}},
-        {QStringLiteral("VALTO.PKG_VALTO.SET_EMPRESA"),
-         {QStringLiteral("pkg_valto_set_empresa"), true}},
-        {QStringLiteral("VALTO.PKG_VALTO.GET_EMPRESA"),
-         {QStringLiteral("pkg_valto_get_empresa"), true}},
-        {QStringLiteral("VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE"),
-         {QStringLiteral("pkg_parametros_formata_cod_rastreabilidade"), true}},
-        {QStringLiteral("VALTO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE"),
-         {QStringLiteral("pkg_parametros_reformata_cod_rastreabilidade"), true}},
-        {QStringLiteral("SYSDATE"), {QStringLiteral("sysdate"), true}},
-        {QStringLiteral("USER"), {QStringLiteral("session_user"), true}},
-    };
-    return table;
-}
-
 QString SqliteDialect::textExpression(const QString &expression) const
 {
     return QStringLiteral("CAST(%1 AS TEXT)").arg(expression);

@@ -54,7 +54,6 @@ public:
     static TaggedValue fromWord(quint16 v) { return TaggedValue(Word, QVariant::fromValue(v)); }
     static TaggedValue fromLongWord(quint32 v) { return TaggedValue(LongWord, QVariant::fromValue(v)); }
     static TaggedValue fromInt64(qint64 v) { return TaggedValue(Int64, QVariant::fromValue(v)); }
-    static TaggedValue fromUInt64(quint64 v) { return TaggedValue(UInt64, QVariant::fromValue(v)); }
     static TaggedValue fromAnsiString(const QString &v) { return TaggedValue(AnsiString, v); }
     static TaggedValue fromString(const QString &v) { return TaggedValue(UString, v); }
 

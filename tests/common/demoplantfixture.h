@@ -20,6 +20,7 @@
 #include "demoplant.h"
 #include "plantdates.h"
 #include "planterror.h"
+#include "plantroutines.h"
 #include "plantschema.h"
 #include "plantserver.h"
 #include "plantsession.h"
@@ -126,6 +127,10 @@ public:
     QString error() const { return m_error; }
     QString backend() const { return m_backend; }
     bool isSqlite() const { return m_backend == QLatin1String("sqlite"); }
+    r20db::Backend plantBackend() const
+    {
+        return isSqlite() ? r20db::Backend::Sqlite : r20db::Backend::Postgresql;
+    }
 
     // The connection text values: "SERVER NAME", "USER NAME", "PASSWORD".
     QString serverName() const { return m_serverName; }
@@ -147,14 +152,13 @@ public:
         m_sessions << connectionName;
         r20db::prepareSession(db, m_user);
         QSqlQuery q(db);
-        const bool sqlite = isSqlite();
-        const QStringList setup =
-            sqlite ? QStringList{QStringLiteral("SELECT set_nls_parameters()"),
-                                 QStringLiteral("SELECT pkg_valto_set_empresa(%1)").arg(company)}
-                   : QStringList{
-                       QStringLiteral("SET ROLE valto_user"),
-                       QStringLiteral("SELECT valto.set_nls_parameters()"),
-                       QStringLiteral("SELECT valto.pkg_valto_set_empresa(%1)").arg(company)};
+        QStringList setup;
+        if (!isSqlite())
+            setup << QStringLiteral("SET ROLE valto_user");
+        setup << QStringLiteral("SELECT %1()").arg(r20db::routineName(plantBackend(), "VALTO.SET_NLS_PARAMETERS"))
+              << QStringLiteral("SELECT %1(%2)")
+                     .arg(r20db::routineName(plantBackend(), "VALTO.PKG_VALTO.SET_EMPRESA"))
+                     .arg(company);
         for (const QString &sql : setup)
             if (!q.exec(sql))
                 throw r20db::PlantError(sql + QStringLiteral(": ") + q.lastError().text());

@@ -4,6 +4,7 @@
 #include "demoplantfixture.h"
 
 #include "plantcatalog.h"
+#include "plantroutines.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
@@ -339,8 +340,8 @@ void TestDemoPlant::companiesHaveLogos()
     QSqlQuery q(db);
     QVERIFY(
         q.exec(QStringLiteral("SELECT LOGOTIPO FROM VALTO_FIS.EMPRESA WHERE CODIGO_EMPRESA = %1")
-                   .arg(plant.isSqlite() ? QStringLiteral("pkg_valto_get_empresa()")
-                                         : QStringLiteral("valto.pkg_valto_get_empresa()"))));
+                   .arg(r20db::routineName(plant.plantBackend(), "VALTO.PKG_VALTO.GET_EMPRESA")
+                        + QStringLiteral("()"))));
     QVERIFY(q.next());
     const QByteArray png = q.value(0).toByteArray();
     QVERIFY2(png.startsWith("\x89PNG\r\n\x1a\n"), png.left(8).toHex().constData());

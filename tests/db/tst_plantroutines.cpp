@@ -2,6 +2,7 @@
 // statements (only the schema prefix of the routine names differs).
 #include "backends.h"
 #include "demoplantfixture.h"
+#include "plantroutines.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -23,9 +24,12 @@ QVariant selectOne(QSqlDatabase &db, const QString &sql, const QVariantList &val
     return q.value(0);
 }
 
-QString routine(const QString &backend, const QString &schema, const QString &name)
+// The name the backend's session calls a plant routine by.
+QString routine(const QString &backend, const char *plantName)
 {
-    return backend == QLatin1String("sqlite") ? name : schema + QLatin1Char('.') + name;
+    return r20db::routineName(backend == QLatin1String("sqlite") ? r20db::Backend::Sqlite
+                                                                 : r20db::Backend::Postgresql,
+                              plantName);
 }
 
 // One row per backend and case: "<backend>: <case>".
@@ -152,16 +156,14 @@ void TestPlantRoutines::traceabilityCodes()
             date.isEmpty() ? QVariant()
             : sqlite       ? QVariant(date + QStringLiteral(" 00:00:00"))
                            : QVariant(QDateTime(QDate::fromString(date, Qt::ISODate), QTime(0, 0)));
-        const QString f = routine(backend, QStringLiteral("valto_pcp"),
-                                  QStringLiteral("pkg_parametros_formata_cod_rastreabilidade"));
+        const QString f = routine(backend, "VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE");
         result = selectOne(
             db,
             QStringLiteral("SELECT %1(?, CAST(? AS VARCHAR(40)), %2) FROM DUAL")
                 .arg(f, sqlite ? QStringLiteral("?") : QStringLiteral("CAST(? AS TIMESTAMP)")),
             {company, arg, when});
     } else {
-        const QString f = routine(backend, QStringLiteral("valto_pcp"),
-                                  QStringLiteral("pkg_parametros_reformata_cod_rastreabilidade"));
+        const QString f = routine(backend, "VALTO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE");
         result =
             selectOne(db, QStringLiteral("SELECT %1(?, CAST(? AS VARCHAR(40))) FROM DUAL").arg(f),
                       {company, arg});
@@ -182,9 +184,9 @@ void TestPlantRoutines::currentCompany()
                              .open(QStringLiteral("company_a"), plant.user(), plant.password());
         r20db::prepareSession(a, plant.user());
         const QString get =
-            routine(backend, QStringLiteral("valto"), QStringLiteral("pkg_valto_get_empresa"));
+            routine(backend, "VALTO.PKG_VALTO.GET_EMPRESA");
         const QString set =
-            routine(backend, QStringLiteral("valto"), QStringLiteral("pkg_valto_set_empresa"));
+            routine(backend, "VALTO.PKG_VALTO.SET_EMPRESA");
         // Before any company is set the session has none.
         QVERIFY(selectOne(a, QStringLiteral("SELECT %1() FROM DUAL").arg(get)).isNull());
         // Bound as a floating-point number, as the library binds it; read back as an integer.

@@ -53,6 +53,20 @@ void TestPlantServer::parsesSpecifications_data()
                                             << "" << -1 << ""
                                             << ""
                                             << "";
+    QTest::newRow("sqlite prefix, any case") << "SQLite:plant.db" << false << "plant.db"
+                                             << "" << -1 << ""
+                                             << ""
+                                             << "";
+    // The prefix names a file whatever follows it, even an address.
+    QTest::newRow("sqlite prefix before an address")
+        << "sqlite:postgresql://h/d" << false << "postgresql://h/d"
+        << "" << -1 << ""
+        << ""
+        << "";
+    QTest::newRow("address in blanks") << "  postgres://h/d\t" << true << ""
+                                       << "h" << -1 << "d"
+                                       << ""
+                                       << "";
     // A Windows-looking path is still a file name, not a URL.
     QTest::newRow("drive letter") << "C:/plantas/valto.db" << false << "C:/plantas/valto.db"
                                   << "" << -1 << ""
@@ -95,6 +109,8 @@ void TestPlantServer::parsesSpecifications()
     QFETCH(bool, postgres);
     const PlantServer s = PlantServer::parse(serverText);
     QCOMPARE(s.isPostgresql(), postgres);
+    // The one decision every layer reads (the session's dialect too).
+    QCOMPARE(r20db::backendOf(serverText) == r20db::Backend::Postgresql, postgres);
     QTEST(s.sqlitePath, "path");
     QTEST(s.host, "host");
     QTEST(s.port, "port");

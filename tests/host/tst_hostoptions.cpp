@@ -1,6 +1,7 @@
 // r20-host's command line: options mean the same in any order, and every
 // option a host could get wrong is refused with a usage error, never run
 // with another meaning.
+#include "Cp1252.h"
 #include "HostOptions.h"
 
 #include <QTest>
@@ -348,6 +349,25 @@ private slots:
         r20host::wipe(password);
         QVERIFY(password.empty());
         QVERIFY(std::all_of(buffer, buffer + size, [](char c) { return c == 0; }));
+    }
+
+    // Every character the library reads from a connection text byte is
+    // written back by the host as that very byte; the five bytes the code
+    // page leaves undefined (read as C1 controls) are no character a host
+    // may send.
+    void windows1252AgreesWithTheLibrary()
+    {
+        for (int b = 1; b < 256; ++b) {
+            const QString read = r20::fromCp1252(QByteArray(1, char(b)));
+            QCOMPARE(read.size(), 1);
+            const std::string utf8 = read.toUtf8().toStdString();
+            const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+            QCOMPARE(r20host::fitsCp1252(utf8), !undefined);
+            if (!undefined)
+                QCOMPARE(QByteArray::fromStdString(r20host::utf8ToCp1252(utf8)), QByteArray(1, char(b)));
+            // What the library writes for it is the byte again.
+            QCOMPARE(r20::toCp1252(read), QByteArray(1, char(b)));
+        }
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -121,12 +122,7 @@ bool PrintJob::sendPages(const Document &document, QPrinter &printer, bool inter
     const int copies = qMax(1, printer.copyCount());
     printer.setCopyCount(1);
     // The caller's printer keeps its settings for the next job.
-    struct RestoreCopies
-    {
-        QPrinter &p;
-        int n;
-        ~RestoreCopies() { p.setCopyCount(n); }
-    } restore{printer, copies};
+    const auto restore = qScopeGuard([&printer, copies] { printer.setCopyCount(copies); });
     const bool collate = printer.collateCopies();
     std::vector<int> sequence;
     if (collate) {
