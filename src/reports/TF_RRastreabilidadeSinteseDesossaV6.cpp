@@ -5,7 +5,6 @@
 
 #include "Connection.h"
 #include "DatabaseHelpers.h"
-#include "Dialect.h"
 #include "Errors.h"
 #include "ExitHandler.h"
 #include "Global_Library.h"
@@ -391,37 +390,12 @@ QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaOrdemProducao() const
     const bool producao = cbFiltrarDataProducao->isChecked();
     const QDate inicio = producao ? dtDataInicio->date() : dtDataAbateInicio->date();
     const QDate fim = producao ? dtDataFim->date() : dtDataAbateFim->date();
-    const r20::Dialect &dialect = sessao().dialect();
-    QString text = QStringLiteral("select /*PRG #7867*/ 0 SEL, t.Id_Tabela_Pcp \"Ordem de Produção\", "
-                                  "t.descricao \"Descrição\"\n"
-                                  "  from VALTO_PCP.tabela_pcp t\n"
-                                  " where t.origem = 'P'\n"
-                                  "   and t.Data_Programacao >= %1 and t.Data_Programacao < %2\n")
-                       .arg(dialect.dateLiteral(inicio), dialect.dateLiteral(fim.addDays(1)));
-    if (const int linha = linhaSelecionada(); linha != 0)
-        text += QStringLiteral("   and t.id_linha_producao = %1\n").arg(linha);
-    text += QStringLiteral(
-        "   and t.Id_Tabela_Pcp not in (select numero from VALTO.clausula_in where chave = 1)");
-    return text;
+    return sql::pesquisaOrdemProducao(sessao().dialect(), inicio, fim.addDays(1), linhaSelecionada());
 }
 
-QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaDestino()
-{
-    return QStringLiteral(
-        "select 0 SEL, d.sigla \"Destino\", d.descricao \"Descrição\", d.ativo\n"
-        "  from VALTO_PEC.destino_abate d\n"
-        " where d.tipo_destino = 'D'\n"
-        "   and not exists (select 1 from VALTO.clausula_in c\n"
-        "                    where c.chave = 3 and c.caracter = d.sigla)\n"
-        " order by d.sigla");
-}
+QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaDestino() { return sql::pesquisaDestino(); }
 
-QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaProduto()
-{
-    return QStringLiteral("select p.codigo_produto \"Código\", p.descricao \"Descrição\"\n"
-                          "  from VALTO_VEN.produto p\n"
-                          " order by p.codigo_produto");
-}
+QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaProduto() { return sql::pesquisaProduto(); }
 
 namespace {
 TF_PesquisaGlobal7Report &pesquisa()

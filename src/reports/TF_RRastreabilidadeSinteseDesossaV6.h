@@ -174,8 +174,9 @@ public:
     void ppGroupHeaderBand3BeforeGenerate(r20::engine::Band &Sender);
     void ppDetailBand2BeforePrint(r20::engine::Band &Sender);
 
-    // The order search statement for the current filters (dates written as
-    // the backend's literals, the line key as a number).
+    // The searches' statements (sql::pesquisa* in RelatorioSql), the order
+    // search's for the current filters (dates written as the backend's
+    // literals, the line key as a number).
     QString sqlPesquisaOrdemProducao() const;
     static QString sqlPesquisaDestino();
     static QString sqlPesquisaProduto();
