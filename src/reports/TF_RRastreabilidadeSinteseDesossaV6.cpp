@@ -32,20 +32,20 @@ TF_RRastreabilidadeSinteseDesossaV6 *F_RRastreabilidadeSinteseDesossaV6 = nullpt
 
 namespace r20::reports::form {
 
-r20::Connection &sessao()
+r20::Connection &session()
 {
     if (!Global_Library || !Global_Library->DBXConnection)
         throw r20::GeneralError(QStringLiteral("A sessão com o banco de dados não está aberta."));
     return *Global_Library->DBXConnection;
 }
 
-QStringList linhasDoMemo(const QPlainTextEdit *memo)
+QStringList memoLines(const QPlainTextEdit *memo)
 {
     static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
     return memo->toPlainText().split(quebra);
 }
 
-QDate diaSeguinte(const QDateEdit *fim) { return fim->date().addDays(1); }
+QDate nextDay(const QDateEdit *fim) { return fim->date().addDays(1); }
 
 } // namespace r20::reports::form
 
@@ -54,7 +54,7 @@ namespace {
 using namespace r20::reports::form;
 namespace sql = r20::reports::sql;
 
-void acrescentaLinha(QPlainTextEdit *memo, const QString &texto)
+void appendLine(QPlainTextEdit *memo, const QString &texto)
 {
     QString atual = memo->toPlainText();
     if (!atual.isEmpty() && !atual.endsWith(QLatin1Char('\n')))
@@ -62,7 +62,7 @@ void acrescentaLinha(QPlainTextEdit *memo, const QString &texto)
     memo->setPlainText(atual + texto);
 }
 
-QDate dataDoServidor() { return DataHoraServidor().date(); }
+QDate serverDate() { return DataHoraServidor().date(); }
 
 } // namespace
 
@@ -71,7 +71,7 @@ TF_RRastreabilidadeSinteseDesossaV6::TF_RRastreabilidadeSinteseDesossaV6(QWidget
 {
     setObjectName(QStringLiteral("F_RRastreabilidadeSinteseDesossaV6"));
     setWindowTitle(QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"));
-    criaControles();
+    createControls();
 
     r20::reports::buildRelatorio(d->ppRelatorio, &d->PipelineRelatorio, &d->ppBDEPipeline1,
                                  &d->ppRelEntrTotalPorHabilit);
@@ -94,7 +94,7 @@ TF_RRastreabilidadeSinteseDesossaV6::~TF_RRastreabilidadeSinteseDesossaV6()
         F_RRastreabilidadeSinteseDesossaV6 = nullptr;
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::criaControles()
+void TF_RRastreabilidadeSinteseDesossaV6::createControls()
 {
     setFixedSize(615, 420);
     QFont negrito = font();
@@ -321,9 +321,9 @@ void TF_RRastreabilidadeSinteseDesossaV6::showEvent(QShowEvent *event)
         r20::runGuarded([this] { FormShow(); }, this);
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::carregaLinhas()
+void TF_RRastreabilidadeSinteseDesossaV6::loadLinhas()
 {
-    r20::Query q(sessao());
+    r20::Query q(session());
     q.setSql(sql::linhaProducao());
     d->cds_LinhaProducao.close();
     d->cds_LinhaProducao.open(q, sql::linhaProducaoColumns());
@@ -337,14 +337,14 @@ void TF_RRastreabilidadeSinteseDesossaV6::carregaLinhas()
 
 void TF_RRastreabilidadeSinteseDesossaV6::FormShow()
 {
-    carregaLinhas();
+    loadLinhas();
     LimpaClausulaIn(1);
     setLinhaSelecionada(0);
     // Read once per field, as the plant's form does.
-    dtDataInicio->setDate(dataDoServidor());
-    dtDataFim->setDate(dataDoServidor());
-    dtDataAbateInicio->setDate(dataDoServidor().addDays(-1));
-    dtDataAbateFim->setDate(dataDoServidor().addDays(-1));
+    dtDataInicio->setDate(serverDate());
+    dtDataFim->setDate(serverDate());
+    dtDataAbateInicio->setDate(serverDate().addDays(-1));
+    dtDataAbateFim->setDate(serverDate().addDays(-1));
     cbFiltrarDataAbateClick(nullptr);
     cbFiltrarDataProducaoClick(nullptr);
 }
@@ -361,16 +361,16 @@ void TF_RRastreabilidadeSinteseDesossaV6::cbFiltrarDataAbateClick(QObject *)
 
 void TF_RRastreabilidadeSinteseDesossaV6::HabilitaDataProducao(bool enabled)
 {
-    habilitaPar(dtDataInicio, dtDataFim, m_filtrarDataProducao, enabled);
+    enableDatePair(dtDataInicio, dtDataFim, m_filtrarDataProducao, enabled);
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::HabilitaDataAbate(bool enabled)
 {
-    habilitaPar(dtDataAbateInicio, dtDataAbateFim, m_filtrarDataAbate, enabled);
+    enableDatePair(dtDataAbateInicio, dtDataAbateFim, m_filtrarDataAbate, enabled);
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::habilitaPar(QDateEdit *inicio, QDateEdit *fim,
-                                                      qint16 &flag, bool enabled)
+void TF_RRastreabilidadeSinteseDesossaV6::enableDatePair(QDateEdit *inicio, QDateEdit *fim,
+                                                         qint16 &flag, bool enabled)
 {
     for (QDateEdit *e : {inicio, fim}) {
         e->setEnabled(enabled);
@@ -390,7 +390,7 @@ QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaOrdemProducao() const
     const bool producao = cbFiltrarDataProducao->isChecked();
     const QDate inicio = producao ? dtDataInicio->date() : dtDataAbateInicio->date();
     const QDate fim = producao ? dtDataFim->date() : dtDataAbateFim->date();
-    return sql::pesquisaOrdemProducao(sessao().dialect(), inicio, fim.addDays(1), linhaSelecionada());
+    return sql::pesquisaOrdemProducao(session().dialect(), inicio, fim.addDays(1), linhaSelecionada());
 }
 
 QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaDestino() { return sql::pesquisaDestino(); }
@@ -398,7 +398,7 @@ QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaDestino() { return sql::
 QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaProduto() { return sql::pesquisaProduto(); }
 
 namespace {
-TF_PesquisaGlobal7Report &pesquisa()
+TF_PesquisaGlobal7Report &searchDialog()
 {
     if (!F_PesquisaGlobal7Report)
         throw r20::GeneralError(QStringLiteral("O diálogo de pesquisa não foi criado."));
@@ -410,14 +410,14 @@ void TF_RRastreabilidadeSinteseDesossaV6::btnOrdemProducaoClick(QObject *)
 {
     InsereOrdemProducao();
     edtOrdemProducao->setFocus();
-    TF_PesquisaGlobal7Report &dlg = pesquisa();
+    TF_PesquisaGlobal7Report &dlg = searchDialog();
     dlg.parametrosPesquisa.Sql = sqlPesquisaOrdemProducao();
     dlg.parametrosPesquisa.utilizaMultiplasSelecao = true;
     const std::unique_ptr<QStringList> escolhidos = dlg.Open();
     if (!escolhidos)
         return;
     for (const QString &op : *escolhidos)
-        acrescentaLinha(edtOrdemProducao, op);
+        appendLine(edtOrdemProducao, op);
     edtOrdemProducao->setFocus();
     edtOrdemProducaoExit(edtOrdemProducao);
 }
@@ -431,14 +431,14 @@ void TF_RRastreabilidadeSinteseDesossaV6::edtOrdemProducaoExit(QObject *)
 
 void TF_RRastreabilidadeSinteseDesossaV6::b_pesquisaDestinoClick(QObject *)
 {
-    TF_PesquisaGlobal7Report &dlg = pesquisa();
+    TF_PesquisaGlobal7Report &dlg = searchDialog();
     dlg.parametrosPesquisa.Sql = sqlPesquisaDestino();
     dlg.parametrosPesquisa.utilizaMultiplasSelecao = true;
     const std::unique_ptr<QStringList> escolhidos = dlg.Open();
     if (!escolhidos)
         return;
     for (const QString &destino : *escolhidos) {
-        acrescentaLinha(edtDestinos, destino);
+        appendLine(edtDestinos, destino);
         InsereClausulaIn(3, TaggedValue::fromString(destino));
     }
     edtDestinos->setFocus();
@@ -454,7 +454,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::edtDestinosExit(QObject *)
 void TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick(QObject *)
 {
     edtProduto->setFocus();
-    TF_PesquisaGlobal7Report &dlg = pesquisa();
+    TF_PesquisaGlobal7Report &dlg = searchDialog();
     dlg.parametrosPesquisa.Sql = sqlPesquisaProduto();
     const std::unique_ptr<QStringList> escolhidos = dlg.Open();
     if (!escolhidos || escolhidos->isEmpty())
@@ -468,7 +468,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick(QObject *)
     edtProdutoExit(edtProduto);
 }
 
-QString TF_RRastreabilidadeSinteseDesossaV6::verificaProduto()
+QString TF_RRastreabilidadeSinteseDesossaV6::checkProduto()
 {
     const long double valor = edtProduto->Value();
     if (valor == 0) {
@@ -496,7 +496,7 @@ QString TF_RRastreabilidadeSinteseDesossaV6::verificaProduto()
 
 void TF_RRastreabilidadeSinteseDesossaV6::edtProdutoExit(QObject *)
 {
-    const QString erro = verificaProduto();
+    const QString erro = checkProduto();
     if (!erro.isEmpty()) {
         r20::UiServices::message(this, QMessageBox::Critical, QString(), erro);
         throw r20::SilentAbort();

@@ -36,9 +36,9 @@ namespace sql = r20::reports::sql;
 
 // The files of a SQLite plant (with its journal and write-ahead log), which
 // no output may replace; none for a server.
-QStringList arquivosDaPlanta()
+QStringList plantFiles()
 {
-    r20::Connection &c = sessao();
+    r20::Connection &c = session();
     if (!c.connected() || c.dialect().backend() != r20::Backend::Sqlite)
         return {};
     const QString banco = c.sqlDatabase().databaseName();
@@ -53,13 +53,13 @@ QStringList arquivosDaPlanta()
 // of the caption's left edge keeps as many whole entries as fit and ends
 // with the number left out, "1001, 1002 (+50)", so a reader knows the
 // printed list is incomplete.
-QString legendaDaLista(const QString &prefixo, const QPlainTextEdit *memo, const QLabel *rotulo,
-                       const r20::engine::ReportObject &objeto, double larguraUtil)
+QString listCaption(const QString &prefixo, const QPlainTextEdit *memo, const QLabel *rotulo,
+                    const r20::engine::ReportObject &objeto, double larguraUtil)
 {
     if (memo->toPlainText().trimmed().isEmpty())
         return prefixo + rotulo->text();
     QStringList partes;
-    for (const QString &linha : linhasDoMemo(memo))
+    for (const QString &linha : memoLines(memo))
         if (!linha.trimmed().isEmpty())
             partes << linha.trimmed();
     const QString inteira = prefixo + partes.join(QStringLiteral(", "));
@@ -96,7 +96,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::bindEntradas(r20::Query &q, int op,
     q.bindInt32(QStringLiteral("AGRUPAR_HABILITACAO"), AgrupaEntradasPorHabilitacao());
     q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
     q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
+    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
     q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
     q.bindInt32(QStringLiteral("ID_TABELA_PCP"), op);
     // The main row's own value, time included, so that it meets the output
@@ -105,7 +105,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::bindEntradas(r20::Query &q, int op,
     q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::abreEntradas(int op, const QDateTime &dataProducao)
+void TF_RRastreabilidadeSinteseDesossaV6::openEntradas(int op, const QDateTime &dataProducao)
 {
     // Only the entries of the sub-report that prints are queried; the other
     // data set stays open with no rows (its sub-report is hidden for the
@@ -119,7 +119,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::abreEntradas(int op, const QDateTime &
             return;
         }
         if (!q) {
-            q = std::make_unique<r20::Query>(sessao());
+            q = std::make_unique<r20::Query>(session());
             q->setSql(texto());
         }
         bindEntradas(*q, op, dataProducao);
@@ -132,7 +132,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::abreEntradas(int op, const QDateTime &
          sql::relEntrTotalPorHabilitColumns(), agrupar);
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::preparaRelatorio()
+void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
 {
     // 1. Orders typed in the memo, or all orders of the line and periods.
     const QString ordens = edtOrdemProducao->toPlainText().trimmed();
@@ -144,7 +144,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::preparaRelatorio()
         m_filtrarOrdemProducao = 0;
     }
     // 2.-5.
-    lerDataEmissao();
+    readDataEmissao();
     InsereOrdensProducaoPeriodo();
     InsereDestinos();
     InsereTiposPeca();
@@ -153,16 +153,16 @@ void TF_RRastreabilidadeSinteseDesossaV6::preparaRelatorio()
 
     // 6. Main data set, on its first row.
     d->cds_Relatorio.close();
-    d->liberaConsultas();
-    d->Q_Relatorio = std::make_unique<r20::Query>(sessao());
+    d->releaseQueries();
+    d->Q_Relatorio = std::make_unique<r20::Query>(session());
     r20::Query &q = *d->Q_Relatorio;
     q.setSql(sql::relatorio());
     q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
-    q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
+    q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), nextDay(dtDataFim));
     q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
     q.bindInt16(QStringLiteral("FILTRAR_DATA_PRODUCAO"), m_filtrarDataProducao);
     q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
+    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
     q.bindInt16(QStringLiteral("FILTRAR_TIPO_PECA"), m_filtrarTipoPeca);
     q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
     q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
@@ -175,7 +175,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::preparaRelatorio()
     d->cds_RelEntrTotalPorHabilit.close();
     ClientDataSet &rel = d->cds_Relatorio;
     const bool vazio = rel.recordCount() == 0;
-    abreEntradas(vazio ? 0 : rel.fieldByName(QStringLiteral("OP")).asInteger(),
+    openEntradas(vazio ? 0 : rel.fieldByName(QStringLiteral("OP")).asInteger(),
                  vazio ? fromDayCount(0) : rel.fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime());
 }
 
@@ -189,9 +189,9 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
     // have left with the check refused (Tab moves on after the message): the
     // action checks again and stops the same way.
     edtProdutoExit(edtProduto);
-    preparaRelatorio();
+    prepareRelatorio();
     // The main query goes whatever happens to the output.
-    const auto fecha = qScopeGuard([this] { d->liberaConsultas(); });
+    const auto fecha = qScopeGuard([this] { d->releaseQueries(); });
     if (Sender == B_Imprime && !m_filaSemDialogo.isEmpty()) {
         const auto document = d->ppRelatorio.generate();
         m_paginasEnviadas =
@@ -212,27 +212,27 @@ void TF_RRastreabilidadeSinteseDesossaV6::PreparaVisualizacao(TCF_Preview7 &Prev
     // The file dialog has asked before replacing a file: forced here, but
     // never over the plant's own database files.
     exports.savePdf = [this](const QString &path, bool archival, const r20::engine::Document &document) {
-        gravaPdf(document, path, archival, true);
+        writePdf(document, path, archival, true);
     };
-    exports.exportXlsx = [this](const QString &path) { gravaPlanilha(path, true); };
+    exports.exportXlsx = [this](const QString &path) { writePlanilha(path, true); };
     Preview.setExports(exports);
 }
 
-int TF_RRastreabilidadeSinteseDesossaV6::geraPdf(const QString &path, bool forcar)
+int TF_RRastreabilidadeSinteseDesossaV6::exportPdf(const QString &path, bool forcar)
 {
     if (path.isEmpty())
         throw r20::GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
     Exportacao saida;
     saida.pdf = path;
     saida.forcar = forcar;
-    return exporta(saida);
+    return exportFiles(saida);
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::preenchePdfA(r20::engine::PdfOptions &options)
+void TF_RRastreabilidadeSinteseDesossaV6::fillPdfA(r20::engine::PdfOptions &options)
 {
     options.pdfA = true;
     options.title = QStringLiteral("R20 - Rastreabilidade - Síntese de Produção (Desossa)");
-    options.author = sessao().userName();
+    options.author = session().userName();
     // The filters as the page header prints them.
     QStringList filtros;
     for (const char *nome : {"ppLabel20", "ppLabel24", "ppLabel16", "pplbldestino", "pplblTipoPeca",
@@ -250,19 +250,19 @@ void TF_RRastreabilidadeSinteseDesossaV6::preenchePdfA(r20::engine::PdfOptions &
     options.created = DataHoraServidor();
 }
 
-int TF_RRastreabilidadeSinteseDesossaV6::gravaPdf(const r20::engine::Document &document, const QString &path,
+int TF_RRastreabilidadeSinteseDesossaV6::writePdf(const r20::engine::Document &document, const QString &path,
                                                   bool pdfA, bool forcar)
 {
     r20::engine::PdfOptions options;
-    options.output = r20::engine::pdfOutputRules(forcar, arquivosDaPlanta());
+    options.output = r20::engine::pdfOutputRules(forcar, plantFiles());
     if (pdfA)
-        preenchePdfA(options);
+        fillPdfA(options);
     else
         options.title = QStringLiteral("R20");
     return r20::engine::writePdf(document, path, options);
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::gravaPlanilha(const QString &path, bool forcar)
+void TF_RRastreabilidadeSinteseDesossaV6::writePlanilha(const QString &path, bool forcar)
 {
     if (!d->cds_Relatorio.active())
         throw r20::GeneralError(QStringLiteral("O relatório ainda não foi gerado."));
@@ -277,17 +277,17 @@ void TF_RRastreabilidadeSinteseDesossaV6::gravaPlanilha(const QString &path, boo
     for (int linha = 0; linha < rel.recordCount(); ++linha) {
         if (linha == 0 || rel.value(linha, op) != rel.value(linha - 1, op)) {
             const int ordem = rel.value(linha, op).toInt();
-            abreEntradas(ordem, rel.value(linha, QStringLiteral("DATA_PRODUCAO")).toDateTime());
+            openEntradas(ordem, rel.value(linha, QStringLiteral("DATA_PRODUCAO")).toDateTime());
             r20::reports::acrescentaEntradas(entradas, ordem,
                                              agrupadas ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas,
                                              agrupadas);
         }
         r20::reports::acrescentaSaida(saidas, rel, linha);
     }
-    r20::engine::writeXlsx({saidas, entradas}, path, r20::engine::xlsxOutputRules(forcar, arquivosDaPlanta()));
+    r20::engine::writeXlsx({saidas, entradas}, path, r20::engine::xlsxOutputRules(forcar, plantFiles()));
 }
 
-int TF_RRastreabilidadeSinteseDesossaV6::exporta(const Exportacao &saida)
+int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
 {
     if (saida.pdf.isEmpty() && saida.xlsx.isEmpty())
         throw r20::GeneralError(QStringLiteral("Nenhum arquivo de saída foi informado."));
@@ -297,30 +297,30 @@ int TF_RRastreabilidadeSinteseDesossaV6::exporta(const Exportacao &saida)
                                     .arg(QDir::toNativeSeparators(saida.pdf)));
     // Refused before any staging or query: a wrong path costs nothing.
     if (!saida.pdf.isEmpty())
-        r20::engine::checkOutputPath(saida.pdf, r20::engine::pdfOutputRules(saida.forcar, arquivosDaPlanta()));
+        r20::engine::checkOutputPath(saida.pdf, r20::engine::pdfOutputRules(saida.forcar, plantFiles()));
     if (!saida.xlsx.isEmpty())
-        r20::engine::checkOutputPath(saida.xlsx, r20::engine::xlsxOutputRules(saida.forcar, arquivosDaPlanta()));
+        r20::engine::checkOutputPath(saida.xlsx, r20::engine::xlsxOutputRules(saida.forcar, plantFiles()));
     // The product check without its message box: nobody is there to answer it.
-    if (const QString erro = verificaProduto(); !erro.isEmpty())
+    if (const QString erro = checkProduto(); !erro.isEmpty())
         throw r20::GeneralError(erro);
-    preparaRelatorio();
-    const auto fecha = qScopeGuard([this] { d->liberaConsultas(); });
+    prepareRelatorio();
+    const auto fecha = qScopeGuard([this] { d->releaseQueries(); });
     int paginas = 0;
     if (!saida.pdf.isEmpty()) {
         const auto document = d->ppRelatorio.generate();
-        paginas = gravaPdf(*document, saida.pdf, saida.pdfA, saida.forcar);
+        paginas = writePdf(*document, saida.pdf, saida.pdfA, saida.forcar);
     }
     if (!saida.xlsx.isEmpty())
-        gravaPlanilha(saida.xlsx, saida.forcar);
+        writePlanilha(saida.xlsx, saida.forcar);
     return paginas;
 }
 
-int TF_RRastreabilidadeSinteseDesossaV6::imprime(const QString &fila, int copias)
+int TF_RRastreabilidadeSinteseDesossaV6::printToQueue(const QString &fila, int copias)
 {
     if (fila.isEmpty())
         throw r20::GeneralError(QStringLiteral("Nenhuma fila de impressão foi informada."));
     // The product check without its message box: nobody is there to answer it.
-    if (const QString erro = verificaProduto(); !erro.isEmpty())
+    if (const QString erro = checkProduto(); !erro.isEmpty())
         throw r20::GeneralError(erro);
     m_filaSemDialogo = fila;
     m_copiasSemDialogo = copias;
@@ -374,11 +374,11 @@ void TF_RRastreabilidadeSinteseDesossaV6::ppRelatorioBeforePrint(r20::engine::Re
 
     const double largura = Sender.page.printableWidth();
     r20::engine::ReportObject *ordens = objeto("ppLabel16");
-    ordens->caption = legendaDaLista(QStringLiteral("Ordem Produção: "), edtOrdemProducao,
-                                     lblOrdemProducao, *ordens, largura);
+    ordens->caption = listCaption(QStringLiteral("Ordem Produção: "), edtOrdemProducao,
+                                  lblOrdemProducao, *ordens, largura);
     r20::engine::ReportObject *destinos = objeto("pplbldestino");
-    destinos->caption = legendaDaLista(QStringLiteral("Destino: "), edtDestinos, lblDestinos,
-                                       *destinos, largura);
+    destinos->caption = listCaption(QStringLiteral("Destino: "), edtDestinos, lblDestinos,
+                                    *destinos, largura);
 
     QString tipos = QStringLiteral("Tipo Peça: ");
     if (cbTraseiro->isChecked())
@@ -398,7 +398,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::ppRelatorioBeforePrint(r20::engine::Re
 void TF_RRastreabilidadeSinteseDesossaV6::ppGroupHeaderBand3BeforeGenerate(r20::engine::Band &)
 {
     ClientDataSet &rel = d->cds_Relatorio;
-    abreEntradas(rel.fieldByName(QStringLiteral("OP")).asInteger(),
+    openEntradas(rel.fieldByName(QStringLiteral("OP")).asInteger(),
                  rel.fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime());
     const bool agrupar = chkTotalizarPorHabilitacao->isChecked();
     if (auto *o = d->ppRelatorio.findObject(QStringLiteral("ppSubReport1")))

@@ -29,7 +29,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdemProducao()
     // An order typed twice is staged once: the main statement joins the
     // staged orders, so a repeated one would double its outputs.
     QSet<int> estagiadas;
-    for (const QString &linha : linhasDoMemo(edtOrdemProducao)) {
+    for (const QString &linha : memoLines(edtOrdemProducao)) {
         if (linha.trimmed().isEmpty())
             continue;
         bool ok = false;
@@ -52,17 +52,17 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdensProducaoPeriodo()
     const bool porProducao = cbFiltrarDataProducao->isChecked();
     const bool porAbate = cbFiltrarDataAbate->isChecked();
     LimpaClausulaIn(1);
-    r20::Query q(sessao());
+    r20::Query q(session());
     q.setSql(sql::estagiaOrdens(1, sql::ordensProducaoPeriodo(linha != 0, porProducao, porAbate)));
     if (linha != 0)
         q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linha);
     if (porProducao) {
         q.bindDate(QStringLiteral("DATA_PRODUCAO_INICIAL"), dtDataInicio->date());
-        q.bindDate(QStringLiteral("DATA_PRODUCAO_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
+        q.bindDate(QStringLiteral("DATA_PRODUCAO_FINAL_SEGUINTE"), nextDay(dtDataFim));
     }
     if (porAbate) {
         q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-        q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
+        q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
     }
     q.exec();
 }
@@ -72,7 +72,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereDestinos()
     LimpaClausulaIn(3);
     m_filtrarDestino = 0;
     QSet<QString> estagiados;
-    for (const QString &linha : linhasDoMemo(edtDestinos)) {
+    for (const QString &linha : memoLines(edtDestinos)) {
         if (linha.trimmed().isEmpty() || estagiados.contains(linha))
             continue;
         estagiados.insert(linha);
@@ -96,21 +96,21 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereTiposPeca()
 void TF_RRastreabilidadeSinteseDesossaV6::InsereOpsSemSaida()
 {
     LimpaClausulaIn(4);
-    r20::Query q(sessao());
+    r20::Query q(session());
     q.setSql(sql::estagiaOrdens(4, sql::entradasSemSaidas()));
     q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
     q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
     q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
+    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
     q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
     q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
-    q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), diaSeguinte(dtDataFim));
+    q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), nextDay(dtDataFim));
     q.exec();
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::lerDataEmissao()
+void TF_RRastreabilidadeSinteseDesossaV6::readDataEmissao()
 {
-    r20::Query q(sessao());
+    r20::Query q(session());
     q.setSql(sql::dataEmissao());
     q.bindInt32(QStringLiteral("CODIGO_EMPRESA"), EmpresaAtual().payload().toInt());
     q.exec();

@@ -28,14 +28,14 @@ class Connection;
 namespace r20::reports::form {
 
 // The session connection of Global_Library; GeneralError when it is not open.
-r20::Connection &sessao();
+r20::Connection &session();
 
 // The memo's lines as typed, blank ones included.
-QStringList linhasDoMemo(const QPlainTextEdit *memo);
+QStringList memoLines(const QPlainTextEdit *memo);
 
 // The end of a date range as the statements compare it: the day after the
 // last day, so that a row at any time of the last day is in the range.
-QDate diaSeguinte(const QDateEdit *fim);
+QDate nextDay(const QDateEdit *fim);
 
 } // namespace r20::reports::form
 
@@ -55,7 +55,7 @@ struct TF_RRastreabilidadeSinteseDesossaV6::Data
     // that the server prepares each statement once, not once per order.
     std::unique_ptr<r20::Query> Q_RelEntradas;
     std::unique_ptr<r20::Query> Q_RelEntrTotalPorHabilit;
-    void liberaConsultas()
+    void releaseQueries()
     {
         if (Q_Relatorio)
             Q_Relatorio->close();
