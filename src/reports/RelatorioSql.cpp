@@ -7,7 +7,8 @@
 namespace r20::reports::sql {
 namespace {
 
-// "0 = any" key filters, as the plant writes them with DECODE.
+// "0 = any" key filters: a parameter of 0 keeps every row, any other value
+// only the rows of that key.
 const char kLinhaLp[] =
     "LP.ID_LINHA_PRODUCAO = CASE WHEN CAST(:ID_LINHA_PRODUCAO AS INTEGER) = 0 "
     "THEN LP.ID_LINHA_PRODUCAO ELSE CAST(:ID_LINHA_PRODUCAO AS INTEGER) END";

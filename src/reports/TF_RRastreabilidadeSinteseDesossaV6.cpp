@@ -340,7 +340,8 @@ void TF_RRastreabilidadeSinteseDesossaV6::FormShow()
     loadLinhas();
     LimpaClausulaIn(1);
     setLinhaSelecionada(0);
-    // Read once per field, as the plant's form does.
+    // Each field takes its own reading of the server clock (four queries):
+    // a show that spans midnight may give the fields different days.
     dtDataInicio->setDate(serverDate());
     dtDataFim->setDate(serverDate());
     dtDataAbateInicio->setDate(serverDate().addDays(-1));

@@ -41,7 +41,7 @@ public:
     explicit TF_RRastreabilidadeSinteseDesossaV6(QWidget *parent = nullptr);
     ~TF_RRastreabilidadeSinteseDesossaV6() override;
 
-    // Controls, in tab order; object names are the component names.
+    // Controls, in tab order; each control's objectName is its member's name.
     QComboBox *dblLinhaProducao = nullptr;
     QDateEdit *dtDataInicio = nullptr;
     QDateEdit *dtDataFim = nullptr;
@@ -103,8 +103,9 @@ public:
     void InsereTiposPeca();
     void InsereOpsSemSaida();
 
-    // Steps of the action before the output: staging, issue-date switch, main
-    // and entry data sets opened for the first order.
+    // What the action does before the output: the filters staged, the
+    // issue-date switch read, the main data set and the entries of its first
+    // order opened.
     void prepareRelatorio();
     // The whole action to a PDF file (batch mode): no window opens.
     // The path is checked before anything runs: an existing file that is

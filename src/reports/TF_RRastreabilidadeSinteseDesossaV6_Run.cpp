@@ -134,7 +134,8 @@ void TF_RRastreabilidadeSinteseDesossaV6::openEntradas(int op, const QDateTime &
 
 void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
 {
-    // 1. Orders typed in the memo, or all orders of the line and periods.
+    // The orders typed in the memo; with none (or a lone 0), every order of
+    // the line and periods, staged by InsereOrdensProducaoPeriodo below.
     const QString ordens = edtOrdemProducao->toPlainText().trimmed();
     if (!ordens.isEmpty() && ordens != QLatin1String("0")) {
         InsereOrdemProducao();
@@ -143,7 +144,9 @@ void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
         LimpaClausulaIn(1);
         m_filtrarOrdemProducao = 0;
     }
-    // 2.-5.
+    // The issue-date switch, then the rest of the staging: the orders of the
+    // line and periods (when none were typed), destinations, piece types,
+    // and the orders without outputs when ChkOpsSemSaida is checked.
     readDataEmissao();
     InsereOrdensProducaoPeriodo();
     InsereDestinos();
@@ -151,7 +154,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
     if (ChkOpsSemSaida->isChecked())
         InsereOpsSemSaida();
 
-    // 6. Main data set, on its first row.
+    // The main data set, on its first row.
     d->cds_Relatorio.close();
     d->releaseQueries();
     d->Q_Relatorio = std::make_unique<r20::Query>(session());
@@ -169,7 +172,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
     q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
     d->cds_Relatorio.open(q, sql::relatorioColumns());
 
-    // 7.-9. Entries of the first order (order 0 and the zero date when the
+    // The entries of the first order (order 0 and the zero date when the
     // main data set is empty: the entries then open empty).
     d->cds_RelEntradas.close();
     d->cds_RelEntrTotalPorHabilit.close();
