@@ -1,3 +1,5 @@
+// The form and its controls: how they are made and wired, what showing the
+// form does, the enabling rules, the field handlers and the searches.
 #include "TF_RRastreabilidadeSinteseDesossaV6_p.h"
 
 #include "RelatorioSql.h"
