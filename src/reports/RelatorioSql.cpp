@@ -1,9 +1,14 @@
 #include "RelatorioSql.h"
 
+#include "Dialect.h"
+
+#include <QDate>
+
 namespace r20::reports::sql {
 namespace {
 
-// "0 = any" key filters, as the plant writes them with DECODE.
+// "0 = any" key filters: a parameter of 0 keeps every row, any other value
+// only the rows of that key.
 const char kLinhaLp[] =
     "LP.ID_LINHA_PRODUCAO = CASE WHEN CAST(:ID_LINHA_PRODUCAO AS INTEGER) = 0 "
     "THEN LP.ID_LINHA_PRODUCAO ELSE CAST(:ID_LINHA_PRODUCAO AS INTEGER) END";
@@ -500,6 +505,40 @@ QString estagiaOrdens(int chave, const QString &ordens)
                           "SELECT %1, X.* FROM (%2\n) X")
         .arg(chave)
         .arg(ordens);
+}
+
+QString pesquisaOrdemProducao(const r20::Dialect &dialect, const QDate &inicio,
+                              const QDate &fimSeguinte, int linha)
+{
+    QString text = QStringLiteral("select /*PRG #7867*/ 0 SEL, t.Id_Tabela_Pcp \"Ordem de Produção\", "
+                                  "t.descricao \"Descrição\"\n"
+                                  "  from VALTO_PCP.tabela_pcp t\n"
+                                  " where t.origem = 'P'\n"
+                                  "   and t.Data_Programacao >= %1 and t.Data_Programacao < %2\n")
+                       .arg(dialect.dateLiteral(inicio), dialect.dateLiteral(fimSeguinte));
+    if (linha != 0)
+        text += QStringLiteral("   and t.id_linha_producao = %1\n").arg(linha);
+    text += QStringLiteral(
+        "   and t.Id_Tabela_Pcp not in (select numero from VALTO.clausula_in where chave = 1)");
+    return text;
+}
+
+QString pesquisaDestino()
+{
+    return QStringLiteral(
+        "select 0 SEL, d.sigla \"Destino\", d.descricao \"Descrição\", d.ativo\n"
+        "  from VALTO_PEC.destino_abate d\n"
+        " where d.tipo_destino = 'D'\n"
+        "   and not exists (select 1 from VALTO.clausula_in c\n"
+        "                    where c.chave = 3 and c.caracter = d.sigla)\n"
+        " order by d.sigla");
+}
+
+QString pesquisaProduto()
+{
+    return QStringLiteral("select p.codigo_produto \"Código\", p.descricao \"Descrição\"\n"
+                          "  from VALTO_VEN.produto p\n"
+                          " order by p.codigo_produto");
 }
 
 } // namespace r20::reports::sql

@@ -22,6 +22,11 @@
 
 #include <QString>
 
+class QDate;
+namespace r20 {
+class Dialect;
+}
+
 namespace r20::reports::sql {
 
 // Production lines of the permitted companies plus the "<Todas>" row (key 0).
@@ -68,5 +73,18 @@ QString ordensProducaoPeriodo(bool porLinha, bool porDataProducao, bool porDataA
 // round trip whatever the number of orders, where a row at a time costs
 // one per order on a server.
 QString estagiaOrdens(int chave, const QString &ordens);
+
+// The searches of the filter dialog, read by the search dialog as plain
+// text (no parameters): a SEL column first, then the column picked.
+
+// Orders planned from `inicio` up to `fimSeguinte` (exclusive), dates
+// written as `dialect`'s literals; of line `linha` unless 0. Orders already
+// staged under key 1 are not offered again.
+QString pesquisaOrdemProducao(const r20::Dialect &dialect, const QDate &inicio,
+                              const QDate &fimSeguinte, int linha);
+// Destinations not staged under key 3, by code.
+QString pesquisaDestino();
+// Products by code (no SEL column: the search picks one).
+QString pesquisaProduto();
 
 } // namespace r20::reports::sql

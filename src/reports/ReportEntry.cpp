@@ -195,7 +195,7 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
         throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
     if (saida.pdfA && saida.pdf.isEmpty())
         throw GeneralError(QStringLiteral("Filtro PDFA: nenhum arquivo PDF foi informado."));
-    return form->exporta(saida);
+    return form->exportFiles(saida);
 }
 
 int imprime(const QString &filterText, const QString &fila, int copias)
@@ -204,7 +204,7 @@ int imprime(const QString &filterText, const QString &fila, int copias)
         throw GeneralError(QStringLiteral("Nenhuma fila de impressão foi informada."));
     if (copias < 1 || copias > 999)
         throw GeneralError(QStringLiteral("Número de cópias inválido: %1 (de 1 a 999).").arg(copias));
-    return formularioFiltrado(filterText)->imprime(fila, copias);
+    return formularioFiltrado(filterText)->printToQueue(fila, copias);
 }
 
 } // namespace r20::reports

@@ -41,7 +41,7 @@ public:
     explicit TF_RRastreabilidadeSinteseDesossaV6(QWidget *parent = nullptr);
     ~TF_RRastreabilidadeSinteseDesossaV6() override;
 
-    // Controls, in tab order; object names are the component names.
+    // Controls, in tab order; each control's objectName is its member's name.
     QComboBox *dblLinhaProducao = nullptr;
     QDateEdit *dtDataInicio = nullptr;
     QDateEdit *dtDataFim = nullptr;
@@ -103,18 +103,19 @@ public:
     void InsereTiposPeca();
     void InsereOpsSemSaida();
 
-    // Steps of the action before the output: staging, issue-date switch, main
-    // and entry data sets opened for the first order.
-    void preparaRelatorio();
+    // What the action does before the output: the filters staged, the
+    // issue-date switch read, the main data set and the entries of its first
+    // order opened.
+    void prepareRelatorio();
     // The whole action to a PDF file (batch mode): no window opens.
     // The path is checked before anything runs: an existing file that is
     // not a PDF is replaced only when `forcar`, the plant's own database
     // files never. Returns the number of pages written.
-    int geraPdf(const QString &path, bool forcar = false);
+    int exportPdf(const QString &path, bool forcar = false);
     // The form's print action (B_Imprime) without the print dialog, for
     // unattended runs: the document goes to the print queue `fila` with
     // `copias` copies. Returns the number of pages sent (copies included).
-    int imprime(const QString &fila, int copias);
+    int printToQueue(const QString &fila, int copias);
 
     // The files one run of the action writes (batch mode, the preview's
     // save and export): a PDF, an archival PDF/A, the report's rows as a
@@ -126,18 +127,18 @@ public:
         QString xlsx;        // empty: no spreadsheet
         bool forcar = false; // replace a file of another kind (never the plant's)
     };
-    // Checks every path before anything runs (as geraPdf), prepares the
+    // Checks every path before anything runs (as exportPdf), prepares the
     // report once with the form's current filters and writes the files;
     // each replaces its path whole or not at all. Returns the number of
     // PDF pages written (0 without a PDF). GeneralError when no file is
     // named or both name the same file.
-    int exporta(const Exportacao &saida);
+    int exportFiles(const Exportacao &saida);
     // The archival PDF's metadata for the document last generated from
     // ppRelatorio (its filter captions are the subject): title, the
     // session's user as author, the company, the server's clock as the
     // creation time. For a caller that writes an already generated document
     // (the preview's save) with writePdf.
-    void preenchePdfA(r20::engine::PdfOptions &options);
+    void fillPdfA(r20::engine::PdfOptions &options);
     // For the preview window's save and export, with the report it shows
     // (call them once its generation has finished or stopped: they read the
     // data sets the pages came from and re-open the entries). `forcar`:
@@ -146,11 +147,11 @@ public:
     // EngineError with the reason.
     // `document` (generated from ppRelatorio) as a PDF or PDF/A; returns
     // the number of pages written.
-    int gravaPdf(const r20::engine::Document &document, const QString &path, bool pdfA, bool forcar);
+    int writePdf(const r20::engine::Document &document, const QString &path, bool pdfA, bool forcar);
     // The rows of the data sets as they are (no query of the main data
     // set runs again) as the spreadsheet. GeneralError when no report was
     // prepared.
-    void gravaPlanilha(const QString &path, bool forcar);
+    void writePlanilha(const QString &path, bool forcar);
 
     // Handlers.
     void cbFiltrarDataProducaoClick(QObject *Sender);
@@ -164,7 +165,7 @@ public:
     // description in txtProduto; a negative or unknown code clears it and
     // returns the message that refuses it ("ATENÇÃO! Produto não localizado.
     // Por favor verifique." for an unknown one). Empty when accepted.
-    QString verificaProduto();
+    QString checkProduto();
     // The product check with its error box; a refused code ends the current
     // action silently (r20::SilentAbort). Preview and print run it again
     // before anything is staged, and the PDF mode refuses the code with
@@ -174,8 +175,9 @@ public:
     void ppGroupHeaderBand3BeforeGenerate(r20::engine::Band &Sender);
     void ppDetailBand2BeforePrint(r20::engine::Band &Sender);
 
-    // The order search statement for the current filters (dates written as
-    // the backend's literals, the line key as a number).
+    // The searches' statements (sql::pesquisa* in RelatorioSql), the order
+    // search's for the current filters (dates written as the backend's
+    // literals, the line key as a number).
     QString sqlPesquisaOrdemProducao() const;
     static QString sqlPesquisaDestino();
     static QString sqlPesquisaProduto();
@@ -190,14 +192,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void criaControles();
+    void createControls();
     void HabilitaDataProducao(bool enabled);
     void HabilitaDataAbate(bool enabled);
-    void habilitaPar(QDateEdit *inicio, QDateEdit *fim, qint16 &flag, bool enabled);
-    void lerDataEmissao();
-    void abreEntradas(int op, const QDateTime &dataProducao);
+    void enableDatePair(QDateEdit *inicio, QDateEdit *fim, qint16 &flag, bool enabled);
+    void readDataEmissao();
+    void openEntradas(int op, const QDateTime &dataProducao);
     void bindEntradas(r20::Query &q, int op, const QDateTime &dataProducao) const;
-    void carregaLinhas();
+    void loadLinhas();
     double valorProduto() const;
     qint32 codigoProduto() const;
 
@@ -210,7 +212,7 @@ private:
     qint16 m_filtrarDestino = 0;
     qint16 m_filtrarOrdemProducao = 0;
     bool m_imprimiDataEmissao = false;
-    // Set by imprime() around its click: the queue that replaces the dialog.
+    // Set by printToQueue() around its click: the queue that replaces the dialog.
     QString m_filaSemDialogo;
     int m_copiasSemDialogo = 1;
     int m_paginasEnviadas = 0;

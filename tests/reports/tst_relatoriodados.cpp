@@ -92,7 +92,7 @@ QString linhaDoDataSet(ClientDataSet &cds, int r)
 QStringList retrato(Form &f)
 {
     f.chkTotalizarPorHabilitacao->setChecked(false);
-    f.preparaRelatorio();
+    f.prepareRelatorio();
     ClientDataSet &rel = f.cds_Relatorio();
     r20::engine::Band &band = *f.ppRelatorio().findBand(QStringLiteral("ppGroupHeaderBand3"));
     QStringList out;
@@ -254,7 +254,7 @@ private slots:
         R20_REPORT_SESSION(s, backend);
         Form f;
         abreTudo(f);
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         ClientDataSet &rel = f.cds_Relatorio();
         QVERIFY(rel.recordCount() > 50);
         QCOMPARE(rel.recNo(), 0);
@@ -326,7 +326,7 @@ private slots:
         R20_REPORT_SESSION(s, backend);
         Form f;
         abreTudo(f);
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         const QSet<int> key4 = asSet(s.stagedNumbers(4));
         ClientDataSet &rel = f.cds_Relatorio();
         const int firstOutput = [&] {
@@ -413,7 +413,7 @@ private slots:
                 return !semSaida || rel.value(r, QStringLiteral("VOLUME")).toInt() == 0;
             };
         }
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         const QSet<int> key4Now = asSet(s.stagedNumbers(4));
         int firstBranchRows = 0;
         for (int r = 0; r < rel.recordCount(); ++r) {
@@ -436,7 +436,7 @@ private slots:
         R20_REPORT_SESSION(s, backend);
         Form f;
         abreTudo(f);
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         const QSet<int> key4 = asSet(s.stagedNumbers(4));
         ClientDataSet &rel = f.cds_Relatorio();
         r20::engine::Band &band = *f.ppRelatorio().findBand(QStringLiteral("ppGroupHeaderBand3"));
@@ -494,7 +494,7 @@ private slots:
         R20_REPORT_SESSION(s, backend);
         Form f;
         abreTudo(f);
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         const QSet<int> key4 = asSet(s.stagedNumbers(4));
         ClientDataSet &rel = f.cds_Relatorio();
         r20::engine::Band &band = *f.ppRelatorio().findBand(QStringLiteral("ppGroupHeaderBand3"));
@@ -541,7 +541,7 @@ private slots:
         R20_REPORT_SESSION(s, backend);
         Form f;
         abreTudo(f);
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         const QSet<int> key4 = asSet(s.stagedNumbers(4));
         ClientDataSet &rel = f.cds_Relatorio();
         int op = 0;
@@ -551,11 +551,11 @@ private slots:
         QVERIFY(op > 0);
 
         f.edtOrdemProducao->setPlainText(QString::number(op));
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         const QList<double> umaVez = totaisDeSaida(rel, key4, op);
         QVERIFY(umaVez[0] > 0);
         f.edtOrdemProducao->setPlainText(QStringLiteral("%1\n%1\n\n %1 ").arg(op));
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         QCOMPARE(s.stagedNumbers(1), QList<int>{op});
         QCOMPARE(totaisDeSaida(rel, key4, op), umaVez);
 
@@ -579,7 +579,7 @@ private slots:
         abreTudo(f);
         const QTime quaseMeiaNoite(23, 59, 0);
         if (which == QLatin1String("order date without outputs")) {
-            f.preparaRelatorio();
+            f.prepareRelatorio();
             const QList<int> key4 = s.stagedNumbers(4);
             QVERIFY(!key4.isEmpty());
             const QVariantList ordem = primeiraLinha(
@@ -621,12 +621,12 @@ private slots:
             f.dtDataAbateInicio->setDate(dia);
             f.dtDataAbateFim->setDate(dia);
         }
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         const QList<double> meiaNoite = totaisDeSaida(f.cds_Relatorio(), asSet(s.stagedNumbers(4)));
         QVERIFY(meiaNoite[0] > 0);
         s.adminExec(QStringLiteral("UPDATE {VALTO_PCP.LOTE_ENTRADA} SET %1 = %2 WHERE ID_LOTE_ENTRADA = %3")
                         .arg(coluna, timestampLiteral(s, dia, quaseMeiaNoite), lote[0].toString()));
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         QCOMPARE(totaisDeSaida(f.cds_Relatorio(), asSet(s.stagedNumbers(4))), meiaNoite);
     }
 
@@ -701,7 +701,7 @@ private slots:
                             .arg(value));
         Form f;
         f.FormShow();
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         QCOMPARE(f.ImprimiDataEmissao(), prints);
     }
 };

@@ -613,7 +613,7 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QTemporaryDir dir;
-        QVERIFY_THROWS_EXCEPTION(r20::GeneralError, f.gravaPlanilha(dir.filePath(QStringLiteral("cedo.xlsx")), false));
+        QVERIFY_THROWS_EXCEPTION(r20::GeneralError, f.writePlanilha(dir.filePath(QStringLiteral("cedo.xlsx")), false));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cedo.xlsx"))));
         f.dtDataInicio->setDate(reportToday().addDays(-30));
         f.dtDataFim->setDate(reportToday());
@@ -630,8 +630,8 @@ private slots:
             pages = w->ppViewer1->pageCount();
             for (const r20::engine::Page &p : w->ppViewer1->document()->pages)
                 before << p.flatText();
-            written = f.gravaPdf(*w->ppViewer1->document(), pdf, true, true);
-            f.gravaPlanilha(xlsx, true);
+            written = f.writePdf(*w->ppViewer1->document(), pdf, true, true);
+            f.writePlanilha(xlsx, true);
             for (const r20::engine::Page &p : w->ppViewer1->document()->pages)
                 after << p.flatText();
             w->close();
@@ -654,7 +654,7 @@ private slots:
         // The batch mode's workbook of the same filters: the same cells.
         Form::Exportacao saida;
         saida.xlsx = dir.filePath(QStringLiteral("batch.xlsx"));
-        QCOMPARE(f.exporta(saida), 0);
+        QCOMPARE(f.exportFiles(saida), 0);
         auto cells = [&](const QString &book) {
             QProcess p;
             p.start(python, {QStringLiteral("-c"),

@@ -1,0 +1,419 @@
+// One run of the report's action: the main and entry data sets, the band
+// logic while the report generates, and its outputs (preview, printer,
+// PDF, PDF/A, spreadsheet).
+#include "TF_RRastreabilidadeSinteseDesossaV6_p.h"
+
+#include "RelatorioSql.h"
+#include "RelatorioXlsx.h"
+
+#include "Connection.h"
+#include "DatabaseHelpers.h"
+#include "Dialect.h"
+#include "Errors.h"
+#include "Global_Library.h"
+#include "TCF_Preview7.h"
+#include "TNumEdit.h"
+#include "TaggedValue.h"
+#include "engine/DisplayList.h"
+#include "engine/PdfExport.h"
+#include "engine/TextMeasurer.h"
+#include "engine/ui/PrintJob.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QToolButton>
+
+namespace {
+
+using namespace r20::reports::form;
+namespace sql = r20::reports::sql;
+
+// The files of a SQLite plant (with its journal and write-ahead log), which
+// no output may replace; none for a server.
+QStringList plantFiles()
+{
+    r20::Connection &c = session();
+    if (!c.connected() || c.dialect().backend() != r20::Backend::Sqlite)
+        return {};
+    const QString banco = c.sqlDatabase().databaseName();
+    if (banco.isEmpty() || banco == QLatin1String(":memory:"))
+        return {};
+    return {banco, banco + QStringLiteral("-journal"), banco + QStringLiteral("-wal"),
+            banco + QStringLiteral("-shm")};
+}
+
+// `prefixo` and "a, b, c" of the memo's non-blank lines, trimmed; the
+// label's caption when the memo is blank. A list wider than the room right
+// of the caption's left edge keeps as many whole entries as fit and ends
+// with the number left out, "1001, 1002 (+50)", so a reader knows the
+// printed list is incomplete.
+QString listCaption(const QString &prefixo, const QPlainTextEdit *memo, const QLabel *rotulo,
+                    const r20::engine::ReportObject &objeto, double larguraUtil)
+{
+    if (memo->toPlainText().trimmed().isEmpty())
+        return prefixo + rotulo->text();
+    QStringList partes;
+    for (const QString &linha : memoLines(memo))
+        if (!linha.trimmed().isEmpty())
+            partes << linha.trimmed();
+    const QString inteira = prefixo + partes.join(QStringLiteral(", "));
+    const double espaco = larguraUtil - objeto.box.left();
+    r20::engine::TextMeasurer medida;
+    if (medida.width(objeto.font, inteira) <= espaco)
+        return inteira;
+    auto cortada = [&](qsizetype k) {
+        const QString resto = QStringLiteral("(+%1)").arg(partes.size() - k);
+        return k == 0 ? prefixo + resto
+                      : prefixo + partes.mid(0, k).join(QStringLiteral(", ")) + QLatin1Char(' ')
+                            + resto;
+    };
+    // The widest cut that fits; the width grows with the entries kept.
+    qsizetype cabe = 0, naoCabe = partes.size();
+    while (naoCabe - cabe > 1) {
+        const qsizetype meio = (cabe + naoCabe) / 2;
+        if (medida.width(objeto.font, cortada(meio)) <= espaco)
+            cabe = meio;
+        else
+            naoCabe = meio;
+    }
+    return cortada(cabe);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- data sets
+
+void TF_RRastreabilidadeSinteseDesossaV6::bindEntradas(r20::Query &q, int op,
+                                                       const QDateTime &dataProducao) const
+{
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+    q.bindInt32(QStringLiteral("AGRUPAR_HABILITACAO"), AgrupaEntradasPorHabilitacao());
+    q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
+    q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
+    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
+    q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
+    q.bindInt32(QStringLiteral("ID_TABELA_PCP"), op);
+    // The main row's own value, time included, so that it meets the output
+    // lots' production date exactly.
+    q.bindDateTime(QStringLiteral("DATA_PRODUCAO"), dataProducao);
+    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::openEntradas(int op, const QDateTime &dataProducao)
+{
+    // Only the entries of the sub-report that prints are queried; the other
+    // data set stays open with no rows (its sub-report is hidden for the
+    // order, so nothing of it prints).
+    const bool agrupar = AgrupaEntradasPorHabilitacao() == 1;
+    auto abre = [&](std::unique_ptr<r20::Query> &q, ClientDataSet &cds, QString (*texto)(),
+                    const ColumnTypes &columns, bool consulta) {
+        cds.close();
+        if (!consulta) {
+            cds.loadRows(columns, {});
+            return;
+        }
+        if (!q) {
+            q = std::make_unique<r20::Query>(session());
+            q->setSql(texto());
+        }
+        bindEntradas(*q, op, dataProducao);
+        cds.open(*q, columns);
+        q->close();
+    };
+    abre(d->Q_RelEntradas, d->cds_RelEntradas, &sql::relEntradas, sql::relEntradasColumns(),
+         !agrupar);
+    abre(d->Q_RelEntrTotalPorHabilit, d->cds_RelEntrTotalPorHabilit, &sql::relEntrTotalPorHabilit,
+         sql::relEntrTotalPorHabilitColumns(), agrupar);
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
+{
+    // The orders typed in the memo; with none (or a lone 0), every order of
+    // the line and periods, staged by InsereOrdensProducaoPeriodo below.
+    const QString ordens = edtOrdemProducao->toPlainText().trimmed();
+    if (!ordens.isEmpty() && ordens != QLatin1String("0")) {
+        InsereOrdemProducao();
+        m_filtrarOrdemProducao = 1;
+    } else {
+        LimpaClausulaIn(1);
+        m_filtrarOrdemProducao = 0;
+    }
+    // The issue-date switch, then the rest of the staging: the orders of the
+    // line and periods (when none were typed), destinations, piece types,
+    // and the orders without outputs when ChkOpsSemSaida is checked.
+    readDataEmissao();
+    InsereOrdensProducaoPeriodo();
+    InsereDestinos();
+    InsereTiposPeca();
+    if (ChkOpsSemSaida->isChecked())
+        InsereOpsSemSaida();
+
+    // The main data set, on its first row.
+    d->cds_Relatorio.close();
+    d->releaseQueries();
+    d->Q_Relatorio = std::make_unique<r20::Query>(session());
+    r20::Query &q = *d->Q_Relatorio;
+    q.setSql(sql::relatorio());
+    q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
+    q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), nextDay(dtDataFim));
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+    q.bindInt16(QStringLiteral("FILTRAR_DATA_PRODUCAO"), m_filtrarDataProducao);
+    q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
+    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
+    q.bindInt16(QStringLiteral("FILTRAR_TIPO_PECA"), m_filtrarTipoPeca);
+    q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
+    q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
+    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
+    d->cds_Relatorio.open(q, sql::relatorioColumns());
+
+    // The entries of the first order (order 0 and the zero date when the
+    // main data set is empty: the entries then open empty).
+    d->cds_RelEntradas.close();
+    d->cds_RelEntrTotalPorHabilit.close();
+    ClientDataSet &rel = d->cds_Relatorio;
+    const bool vazio = rel.recordCount() == 0;
+    openEntradas(vazio ? 0 : rel.fieldByName(QStringLiteral("OP")).asInteger(),
+                 vazio ? fromDayCount(0) : rel.fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime());
+}
+
+// ---------------------------------------------------------------- action
+
+void TF_RRastreabilidadeSinteseDesossaV6::B_ImprimeClick(QObject *Sender) { B_VisualizaClick(Sender); }
+
+void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
+{
+    // The field's own check runs when the focus leaves it, but the focus may
+    // have left with the check refused (Tab moves on after the message): the
+    // action checks again and stops the same way.
+    edtProdutoExit(edtProduto);
+    prepareRelatorio();
+    // The main query goes whatever happens to the output.
+    const auto fecha = qScopeGuard([this] { d->releaseQueries(); });
+    if (Sender == B_Imprime && !m_filaSemDialogo.isEmpty()) {
+        const auto document = d->ppRelatorio.generate();
+        m_paginasEnviadas =
+            r20::engine::PrintJob::printUnattended(*document, m_filaSemDialogo, m_copiasSemDialogo);
+    } else if (Sender == B_Imprime) {
+        r20::engine::PrintJob job(this);
+        job.print(d->ppRelatorio, printer());
+    } else {
+        Preview(Sender, &d->ppRelatorio);
+    }
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::PreparaVisualizacao(TCF_Preview7 &Preview)
+{
+    PreviewExports exports;
+    exports.firstDate = dtDataInicio->date();
+    exports.lastDate = dtDataFim->date();
+    // The file dialog has asked before replacing a file: forced here, but
+    // never over the plant's own database files.
+    exports.savePdf = [this](const QString &path, bool archival, const r20::engine::Document &document) {
+        writePdf(document, path, archival, true);
+    };
+    exports.exportXlsx = [this](const QString &path) { writePlanilha(path, true); };
+    Preview.setExports(exports);
+}
+
+int TF_RRastreabilidadeSinteseDesossaV6::exportPdf(const QString &path, bool forcar)
+{
+    if (path.isEmpty())
+        throw r20::GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
+    Exportacao saida;
+    saida.pdf = path;
+    saida.forcar = forcar;
+    return exportFiles(saida);
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::fillPdfA(r20::engine::PdfOptions &options)
+{
+    options.pdfA = true;
+    options.title = QStringLiteral("R20 - Rastreabilidade - Síntese de Produção (Desossa)");
+    options.author = session().userName();
+    // The filters as the page header prints them.
+    QStringList filtros;
+    for (const char *nome : {"ppLabel20", "ppLabel24", "ppLabel16", "pplbldestino", "pplblTipoPeca",
+                             "ppLblProduto"})
+        if (auto *o = d->ppRelatorio.findObject(QLatin1String(nome)))
+            if (const QString t = o->caption.simplified(); !t.isEmpty())
+                filtros << t;
+    options.subject = filtros.join(QStringLiteral("; "));
+    const TaggedValue empresa = EmpresaAtual();
+    const TaggedValue razao = BuscaValorCampo(QStringLiteral("VALTO_FIS.EMPRESA"), QStringLiteral("RAZAO_SOCIAL"),
+                                              QStringLiteral("CODIGO_EMPRESA"), QString(), empresa);
+    options.keywords = razao.isNull() || razao.toString().trimmed().isEmpty()
+                           ? QStringLiteral("Empresa %1").arg(empresa.toString())
+                           : razao.toString().trimmed();
+    options.created = DataHoraServidor();
+}
+
+int TF_RRastreabilidadeSinteseDesossaV6::writePdf(const r20::engine::Document &document, const QString &path,
+                                                  bool pdfA, bool forcar)
+{
+    r20::engine::PdfOptions options;
+    options.output = r20::engine::pdfOutputRules(forcar, plantFiles());
+    if (pdfA)
+        fillPdfA(options);
+    else
+        options.title = QStringLiteral("R20");
+    return r20::engine::writePdf(document, path, options);
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::writePlanilha(const QString &path, bool forcar)
+{
+    if (!d->cds_Relatorio.active())
+        throw r20::GeneralError(QStringLiteral("O relatório ainda não foi gerado."));
+    // The rows the bands print: every row of the main data set, and under
+    // each order (a run of rows with one O.P., as the order's group breaks)
+    // the entries its header opens for its first row.
+    const bool agrupadas = AgrupaEntradasPorHabilitacao() == 1;
+    r20::engine::XlsxSheet saidas = r20::reports::folhaSaidas();
+    r20::engine::XlsxSheet entradas = r20::reports::folhaEntradas(agrupadas);
+    const ClientDataSet &rel = d->cds_Relatorio;
+    const QString op = QStringLiteral("OP");
+    for (int linha = 0; linha < rel.recordCount(); ++linha) {
+        if (linha == 0 || rel.value(linha, op) != rel.value(linha - 1, op)) {
+            const int ordem = rel.value(linha, op).toInt();
+            openEntradas(ordem, rel.value(linha, QStringLiteral("DATA_PRODUCAO")).toDateTime());
+            r20::reports::acrescentaEntradas(entradas, ordem,
+                                             agrupadas ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas,
+                                             agrupadas);
+        }
+        r20::reports::acrescentaSaida(saidas, rel, linha);
+    }
+    r20::engine::writeXlsx({saidas, entradas}, path, r20::engine::xlsxOutputRules(forcar, plantFiles()));
+}
+
+int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
+{
+    if (saida.pdf.isEmpty() && saida.xlsx.isEmpty())
+        throw r20::GeneralError(QStringLiteral("Nenhum arquivo de saída foi informado."));
+    if (!saida.pdf.isEmpty() && !saida.xlsx.isEmpty()
+        && QFileInfo(saida.pdf).absoluteFilePath() == QFileInfo(saida.xlsx).absoluteFilePath())
+        throw r20::GeneralError(QStringLiteral("O PDF e a planilha não podem ser o mesmo arquivo: \"%1\".")
+                                    .arg(QDir::toNativeSeparators(saida.pdf)));
+    // Refused before any staging or query: a wrong path costs nothing.
+    if (!saida.pdf.isEmpty())
+        r20::engine::checkOutputPath(saida.pdf, r20::engine::pdfOutputRules(saida.forcar, plantFiles()));
+    if (!saida.xlsx.isEmpty())
+        r20::engine::checkOutputPath(saida.xlsx, r20::engine::xlsxOutputRules(saida.forcar, plantFiles()));
+    // The product check without its message box: nobody is there to answer it.
+    if (const QString erro = checkProduto(); !erro.isEmpty())
+        throw r20::GeneralError(erro);
+    prepareRelatorio();
+    const auto fecha = qScopeGuard([this] { d->releaseQueries(); });
+    int paginas = 0;
+    if (!saida.pdf.isEmpty()) {
+        const auto document = d->ppRelatorio.generate();
+        paginas = writePdf(*document, saida.pdf, saida.pdfA, saida.forcar);
+    }
+    if (!saida.xlsx.isEmpty())
+        writePlanilha(saida.xlsx, saida.forcar);
+    return paginas;
+}
+
+int TF_RRastreabilidadeSinteseDesossaV6::printToQueue(const QString &fila, int copias)
+{
+    if (fila.isEmpty())
+        throw r20::GeneralError(QStringLiteral("Nenhuma fila de impressão foi informada."));
+    // The product check without its message box: nobody is there to answer it.
+    if (const QString erro = checkProduto(); !erro.isEmpty())
+        throw r20::GeneralError(erro);
+    m_filaSemDialogo = fila;
+    m_copiasSemDialogo = copias;
+    m_paginasEnviadas = 0;
+    const auto limpa = qScopeGuard([this] { m_filaSemDialogo.clear(); });
+    B_ImprimeClick(B_Imprime);
+    return m_paginasEnviadas;
+}
+
+// ---------------------------------------------------------------- band logic
+
+void TF_RRastreabilidadeSinteseDesossaV6::ppRelatorioBeforePrint(r20::engine::Report &Sender)
+{
+    auto objeto = [&Sender](const char *nome) {
+        r20::engine::ReportObject *o = Sender.findObject(QLatin1String(nome));
+        if (!o)
+            throw r20::GeneralError(QStringLiteral("Objeto %1 não encontrado no relatório.")
+                                        .arg(QLatin1String(nome)));
+        return o;
+    };
+    const QString formato = shortDateFormat();
+
+    r20::engine::ReportObject *logo = objeto("ppImage1");
+    if (logo->visible && logo->tag == 0) {
+        logo->tag = 1;
+        try {
+            logo->image = CarregaLogotipoEmpresa();
+        } catch (...) {
+            // A logo that cannot be read leaves the area blank.
+        }
+    }
+    const bool assinaturas = chkAssinaturas->isChecked();
+    for (const char *nome : {"ppLineAssinatura1", "ppLineAssinatura2", "ppLabelAssinatura1",
+                             "ppLabelAssinatura2"})
+        objeto(nome)->visible = assinaturas;
+    objeto("ppLabelEmissao")->visible = m_imprimiDataEmissao;
+    objeto("ppSystemVariableEmissao")->visible = m_imprimiDataEmissao;
+
+    objeto("ppLabel20")->caption =
+        QStringLiteral("Linha de Produção: ") + dblLinhaProducao->currentText();
+
+    QString datas;
+    if (m_filtrarDataProducao == 1)
+        datas = QStringLiteral("Data Produção: ") + dtDataInicio->date().toString(formato)
+                + QStringLiteral(" A ") + dtDataFim->date().toString(formato);
+    if (m_filtrarDataAbate == 1)
+        datas = datas.trimmed() + QStringLiteral("   Data Abate: ")
+                + dtDataAbateInicio->date().toString(formato) + QStringLiteral(" A ")
+                + dtDataAbateFim->date().toString(formato);
+    objeto("ppLabel24")->caption = datas;
+
+    const double largura = Sender.page.printableWidth();
+    r20::engine::ReportObject *ordens = objeto("ppLabel16");
+    ordens->caption = listCaption(QStringLiteral("Ordem Produção: "), edtOrdemProducao,
+                                  lblOrdemProducao, *ordens, largura);
+    r20::engine::ReportObject *destinos = objeto("pplbldestino");
+    destinos->caption = listCaption(QStringLiteral("Destino: "), edtDestinos, lblDestinos,
+                                    *destinos, largura);
+
+    QString tipos = QStringLiteral("Tipo Peça: ");
+    if (cbTraseiro->isChecked())
+        tipos += QStringLiteral(" Traseiro / ");
+    if (cbPontaAgulha->isChecked())
+        tipos += QStringLiteral(" Ponta de Agulha / ");
+    if (cbDianteiro->isChecked())
+        tipos += QStringLiteral(" Dianteiro");
+    objeto("pplblTipoPeca")->caption = tipos;
+
+    const QString produto = edtProduto->Value() != 0
+                                ? edtProduto->text() + QStringLiteral(" - ") + txtProduto->text()
+                                : QStringLiteral("<Todos>");
+    objeto("ppLblProduto")->caption = QStringLiteral("Produto: ") + produto;
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::ppGroupHeaderBand3BeforeGenerate(r20::engine::Band &)
+{
+    ClientDataSet &rel = d->cds_Relatorio;
+    openEntradas(rel.fieldByName(QStringLiteral("OP")).asInteger(),
+                 rel.fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime());
+    const bool agrupar = chkTotalizarPorHabilitacao->isChecked();
+    if (auto *o = d->ppRelatorio.findObject(QStringLiteral("ppSubReport1")))
+        o->visible = !agrupar;
+    if (auto *o = d->ppRelatorio.findObject(QStringLiteral("ppSubRptRelEntrTotalPorHabilit")))
+        o->visible = agrupar;
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::ppDetailBand2BeforePrint(r20::engine::Band &)
+{
+    const QString descricao =
+        d->cds_RelEntradas.fieldByName(QStringLiteral("DESCRICAO")).asString();
+    if (auto *o = d->ppRelatorio.findObject(QStringLiteral("ppDBMemoDescricaoMP")))
+        o->font.setPointSizeF(descricao.size() <= 10 ? 8 : 6);
+}

@@ -1,0 +1,122 @@
+// The filters staged in VALTO.CLAUSULA_IN before an action runs, and the
+// company switch of the issue date: what the statements of the run bind.
+#include "TF_RRastreabilidadeSinteseDesossaV6_p.h"
+
+#include "RelatorioSql.h"
+
+#include "DatabaseHelpers.h"
+#include "Errors.h"
+#include "Query.h"
+#include "TaggedValue.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+
+namespace {
+using namespace r20::reports::form;
+namespace sql = r20::reports::sql;
+} // namespace
+
+// ---------------------------------------------------------------- staging
+
+void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdemProducao()
+{
+    LimpaClausulaIn(1);
+    if (edtOrdemProducao->toPlainText().trimmed().isEmpty())
+        return;
+    // An order typed twice is staged once: the main statement joins the
+    // staged orders, so a repeated one would double its outputs.
+    QSet<int> estagiadas;
+    for (const QString &linha : memoLines(edtOrdemProducao)) {
+        if (linha.trimmed().isEmpty())
+            continue;
+        bool ok = false;
+        const int op = linha.trimmed().toInt(&ok);
+        if (!ok)
+            throw r20::GeneralError(QStringLiteral("'%1' is not a valid integer value").arg(linha));
+        if (estagiadas.contains(op))
+            continue;
+        estagiadas.insert(op);
+        InsereClausulaIn(1, TaggedValue::fromInt32(op));
+    }
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdensProducaoPeriodo()
+{
+    if (m_filtrarOrdemProducao != 0)
+        return;
+    m_filtrarOrdemProducao = 1;
+    const int linha = linhaSelecionada();
+    const bool porProducao = cbFiltrarDataProducao->isChecked();
+    const bool porAbate = cbFiltrarDataAbate->isChecked();
+    LimpaClausulaIn(1);
+    r20::Query q(session());
+    q.setSql(sql::estagiaOrdens(1, sql::ordensProducaoPeriodo(linha != 0, porProducao, porAbate)));
+    if (linha != 0)
+        q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linha);
+    if (porProducao) {
+        q.bindDate(QStringLiteral("DATA_PRODUCAO_INICIAL"), dtDataInicio->date());
+        q.bindDate(QStringLiteral("DATA_PRODUCAO_FINAL_SEGUINTE"), nextDay(dtDataFim));
+    }
+    if (porAbate) {
+        q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
+        q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
+    }
+    q.exec();
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::InsereDestinos()
+{
+    LimpaClausulaIn(3);
+    m_filtrarDestino = 0;
+    QSet<QString> estagiados;
+    for (const QString &linha : memoLines(edtDestinos)) {
+        if (linha.trimmed().isEmpty() || estagiados.contains(linha))
+            continue;
+        estagiados.insert(linha);
+        InsereClausulaIn(3, TaggedValue::fromString(linha));
+        m_filtrarDestino = 1;
+    }
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::InsereTiposPeca()
+{
+    LimpaClausulaIn(2);
+    m_filtrarTipoPeca = 0;
+    const QCheckBox *caixas[] = {cbTraseiro, cbPontaAgulha, cbDianteiro};
+    for (int i = 0; i < 3; ++i)
+        if (caixas[i]->isChecked()) {
+            InsereClausulaIn(2, TaggedValue::fromDouble(i + 1));
+            m_filtrarTipoPeca = 1;
+        }
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::InsereOpsSemSaida()
+{
+    LimpaClausulaIn(4);
+    r20::Query q(session());
+    q.setSql(sql::estagiaOrdens(4, sql::entradasSemSaidas()));
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+    q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
+    q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
+    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
+    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
+    q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
+    q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), nextDay(dtDataFim));
+    q.exec();
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::readDataEmissao()
+{
+    r20::Query q(session());
+    q.setSql(sql::dataEmissao());
+    q.bindInt32(QStringLiteral("CODIGO_EMPRESA"), EmpresaAtual().payload().toInt());
+    q.exec();
+    m_imprimiDataEmissao = false;
+    if (q.next()) {
+        const QVariant v = q.value(0);
+        m_imprimiDataEmissao = !v.isNull() && v.toDouble() == 1.0;
+    }
+}
