@@ -53,6 +53,27 @@ QColor fundo(const QDateEdit *e) { return e->palette().color(QPalette::Base); }
 
 } // namespace
 
+// Calls a function with every widget about to be shown, so a test can
+// reach a window that a click creates and runs modally.
+class ShowHook : public QObject
+{
+public:
+    explicit ShowHook(std::function<void(QObject *)> onShow)
+        : m_onShow(std::move(onShow)) { qApp->installEventFilter(this); }
+    ~ShowHook() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_onShow(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> m_onShow;
+};
+
 class TstRelatorioForm : public QObject
 {
     Q_OBJECT
@@ -570,16 +591,26 @@ private slots:
         f.dtDataInicio->setDate(reportToday().addDays(-30));
         f.dtDataFim->setDate(reportToday());
 
-        bool seenWhileGenerating = false;
+        // Pages are announced from inside each generation step, so the
+        // count at the first announcement is what page 1 was shown with,
+        // however fast the machine makes the rest.
+        int pagesWhenFirstShown = 0;
+        QMetaObject::Connection announced;
+        ShowHook hook([&](QObject *o) {
+            auto *w = qobject_cast<TCF_Preview7 *>(o);
+            if (!w || announced)
+                return;
+            PageViewer *v = w->ppViewer1;
+            announced = connect(v, &PageViewer::pageCountChanged, v, [&, v] {
+                if (pagesWhenFirstShown == 0)
+                    pagesWhenFirstShown = v->pageCount();
+            });
+        });
         QStringList preview, whole;
         DuringModal driver([&] {
             TCF_Preview7 *w = CF_Preview7;
-            if (!w || !w->Executed() || w->ppViewer1->pageCount() == 0)
+            if (!w || !w->Executed() || w->ppViewer1->pageCount() == 0 || w->ppViewer1->isGenerating())
                 return false;
-            if (w->ppViewer1->isGenerating()) {
-                seenWhileGenerating = true;
-                return false;
-            }
             for (const r20::engine::Page &p : w->ppViewer1->document()->pages)
                 preview << p.flatText();
             // The data sets are still open: the same report, all at once.
@@ -591,8 +622,8 @@ private slots:
         });
         f.B_Visualiza->click();
         QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('\n')));
-        QVERIFY(seenWhileGenerating);
         QVERIFY(preview.size() > 20);
+        QCOMPARE(pagesWhenFirstShown, 1);
         QCOMPARE(preview.size(), whole.size());
         for (int i = 0; i < preview.size(); ++i)
             QCOMPARE(preview.at(i), whole.at(i));
