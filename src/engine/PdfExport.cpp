@@ -20,11 +20,7 @@ namespace r20::engine {
 
 OutputRules pdfOutputRules(bool force, const QStringList &protectedFiles)
 {
-    OutputRules rules;
-    rules.replaceableHeader = QByteArrayLiteral("%PDF-");
-    rules.force = force;
-    rules.protectedFiles = protectedFiles;
-    return rules;
+    return OutputRules{QByteArrayLiteral("%PDF-"), force, protectedFiles};
 }
 
 QString defaultPdfPath()

@@ -20,12 +20,8 @@ namespace r20::engine {
 
 OutputRules xlsxOutputRules(bool force, const QStringList &protectedFiles)
 {
-    OutputRules rules;
     // An .xlsx file is a ZIP archive.
-    rules.replaceableHeader = QByteArrayLiteral("PK\x03\x04");
-    rules.force = force;
-    rules.protectedFiles = protectedFiles;
-    return rules;
+    return OutputRules{QByteArrayLiteral("PK\x03\x04"), force, protectedFiles};
 }
 
 namespace {
