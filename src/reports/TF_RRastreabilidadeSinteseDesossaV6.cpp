@@ -1,6 +1,7 @@
 #include "TF_RRastreabilidadeSinteseDesossaV6.h"
 
 #include "ClientDataSetRowSource.h"
+#include "EntradasDoRelatorio.h"
 #include "RelatorioSql.h"
 #include "RelatorioXlsx.h"
 #include "reports/RelatorioLayout.h"
@@ -142,17 +143,14 @@ struct TF_RRastreabilidadeSinteseDesossaV6::Data
     r20::engine::Report ppRelatorio;
     // The main query while the action runs; released after the output.
     std::unique_ptr<r20::Query> Q_Relatorio;
-    // The entry queries, kept from one order to the next during an action so
-    // that the server prepares each statement once, not once per order.
-    std::unique_ptr<r20::Query> Q_RelEntradas;
-    std::unique_ptr<r20::Query> Q_RelEntrTotalPorHabilit;
+    // The entries of the action's orders, fetched a chunk of orders at a time.
+    r20::reports::EntradasDoRelatorio entradas;
     void liberaConsultas()
     {
         if (Q_Relatorio)
             Q_Relatorio->close();
         Q_Relatorio.reset();
-        Q_RelEntradas.reset();
-        Q_RelEntrTotalPorHabilit.reset();
+        entradas.libera();
     }
 };
 
@@ -577,47 +575,36 @@ void TF_RRastreabilidadeSinteseDesossaV6::lerDataEmissao()
 
 // ---------------------------------------------------------------- data sets
 
-void TF_RRastreabilidadeSinteseDesossaV6::bindEntradas(r20::Query &q, int op,
-                                                       const QDateTime &dataProducao) const
+r20::reports::FiltrosEntradas TF_RRastreabilidadeSinteseDesossaV6::filtrosEntradas() const
 {
-    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
-    q.bindInt32(QStringLiteral("AGRUPAR_HABILITACAO"), AgrupaEntradasPorHabilitacao());
-    q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
-    q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), diaSeguinte(dtDataAbateFim));
-    q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
-    q.bindInt32(QStringLiteral("ID_TABELA_PCP"), op);
-    // The main row's own value, time included, so that it meets the output
-    // lots' production date exactly.
-    q.bindDateTime(QStringLiteral("DATA_PRODUCAO"), dataProducao);
-    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
+    r20::reports::FiltrosEntradas f;
+    f.linha = linhaSelecionada();
+    f.agrupar = AgrupaEntradasPorHabilitacao();
+    f.filtrarDataAbate = m_filtrarDataAbate;
+    f.abateInicial = dtDataAbateInicio->date();
+    f.abateFinalSeguinte = diaSeguinte(dtDataAbateFim);
+    f.filtrarDestino = m_filtrarDestino;
+    f.produto = codigoProduto();
+    return f;
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::abreEntradas(int op, const QDateTime &dataProducao)
 {
-    // Only the entries of the sub-report that prints are queried; the other
+    // Only the entries of the sub-report that prints are read; the other
     // data set stays open with no rows (its sub-report is hidden for the
-    // order, so nothing of it prints).
+    // order, so nothing of it prints). The date is the main row's own
+    // value, time included, so that it meets the output lots' production
+    // date exactly. Fetched again when a filter changed since (the
+    // grouping choice picks the statement).
+    const r20::reports::FiltrosEntradas filtros = filtrosEntradas();
+    if (!d->entradas.iniciada() || !(d->entradas.filtros() == filtros))
+        d->entradas.inicia(sessao(), filtros, r20::reports::ordensDoRelatorio(d->cds_Relatorio));
     const bool agrupar = AgrupaEntradasPorHabilitacao() == 1;
-    auto abre = [&](std::unique_ptr<r20::Query> &q, ClientDataSet &cds, QString (*texto)(),
-                    const ColumnTypes &columns, bool consulta) {
-        cds.close();
-        if (!consulta) {
-            cds.loadRows(columns, {});
-            return;
-        }
-        if (!q) {
-            q = std::make_unique<r20::Query>(sessao());
-            q->setSql(texto());
-        }
-        bindEntradas(*q, op, dataProducao);
-        cds.open(*q, columns);
-        q->close();
-    };
-    abre(d->Q_RelEntradas, d->cds_RelEntradas, &sql::relEntradas, sql::relEntradasColumns(),
-         !agrupar);
-    abre(d->Q_RelEntrTotalPorHabilit, d->cds_RelEntrTotalPorHabilit, &sql::relEntrTotalPorHabilit,
-         sql::relEntrTotalPorHabilitColumns(), agrupar);
+    ClientDataSet &lidas = agrupar ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas;
+    ClientDataSet &vazia = agrupar ? d->cds_RelEntradas : d->cds_RelEntrTotalPorHabilit;
+    vazia.close();
+    vazia.loadRows(agrupar ? sql::relEntradasColumns() : sql::relEntrTotalPorHabilitColumns(), {});
+    d->entradas.abre(op, dataProducao, lidas);
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::preparaRelatorio()

@@ -556,8 +556,8 @@ private slots:
     }
 
     // The preview shows page 1 while the band logic still has orders to
-    // run (re-querying the entries per order between events); what it ends
-    // up with is, page by page, what a generation at once gives.
+    // run (an order's header runs after page 1 is in the viewer); what it
+    // ends up with is, page by page, what a generation at once gives.
     void previewMadeBetweenEventsMatchesAWholeGeneration_data() { r20test::addBackendRows(); }
     void previewMadeBetweenEventsMatchesAWholeGeneration()
     {
@@ -570,16 +570,21 @@ private slots:
         f.dtDataInicio->setDate(reportToday().addDays(-30));
         f.dtDataFim->setDate(reportToday());
 
+        // Seen from the band logic itself: a poll of the viewer may come
+        // only after the last page, the generation being that quick.
         bool seenWhileGenerating = false;
+        r20::engine::Band &cabecalho = *f.ppRelatorio().findBand(QStringLiteral("ppGroupHeaderBand3"));
+        const auto doForm = cabecalho.beforeGenerate;
+        cabecalho.beforeGenerate = [&, doForm](r20::engine::Band &b) {
+            if (TCF_Preview7 *w = CF_Preview7; w && w->Executed() && w->ppViewer1->pageCount() > 0)
+                seenWhileGenerating = true;
+            doForm(b);
+        };
         QStringList preview, whole;
         DuringModal driver([&] {
             TCF_Preview7 *w = CF_Preview7;
-            if (!w || !w->Executed() || w->ppViewer1->pageCount() == 0)
+            if (!w || !w->Executed() || w->ppViewer1->pageCount() == 0 || w->ppViewer1->isGenerating())
                 return false;
-            if (w->ppViewer1->isGenerating()) {
-                seenWhileGenerating = true;
-                return false;
-            }
             for (const r20::engine::Page &p : w->ppViewer1->document()->pages)
                 preview << p.flatText();
             // The data sets are still open: the same report, all at once.
