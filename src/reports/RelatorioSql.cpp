@@ -262,6 +262,11 @@ namespace {
 
 // Where an entries statement starts: the order table, or the staged pairs
 // (restricted by `filtro`, a condition on the staged row EP) and their orders.
+// The pairs meet their order through the branch's own condition
+// TP.ID_TABELA_PCP = {OP}: written as a CROSS JOIN, which SQLite keeps in
+// the written order, the pairs stay the outer loop (else it scanned every
+// weighing and looked each one up among the pairs, ten times slower);
+// PostgreSQL reads it as the inner join it is.
 QString ordensListadas(const Ordens &ordens, const QString &filtro)
 {
     if (!ordens.estagiadas)
@@ -270,7 +275,7 @@ QString ordensListadas(const Ordens &ordens, const QString &filtro)
    FROM (SELECT CAST(EP.NUMERO AS INTEGER) ID_TABELA_PCP, EP.DATA DATA_PRODUCAO
            FROM VALTO.CLAUSULA_IN EP
           WHERE EP.CHAVE = {CHAVE}{FILTRO}) PAR
-   JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = PAR.ID_TABELA_PCP)SQL")
+   CROSS JOIN VALTO_PCP.TABELA_PCP TP)SQL")
         .replace(QStringLiteral("{CHAVE}"), QString::number(kChaveEntradas))
         .replace(QStringLiteral("{FILTRO}"), filtro);
 }
