@@ -56,13 +56,14 @@ EntradasDoRelatorio::EntradasDoRelatorio() = default;
 EntradasDoRelatorio::~EntradasDoRelatorio() = default;
 
 void EntradasDoRelatorio::inicia(r20::Connection &connection, const FiltrosEntradas &filtros,
-                                 const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta)
+                                 const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta, int ordensNaPrimeira)
 {
     libera();
     m_connection = &connection;
     m_filtros = filtros;
     m_ordens = ordens;
     m_porConsulta = qMax(1, ordensPorConsulta);
+    m_naPrimeira = qMax(1, ordensNaPrimeira);
     for (int i = 0; i < m_ordens.size(); ++i)
         m_indice.insert(chave(m_ordens.at(i).op, m_ordens.at(i).dataProducao), i);
 }
@@ -89,8 +90,13 @@ void EntradasDoRelatorio::abre(int op, const QDateTime &dataProducao, ClientData
         if (it == m_indice.cend()) {
             busca({OrdemDoRelatorio{op, dataProducao}});
         } else {
-            const int inicio = *it - *it % m_porConsulta;
-            busca(m_ordens.mid(inicio, m_porConsulta));
+            const int i = *it;
+            if (i < m_naPrimeira) {
+                busca(m_ordens.mid(0, m_naPrimeira));
+            } else {
+                const int inicio = m_naPrimeira + (i - m_naPrimeira) / m_porConsulta * m_porConsulta;
+                busca(m_ordens.mid(inicio, m_porConsulta));
+            }
         }
     }
     cds.loadRows(m_colunas, m_linhas.value(k));

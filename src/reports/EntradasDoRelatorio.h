@@ -51,6 +51,9 @@ class EntradasDoRelatorio
 {
 public:
     static constexpr int kOrdensPorConsulta = 200;
+    // The first chunk is small: page 1 needs the first order or two, and a
+    // preview shows it before the rest is made.
+    static constexpr int kOrdensNaPrimeiraConsulta = 8;
 
     EntradasDoRelatorio();
     ~EntradasDoRelatorio();
@@ -58,7 +61,8 @@ public:
     // A run starts: its filters (agrupar chooses the statement) and its
     // orders. Nothing is fetched yet.
     void inicia(r20::Connection &connection, const FiltrosEntradas &filtros,
-                const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta = kOrdensPorConsulta);
+                const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta = kOrdensPorConsulta,
+                int ordensNaPrimeira = kOrdensNaPrimeiraConsulta);
     bool iniciada() const { return m_connection != nullptr; }
     const FiltrosEntradas &filtros() const { return m_filtros; }
     // Fills `cds` with the entries of the order for that date; the first
@@ -78,6 +82,7 @@ private:
     QList<OrdemDoRelatorio> m_ordens;
     QHash<QString, int> m_indice; // pair -> position in m_ordens
     int m_porConsulta = kOrdensPorConsulta;
+    int m_naPrimeira = kOrdensNaPrimeiraConsulta;
     std::unique_ptr<r20::Query> m_estagia;
     std::unique_ptr<r20::Query> m_consulta;
     ColumnTypes m_colunas;

@@ -589,7 +589,7 @@ private slots:
     // The entries a run serves from one statement per chunk of orders are,
     // order by order, what the one-order statement gives for the order and
     // its main row's date: the same fields and types, the same rows in the
-    // same order. Chunks of a few orders and of the default size; besides
+    // same order. Chunks of a few orders and of the default sizes; besides
     // the run's orders, an order on a day it made no outputs and an order
     // the run does not list (each fetched alone), and a slaughter range
     // that leaves some orders without entries.
@@ -633,9 +633,12 @@ private slots:
         umaOrdem.setSql(agrupar ? r20::reports::sql::relEntrTotalPorHabilit() : r20::reports::sql::relEntradas());
         const ColumnTypes colunas =
             agrupar ? r20::reports::sql::relEntrTotalPorHabilitColumns() : r20::reports::sql::relEntradasColumns();
-        for (const int porConsulta : {3, r20::reports::EntradasDoRelatorio::kOrdensPorConsulta}) {
-            r20::reports::EntradasDoRelatorio entradas;
-            entradas.inicia(conexao, filtros, ordens, porConsulta);
+        using r20::reports::EntradasDoRelatorio;
+        const QList<QPair<int, int>> tamanhos{
+            {3, 2}, {EntradasDoRelatorio::kOrdensPorConsulta, EntradasDoRelatorio::kOrdensNaPrimeiraConsulta}};
+        for (const auto &[porConsulta, naPrimeira] : tamanhos) {
+            EntradasDoRelatorio entradas;
+            entradas.inicia(conexao, filtros, ordens, porConsulta, naPrimeira);
             int comLinhas = 0, semLinhas = 0;
             for (const r20::reports::OrdemDoRelatorio &o : pedidas) {
                 ClientDataSet servidas, esperadas;
@@ -654,8 +657,9 @@ private slots:
             }
             QVERIFY(comLinhas > 10);
             QVERIFY(semLinhas >= 2);
-            // One statement per chunk, and one for each order fetched alone.
-            QCOMPARE(entradas.consultas(), (ordens.size() + porConsulta - 1) / porConsulta + 2);
+            // One statement per chunk (the first one smaller), and one for
+            // each order fetched alone.
+            QCOMPARE(entradas.consultas(), 1 + (ordens.size() - naPrimeira + porConsulta - 1) / porConsulta + 2);
         }
     }
 
