@@ -104,7 +104,10 @@ void EntradasDoRelatorio::abre(int op, const QDateTime &dataProducao, ClientData
 
 void EntradasDoRelatorio::busca(const QList<OrdemDoRelatorio> &ordens)
 {
+    // Nothing of a chunk that failed halfway stays: its orders would be
+    // served as orders without entries.
     m_linhas.clear();
+    QHash<QString, QList<QVariantList>> linhas;
     r20::Query limpa(*m_connection);
     limpa.setSql(QStringLiteral("DELETE FROM VALTO.CLAUSULA_IN WHERE CHAVE = :CHAVE"));
     limpa.bindInt32(QStringLiteral("CHAVE"), sql::kChaveEntradas);
@@ -119,7 +122,7 @@ void EntradasDoRelatorio::busca(const QList<OrdemDoRelatorio> &ordens)
     for (int i = 0; i < ordens.size(); ++i) {
         m_estagia->bindInt32(QStringLiteral("ID_TABELA_PCP_%1").arg(i), ordens.at(i).op);
         m_estagia->bindDateTime(QStringLiteral("DATA_PRODUCAO_%1").arg(i), ordens.at(i).dataProducao);
-        m_linhas.insert(chave(ordens.at(i).op, ordens.at(i).dataProducao), {});
+        linhas.insert(chave(ordens.at(i).op, ordens.at(i).dataProducao), {});
     }
     m_estagia->exec();
 
@@ -163,15 +166,16 @@ void EntradasDoRelatorio::busca(const QList<OrdemDoRelatorio> &ordens)
             ClientDataSet::convert(linha.at(colunaData), FieldType::DateTime, QStringLiteral("DATA_PRODUCAO"))
                 .toDateTime();
         const QString k = chave(m_consulta->value(n).toInt(), data);
-        auto it = m_linhas.find(k);
+        auto it = linhas.find(k);
         // Every row belongs to a staged pair; one that meets none would be
         // lost from the document, so the run stops instead.
-        if (it == m_linhas.end())
+        if (it == linhas.end())
             throw r20::GeneralError(
                 QStringLiteral("Entrada da ordem %1 fora das ordens pedidas (%2).").arg(m_consulta->value(n).toInt()).arg(k));
         it->append(std::move(linha));
     }
     m_consulta->close();
+    m_linhas = std::move(linhas);
 }
 
 } // namespace r20::reports

@@ -262,17 +262,19 @@ namespace {
 
 // Where an entries statement starts: the order table, or the staged pairs
 // (restricted by `filtro`, a condition on the staged row EP) and their orders.
-// The pairs meet their order through the branch's own condition
-// TP.ID_TABELA_PCP = {OP}: written as a CROSS JOIN, which SQLite keeps in
-// the written order, the pairs stay the outer loop (else it scanned every
-// weighing and looked each one up among the pairs, ten times slower);
-// PostgreSQL reads it as the inner join it is.
+// The pairs are made apart (DISTINCT: they are distinct already) and meet
+// their order through the branch's own condition TP.ID_TABELA_PCP = {OP},
+// written as a CROSS JOIN, which SQLite keeps in the written order: the
+// pairs stay the outer loop and S is asked once per pair. Flattened into
+// the join, SQLite could scan every weighing of the plant first and ask S
+// for each weighing and pair, a hundred times slower; PostgreSQL reads the
+// CROSS JOIN as the inner join it is.
 QString ordensListadas(const Ordens &ordens, const QString &filtro)
 {
     if (!ordens.estagiadas)
         return QStringLiteral("\n   FROM VALTO_PCP.TABELA_PCP TP");
     return QStringLiteral(R"SQL(
-   FROM (SELECT CAST(EP.NUMERO AS INTEGER) ID_TABELA_PCP, EP.DATA DATA_PRODUCAO
+   FROM (SELECT DISTINCT CAST(EP.NUMERO AS INTEGER) ID_TABELA_PCP, EP.DATA DATA_PRODUCAO
            FROM VALTO.CLAUSULA_IN EP
           WHERE EP.CHAVE = {CHAVE}{FILTRO}) PAR
    CROSS JOIN VALTO_PCP.TABELA_PCP TP)SQL")
