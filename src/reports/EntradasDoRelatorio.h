@@ -50,7 +50,10 @@ QList<OrdemDoRelatorio> ordensDoRelatorio(const ClientDataSet &relatorio);
 class EntradasDoRelatorio
 {
 public:
-    static constexpr int kOrdensPorConsulta = 200;
+    // Orders per statement: every statement builds the traced receptions
+    // once, so fewer, larger chunks keep a large report's cost in step
+    // with its size; a chunk of this size is still a fraction of a second.
+    static constexpr int kOrdensPorConsulta = 500;
     // The first chunk is small: page 1 needs the first order or two, and a
     // preview shows it before the rest is made.
     static constexpr int kOrdensNaPrimeiraConsulta = 8;
