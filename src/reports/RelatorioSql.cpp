@@ -23,6 +23,31 @@ QString expand(QString text)
     return text;
 }
 
+// How an entries statement meets the orders it lists: one order and its
+// production date bound as parameters, or every (order, date) pair staged
+// under kChaveEntradas in one execution. A branch names the order and date
+// through op()/data(); the pair filters of S(g) through opDoPar()/dataDoPar(),
+// which in the staged form read the staged row itself (EP), so that S is
+// asked once per pair rather than once per weighing.
+struct Ordens
+{
+    bool estagiadas;
+
+    QString op() const
+    {
+        return estagiadas ? QStringLiteral("PAR.ID_TABELA_PCP") : QStringLiteral("CAST(:ID_TABELA_PCP AS INTEGER)");
+    }
+    QString data() const { return estagiadas ? QStringLiteral("PAR.DATA_PRODUCAO") : QStringLiteral(":DATA_PRODUCAO"); }
+    QString opDoPar() const
+    {
+        return estagiadas ? QStringLiteral("CAST(EP.NUMERO AS INTEGER)") : op();
+    }
+    QString dataDoPar() const { return estagiadas ? QStringLiteral("EP.DATA") : data(); }
+    // The order compared with another staged number: as the staged value
+    // itself, which the staging index serves (a cast of it would not).
+    QString opEstagiadaDoPar() const { return estagiadas ? QStringLiteral("EP.NUMERO") : op(); }
+};
+
 // S(g): the orders (under key 1) with outputs on the production date, within
 // the line, slaughter-range and destination filters; empty unless
 // AGRUPAR_HABILITACAO equals g. The statements that use it list one order
@@ -32,7 +57,7 @@ QString expand(QString text)
 // with every staged order let PostgreSQL walk all of them for each order
 // listed (its fresh staging rows have no statistics), a cost that grew with
 // the square of the report.
-QString ordensComSaida(int g)
+QString ordensComSaida(int g, const Ordens &ordens)
 {
     return expand(QStringLiteral(R"SQL(
     SELECT L.ID_TABELA_PCP
@@ -45,11 +70,11 @@ QString ordensComSaida(int g)
       LEFT JOIN VALTO_VEN.ORDEM_VENDA O ON O.ID_ORDEM_VENDA = I.ID_ORDEM_VENDA
       LEFT JOIN VALTO_PEC.DESTINO_ABATE D ON D.ID_DESTINO_ABATE = O.ID_DESTINO_ABATE
       LEFT JOIN VALTO_PCP.GRUPO GR ON GR.ID_GRUPO = P.ID_GRUPO
-     WHERE L.ID_TABELA_PCP = CAST(:ID_TABELA_PCP AS INTEGER)
+     WHERE L.ID_TABELA_PCP = {OP}
        AND EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN FILTRAROP
-                    WHERE FILTRAROP.CHAVE = 1 AND FILTRAROP.NUMERO = CAST(:ID_TABELA_PCP AS INTEGER))
+                    WHERE FILTRAROP.CHAVE = 1 AND FILTRAROP.NUMERO = {OP_ESTAGIADA})
        AND {LINHA}
-       AND L.DATA_PRODUCAO = :DATA_PRODUCAO
+       AND L.DATA_PRODUCAO = {DATA}
        AND CAST(:AGRUPAR_HABILITACAO AS INTEGER) = %1
        AND ((:FILTRAR_DATA_ABATE = 1 AND L.DATA_ABATE >= :DATA_ABATE_INICIAL
              AND L.DATA_ABATE < :DATA_ABATE_FINAL_SEGUINTE)
@@ -59,17 +84,23 @@ QString ordensComSaida(int g)
             OR :FILTRAR_DESTINO = 0)
        AND L.ESPECIE_MOVIMENTO <> 'DEV'
      GROUP BY L.ID_TABELA_PCP)SQL")
-                      .arg(g));
+                      .arg(g))
+        .replace(QStringLiteral("{OP_ESTAGIADA}"), ordens.opEstagiadaDoPar())
+        .replace(QStringLiteral("{OP}"), ordens.opDoPar())
+        .replace(QStringLiteral("{DATA}"), ordens.dataDoPar());
 }
 
 // TR: traced receptions of pieces from other plants. The grouped entries
 // also need the sanitary maturation and the enablement code. TR only ever
-// meets the lots weighed for the order being listed (ID_TABELA_PCP), so it
-// is restricted to them: a database that builds TR in full would otherwise
-// read every reception of the plant once per order.
-QString recepcoesRastreadas(bool comMaturacao)
+// meets the lots weighed for the order being listed (ID_TABELA_PCP), so the
+// one-order form is restricted to them: a database that builds TR in full
+// would otherwise read every reception of the plant once per order. The
+// staged form builds it once per execution and in full: restricted to the
+// staged orders, PostgreSQL (no statistics on fresh staged rows) took it
+// for a handful of rows and read all of it again for every weighing.
+QString recepcoesRastreadas(bool comMaturacao, const Ordens &ordens)
 {
-    return QStringLiteral(R"SQL(
+    QString text = QStringLiteral(R"SQL(
      SELECT DISTINCT COALESCE(NULLIF(IP.SIF, ''), RR.SIF) SIF, LE.ID_LOTE_ENTRADA, E.CIDADE,%1 E.UF,
             DA.ID_DESTINO_ABATE, DA.DESCRICAO, DA.CLASSIFICADO_ABATE, DA.CLASSIFICACAO_RASTREABILIDADE,%2
             LE.DATA_ABATE
@@ -78,14 +109,17 @@ QString recepcoesRastreadas(bool comMaturacao)
        JOIN VALTO_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = RP.ID_DESTINO_ABATE
        JOIN VALTO_VEN.ITEM_RECEPCAO_PRODUTO IP ON IP.ID_RECEPCAO_ITEM_RASTREADO = RR.ID_RECEPCAO_ITEM_RASTREADO
        JOIN VALTO_PCP.LOTE_ENTRADA LE ON LE.ID_ITEM_RECEPCAO_PRODUTO = IP.ID_ITEM_RECEPCAO_PRODUTO
-       LEFT JOIN VALTO_FIS.EMPRESA E ON E.SIF = RR.SIF
+       LEFT JOIN VALTO_FIS.EMPRESA E ON E.SIF = RR.SIF)SQL")
+                       .arg(comMaturacao ? QStringLiteral(" RR.MATURACAO_SANITARIA,") : QString(),
+                            comMaturacao ? QStringLiteral(" DA.SIGLA,") : QString());
+    if (!ordens.estagiadas)
+        text += QStringLiteral(R"SQL(
       WHERE LE.ID_LOTE_ENTRADA IN (SELECT PD2.ID_LOTE_ENTRADA
                                      FROM VALTO_PCP.ORDEM_PRODUCAO OP2
                                      JOIN VALTO_PEC.PESAGEM_DESOSSA PD2
                                        ON PD2.ID_ORDEM_PRODUCAO = OP2.ID_ORDEM_PRODUCAO
-                                    WHERE OP2.ID_TABELA_PCP = CAST(:ID_TABELA_PCP AS INTEGER)))SQL")
-        .arg(comMaturacao ? QStringLiteral(" RR.MATURACAO_SANITARIA,") : QString(),
-             comMaturacao ? QStringLiteral(" DA.SIGLA,") : QString());
+                                    WHERE OP2.ID_TABELA_PCP = CAST(:ID_TABELA_PCP AS INTEGER)))SQL");
+    return text;
 }
 
 const char kTipoPeca[] = "CASE F.REFERENCIA_RASTREABILIDADE WHEN 1 THEN 'TRASEIRO' "
@@ -229,57 +263,62 @@ ColumnTypes relatorioColumns()
             {QStringLiteral("DESTINO"), FieldType::String}};
 }
 
-// The entry statements start from the order and reach its weighings first:
-// inner joins before outer ones, so that neither planner starts from a scan
-// of every weighing (PostgreSQL keeps the written order past eight tables,
-// SQLite cannot move a table across an outer join).
-QString relEntradas()
+namespace {
+
+// Where an entries statement starts: the order table, or the staged pairs
+// (restricted by `filtro`, a condition on the staged row EP) and their orders.
+// The pairs are made apart (DISTINCT: they are distinct already) and meet
+// their order through the branch's own condition TP.ID_TABELA_PCP = {OP},
+// written as a CROSS JOIN, which SQLite keeps in the written order: the
+// pairs stay the outer loop and S is asked once per pair. Flattened into
+// the join, SQLite could scan every weighing of the plant first and ask S
+// for each weighing and pair, a hundred times slower; PostgreSQL reads the
+// CROSS JOIN as the inner join it is.
+QString ordensListadas(const Ordens &ordens, const QString &filtro)
 {
-    return expand(QStringLiteral(R"SQL(
-SELECT X.DESCRICAO, X.OP, X.RASTREABILIDADE, X.DATA_ABATE, X.DATA_PRODUCAO, X.CERTIFICADO_SANITARIO,
-       COUNT(1) TOTAL, SUM(X.PESO) PESO, X.SIF
-  FROM (
- SELECT DISTINCT 1 ORDEM, COALESCE(NULLIF(TR.SIF, ''), NULLIF(LE.CODIGO_SIF, ''), EMP.SIF) SIF,
-        F.REFERENCIA_RASTREABILIDADE,
-        :DATA_PRODUCAO DATA_PRODUCAO,
-        CASE WHEN Q.ID_QUARTEIO IS NULL OR F.REFERENCIA_RASTREABILIDADE IS NULL
-             THEN P.CODIGO_PRODUTO || ' - ' || P.DESCRICAO
-             ELSE {TIPO_PECA} END DESCRICAO,
-        R.SEQUENCIA_ABATE, COALESCE(R.DATA_ABATE, COALESCE(TR.DATA_ABATE, LE.DATA_ABATE)) DATA_ABATE,
-        TRUNC(PD.DATA_MOVIMENTO) DATA_MOVIMENTO, PR.DESCRICAO PROCEDENCIA, COALESCE(PD.PESO, 0) PESO,
-        PD.ID_PESAGEM_DESOSSA, TP.ID_TABELA_PCP OP, OP.NUMERO_CERTIFICADO CERTIFICADO_SANITARIO,
-        VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE(LP.CODIGO_EMPRESA,
-            COALESCE(NULLIF(OP.SIF, ''), NULLIF(LP.SIF, ''), EMP.SIF),
-            COALESCE(R.DATA_ABATE, COALESCE(TR.DATA_ABATE, LE.DATA_ABATE))) RASTREABILIDADE
-   FROM VALTO_PCP.TABELA_PCP TP
+    if (!ordens.estagiadas)
+        return QStringLiteral("\n   FROM VALTO_PCP.TABELA_PCP TP");
+    return QStringLiteral(R"SQL(
+   FROM (SELECT DISTINCT CAST(EP.NUMERO AS INTEGER) ID_TABELA_PCP, EP.DATA DATA_PRODUCAO
+           FROM VALTO.CLAUSULA_IN EP
+          WHERE EP.CHAVE = {CHAVE}{FILTRO}) PAR
+   CROSS JOIN VALTO_PCP.TABELA_PCP TP)SQL")
+        .replace(QStringLiteral("{CHAVE}"), QString::number(kChaveEntradas))
+        .replace(QStringLiteral("{FILTRO}"), filtro);
+}
+
+// The weighings of the orders with outputs, the start both entries
+// statements share: the order first, then its weighings, inner joins before
+// outer ones, so that neither planner starts from a scan of every weighing
+// (PostgreSQL keeps the written order past eight tables, SQLite cannot move
+// a table across an outer join). Staged pairs are kept only when in S(g),
+// asked once per pair; for one order the branch asks it itself (comSaida).
+QString pesagensComSaida(const Ordens &ordens, int g)
+{
+    const QString filtro = ordens.estagiadas ? QStringLiteral("\n            AND EXISTS (%1\n          )")
+                                                   .arg(ordensComSaida(g, ordens))
+                                             : QString();
+    return ordensListadas(ordens, filtro) + QStringLiteral(R"SQL(
    JOIN VALTO_PCP.ORDEM_PRODUCAO OP ON OP.ID_TABELA_PCP = TP.ID_TABELA_PCP
    JOIN VALTO_PEC.PESAGEM_DESOSSA PD ON PD.ID_ORDEM_PRODUCAO = OP.ID_ORDEM_PRODUCAO
    JOIN VALTO_PCP.LOTE_ENTRADA LE ON LE.ID_LOTE_ENTRADA = PD.ID_LOTE_ENTRADA
    JOIN VALTO_PCP.PROCEDENCIA PR ON PR.ID_PROCEDENCIA = OP.ID_PROCEDENCIA
    JOIN VALTO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = PD.SEQUENCIAL_PRODUTO
-   JOIN VALTO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL
-   JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO
-   JOIN VALTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA
-   LEFT JOIN VALTO_PCP.QUARTEIO Q ON Q.ID_LOTE_ENTRADA = LE.ID_LOTE_ENTRADA
-   LEFT JOIN VALTO_PCP.FAMILIA F ON F.ID_FAMILIA = TP.ID_FAMILIA
-   LEFT JOIN VALTO_PEC.REGISTRO_ABATE R ON R.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE
-   LEFT JOIN VALTO_PEC.LOTE_ABATE LA ON LA.ID_LOTE_ABATE = R.ID_LOTE_ABATE
-   LEFT JOIN ({TR}
-   ) TR ON TR.ID_LOTE_ENTRADA = Q.ID_LOTE_ENTRADA
-  WHERE {PRODUTO}
-    AND TP.ID_TABELA_PCP = CAST(:ID_TABELA_PCP AS INTEGER)
-    AND {LINHA}
-    AND NOT EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP)
-    AND OP.ID_TABELA_PCP IN ({S0}
-    )
- UNION ALL
- --Entradas sem saída
- SELECT DISTINCT 1, EMP.SIF, F.REFERENCIA_RASTREABILIDADE, :DATA_PRODUCAO, P.CODIGO_PRODUTO || ' - ' || P.DESCRICAO,
-        R.SEQUENCIA_ABATE, R.DATA_ABATE, TRUNC(PD.DATA_MOVIMENTO), PR.DESCRICAO, COALESCE(PD.PESO, 0),
-        PD.ID_PESAGEM_DESOSSA, TP.ID_TABELA_PCP, OP.NUMERO_CERTIFICADO,
-        VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE(LP.CODIGO_EMPRESA,
-            COALESCE(NULLIF(OP.SIF, ''), NULLIF(LP.SIF, ''), EMP.SIF), R.DATA_ABATE)
-   FROM VALTO_PCP.TABELA_PCP TP
+   JOIN VALTO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL)SQL");
+}
+
+QString comSaida(const Ordens &ordens, int g)
+{
+    if (ordens.estagiadas)
+        return QString();
+    return QStringLiteral("\n    AND OP.ID_TABELA_PCP IN (%1\n    )").arg(ordensComSaida(g, ordens));
+}
+
+// The weighings of an order without outputs (staged under key 4), listed
+// alike by both entries statements.
+QString pesagensSemSaida(const Ordens &ordens)
+{
+    return ordensListadas(ordens, QString()) + QStringLiteral(R"SQL(
    JOIN VALTO_PCP.ORDEM_PRODUCAO OP ON OP.ID_TABELA_PCP = TP.ID_TABELA_PCP
    JOIN VALTO_PEC.PESAGEM_DESOSSA PD ON PD.ID_ORDEM_PRODUCAO = OP.ID_ORDEM_PRODUCAO
    JOIN VALTO_PCP.PROCEDENCIA PR ON PR.ID_PROCEDENCIA = OP.ID_PROCEDENCIA
@@ -290,44 +329,79 @@ SELECT X.DESCRICAO, X.OP, X.RASTREABILIDADE, X.DATA_ABATE, X.DATA_PRODUCAO, X.CE
    LEFT JOIN VALTO_PCP.GRUPO GR ON GR.ID_GRUPO = P.ID_GRUPO
    LEFT JOIN VALTO_PEC.REGISTRO_ABATE R ON R.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE
    LEFT JOIN VALTO_PCP.FAMILIA F ON F.ID_FAMILIA = TP.ID_FAMILIA
-  WHERE TP.ID_TABELA_PCP = CAST(:ID_TABELA_PCP AS INTEGER)
-    AND EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP)
+  WHERE TP.ID_TABELA_PCP = {OP}
+    AND EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP))SQL");
+}
+
+// The staged form lists the rows of every pair together: one more column,
+// the order, last (the date is already a column), and the order among the
+// groups; within a pair the rows keep the one order's sort.
+QString porPar(QString text, const Ordens &ordens)
+{
+    text.replace(QStringLiteral("{COLUNA_PAR}"),
+                 ordens.estagiadas ? QStringLiteral(", X.OP %1").arg(QLatin1String(kColunaOrdemDoPar)) : QString());
+    text.replace(QStringLiteral("{GRUPO_PAR}"), ordens.estagiadas ? QStringLiteral(", X.OP") : QString());
+    text.replace(QStringLiteral("{OP}"), ordens.op());
+    text.replace(QStringLiteral("{DATA}"), ordens.data());
+    return expand(text);
+}
+
+QString entradas(const Ordens &ordens)
+{
+    return porPar(QStringLiteral(R"SQL(
+SELECT X.DESCRICAO, X.OP, X.RASTREABILIDADE, X.DATA_ABATE, X.DATA_PRODUCAO, X.CERTIFICADO_SANITARIO,
+       COUNT(1) TOTAL, SUM(X.PESO) PESO, X.SIF{COLUNA_PAR}
+  FROM (
+ SELECT DISTINCT 1 ORDEM, COALESCE(NULLIF(TR.SIF, ''), NULLIF(LE.CODIGO_SIF, ''), EMP.SIF) SIF,
+        F.REFERENCIA_RASTREABILIDADE,
+        {DATA} DATA_PRODUCAO,
+        CASE WHEN Q.ID_QUARTEIO IS NULL OR F.REFERENCIA_RASTREABILIDADE IS NULL
+             THEN P.CODIGO_PRODUTO || ' - ' || P.DESCRICAO
+             ELSE {TIPO_PECA} END DESCRICAO,
+        R.SEQUENCIA_ABATE, COALESCE(R.DATA_ABATE, COALESCE(TR.DATA_ABATE, LE.DATA_ABATE)) DATA_ABATE,
+        TRUNC(PD.DATA_MOVIMENTO) DATA_MOVIMENTO, PR.DESCRICAO PROCEDENCIA, COALESCE(PD.PESO, 0) PESO,
+        PD.ID_PESAGEM_DESOSSA, TP.ID_TABELA_PCP OP, OP.NUMERO_CERTIFICADO CERTIFICADO_SANITARIO,
+        VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE(LP.CODIGO_EMPRESA,
+            COALESCE(NULLIF(OP.SIF, ''), NULLIF(LP.SIF, ''), EMP.SIF),
+            COALESCE(R.DATA_ABATE, COALESCE(TR.DATA_ABATE, LE.DATA_ABATE))) RASTREABILIDADE{COM_SAIDA_DE}
+   JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO
+   JOIN VALTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA
+   LEFT JOIN VALTO_PCP.QUARTEIO Q ON Q.ID_LOTE_ENTRADA = LE.ID_LOTE_ENTRADA
+   LEFT JOIN VALTO_PCP.FAMILIA F ON F.ID_FAMILIA = TP.ID_FAMILIA
+   LEFT JOIN VALTO_PEC.REGISTRO_ABATE R ON R.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE
+   LEFT JOIN VALTO_PEC.LOTE_ABATE LA ON LA.ID_LOTE_ABATE = R.ID_LOTE_ABATE
+   LEFT JOIN ({TR}
+   ) TR ON TR.ID_LOTE_ENTRADA = Q.ID_LOTE_ENTRADA
+  WHERE {PRODUTO}
+    AND TP.ID_TABELA_PCP = {OP}
+    AND {LINHA}
+    AND NOT EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP){COM_SAIDA}
+ UNION ALL
+ --Entradas sem saída
+ SELECT DISTINCT 1, EMP.SIF, F.REFERENCIA_RASTREABILIDADE, {DATA}, P.CODIGO_PRODUTO || ' - ' || P.DESCRICAO,
+        R.SEQUENCIA_ABATE, R.DATA_ABATE, TRUNC(PD.DATA_MOVIMENTO), PR.DESCRICAO, COALESCE(PD.PESO, 0),
+        PD.ID_PESAGEM_DESOSSA, TP.ID_TABELA_PCP, OP.NUMERO_CERTIFICADO,
+        VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE(LP.CODIGO_EMPRESA,
+            COALESCE(NULLIF(OP.SIF, ''), NULLIF(LP.SIF, ''), EMP.SIF), R.DATA_ABATE){SEM_SAIDA_DE}
  ) X
  GROUP BY X.DESCRICAO, X.OP, X.RASTREABILIDADE, X.CERTIFICADO_SANITARIO, X.DATA_ABATE, X.DATA_PRODUCAO, X.SIF
  ORDER BY X.DESCRICAO NULLS LAST, X.OP NULLS LAST, X.RASTREABILIDADE NULLS LAST,
           X.CERTIFICADO_SANITARIO NULLS LAST, X.DATA_ABATE DESC NULLS FIRST, X.DATA_PRODUCAO NULLS LAST,
           X.SIF NULLS LAST)SQL")
+                      .replace(QStringLiteral("{COM_SAIDA_DE}"), pesagensComSaida(ordens, 0))
+                      .replace(QStringLiteral("{COM_SAIDA}"), comSaida(ordens, 0))
+                      .replace(QStringLiteral("{SEM_SAIDA_DE}"), pesagensSemSaida(ordens))
                       .replace(QStringLiteral("{TIPO_PECA}"), QLatin1String(kTipoPeca))
-                      .replace(QStringLiteral("{TR}"), recepcoesRastreadas(false))
-                      .replace(QStringLiteral("{S0}"), ordensComSaida(0)));
+                      .replace(QStringLiteral("{TR}"), recepcoesRastreadas(false, ordens)),
+                  ordens);
 }
 
-ColumnTypes relEntradasColumns()
-{
-    return {{QStringLiteral("DESCRICAO"), FieldType::String},
-            {QStringLiteral("OP"), FieldType::Int32},
-            {QStringLiteral("RASTREABILIDADE"), FieldType::String},
-            {QStringLiteral("DATA_ABATE"), FieldType::DateTime},
-            {QStringLiteral("DATA_PRODUCAO"), FieldType::DateTime},
-            {QStringLiteral("CERTIFICADO_SANITARIO"), FieldType::String},
-            {QStringLiteral("TOTAL"), FieldType::Int32},
-            {QStringLiteral("PESO"), FieldType::Double},
-            {QStringLiteral("SIF"), FieldType::String}};
-}
-
-QString relEntrTotalPorHabilit()
+QString entrTotalPorHabilit(const Ordens &ordens)
 {
     // Branches A and B share everything but the enablement join, the final
     // origin condition and the traceability code; C lists the weighings of an
     // order without outputs.
-    const QString commonFrom = QStringLiteral(R"SQL(
-   FROM VALTO_PCP.TABELA_PCP TP
-   JOIN VALTO_PCP.ORDEM_PRODUCAO OP ON OP.ID_TABELA_PCP = TP.ID_TABELA_PCP
-   JOIN VALTO_PEC.PESAGEM_DESOSSA PD ON PD.ID_ORDEM_PRODUCAO = OP.ID_ORDEM_PRODUCAO
-   JOIN VALTO_PCP.LOTE_ENTRADA LE ON LE.ID_LOTE_ENTRADA = PD.ID_LOTE_ENTRADA
-   JOIN VALTO_PCP.PROCEDENCIA PR ON PR.ID_PROCEDENCIA = OP.ID_PROCEDENCIA
-   JOIN VALTO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = PD.SEQUENCIAL_PRODUTO
-   JOIN VALTO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL
+    const QString commonFrom = pesagensComSaida(ordens, 1) + QStringLiteral(R"SQL(
    JOIN VALTO_PCP.FAMILIA_MATERIA_PRIMA FMP ON FMP.CODIGO_MATERIAL = M.CODIGO_MATERIAL
    JOIN VALTO_PCP.FAMILIA F ON F.ID_FAMILIA = FMP.ID_FAMILIA
    JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO
@@ -347,11 +421,10 @@ QString relEntrTotalPorHabilit()
   WHERE COALESCE(HI.BANDA, 1) = 1
     AND R.PROCEDENCIA_FINAL IS {FINAL}
     AND {PRODUTO}
-    AND TP.ID_TABELA_PCP = CAST(:ID_TABELA_PCP AS INTEGER)
+    AND TP.ID_TABELA_PCP = {OP}
     AND {LINHA}
-    AND NOT EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP)
-    AND OP.ID_TABELA_PCP IN ({S1}
-    ))SQL");
+    AND NOT EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP))SQL")
+                                + comSaida(ordens, 1);
     // Oracle concatenates a null as empty text and reads an empty result as
     // null: COALESCE and NULLIF say the same here.
     const QString columns = QStringLiteral(R"SQL(
@@ -359,7 +432,7 @@ QString relEntrTotalPorHabilit()
         COALESCE(TR.ID_DESTINO_ABATE, DA.ID_DESTINO_ABATE) ID_DESTINO_ABATE,
         COALESCE(NULLIF(TR.SIGLA, ''), DA.SIGLA) SIGLA,
         COALESCE(NULLIF(TR.SIF, ''), NULLIF(LE.CODIGO_SIF, ''), EMP.SIF) SIF, F.REFERENCIA_RASTREABILIDADE,
-        :DATA_PRODUCAO DATA_PRODUCAO,
+        {DATA} DATA_PRODUCAO,
         NULLIF(COALESCE({TIPO_PECA}, '') ||
                CASE WHEN COALESCE(TR.MATURACAO_SANITARIA, HC.MATURACAO) = 1 THEN ' MATURADO' ELSE '' END, '') DESCRICAO,
         R.SEQUENCIA_ABATE, COALESCE(R.DATA_ABATE, LE.DATA_ABATE) DATA_ABATE, TRUNC(PD.DATA_MOVIMENTO) DATA_MOVIMENTO,
@@ -398,43 +471,51 @@ QString relEntrTotalPorHabilit()
     // text, hence the typed null for the destination key.
     const QString c = QStringLiteral(R"SQL(
  --Entradas sem saída
- SELECT DISTINCT 1, NULL, CAST(NULL AS INTEGER), NULL, EMP.SIF, F.REFERENCIA_RASTREABILIDADE, :DATA_PRODUCAO, {TIPO_PECA},
+ SELECT DISTINCT 1, NULL, CAST(NULL AS INTEGER), NULL, EMP.SIF, F.REFERENCIA_RASTREABILIDADE, {DATA}, {TIPO_PECA},
         R.SEQUENCIA_ABATE, R.DATA_ABATE, TRUNC(PD.DATA_MOVIMENTO), PR.DESCRICAO, COALESCE(PD.PESO, 0), 0, NULL,
         PD.ID_PESAGEM_DESOSSA, TP.ID_TABELA_PCP, OP.NUMERO_CERTIFICADO,
         VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE(LP.CODIGO_EMPRESA, COALESCE(NULLIF(LP.SIF, ''), EMP.SIF),
-                                                             R.DATA_ABATE)
-   FROM VALTO_PCP.TABELA_PCP TP
-   JOIN VALTO_PCP.ORDEM_PRODUCAO OP ON OP.ID_TABELA_PCP = TP.ID_TABELA_PCP
-   JOIN VALTO_PEC.PESAGEM_DESOSSA PD ON PD.ID_ORDEM_PRODUCAO = OP.ID_ORDEM_PRODUCAO
-   JOIN VALTO_PCP.PROCEDENCIA PR ON PR.ID_PROCEDENCIA = OP.ID_PROCEDENCIA
-   JOIN VALTO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = PD.SEQUENCIAL_PRODUTO
-   JOIN VALTO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL
-   JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO
-   JOIN VALTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA
-   LEFT JOIN VALTO_PCP.GRUPO GR ON GR.ID_GRUPO = P.ID_GRUPO
-   LEFT JOIN VALTO_PEC.REGISTRO_ABATE R ON R.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE
-   LEFT JOIN VALTO_PCP.FAMILIA F ON F.ID_FAMILIA = TP.ID_FAMILIA
-  WHERE TP.ID_TABELA_PCP = CAST(:ID_TABELA_PCP AS INTEGER)
-    AND EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP))SQL");
+                                                             R.DATA_ABATE))SQL")
+                      + pesagensSemSaida(ordens);
 
     QString text = QStringLiteral(R"SQL(
 SELECT X.DESCRICAO, X.RASTREABILIDADE, X.DATA_ABATE, X.DATA_PRODUCAO, X.CERTIFICADO_SANITARIO,
-       X.SIGLA HABILITACAO, COUNT(1) TOTAL, SUM(X.PESO) PESO, X.SIF
+       X.SIGLA HABILITACAO, COUNT(1) TOTAL, SUM(X.PESO) PESO, X.SIF{COLUNA_PAR}
   FROM ({A}
  UNION ALL{B}
  UNION ALL{C}
  ) X
- GROUP BY X.DESCRICAO, X.RASTREABILIDADE, X.CERTIFICADO_SANITARIO, X.SIGLA, X.DATA_ABATE, X.DATA_PRODUCAO, X.SIF
+ GROUP BY X.DESCRICAO, X.RASTREABILIDADE, X.CERTIFICADO_SANITARIO, X.SIGLA, X.DATA_ABATE, X.DATA_PRODUCAO, X.SIF{GRUPO_PAR}
  ORDER BY X.DESCRICAO NULLS LAST, X.RASTREABILIDADE NULLS LAST, X.CERTIFICADO_SANITARIO NULLS LAST,
           X.SIGLA NULLS LAST, X.DATA_ABATE DESC NULLS FIRST, X.DATA_PRODUCAO NULLS LAST, X.SIF NULLS LAST)SQL");
     text.replace(QStringLiteral("{A}"), a);
     text.replace(QStringLiteral("{B}"), b);
     text.replace(QStringLiteral("{C}"), c);
-    text.replace(QStringLiteral("{TR}"), recepcoesRastreadas(true));
-    text.replace(QStringLiteral("{S1}"), ordensComSaida(1));
+    text.replace(QStringLiteral("{TR}"), recepcoesRastreadas(true, ordens));
     text.replace(QStringLiteral("{TIPO_PECA}"), QLatin1String(kTipoPeca));
-    return expand(text);
+    return porPar(text, ordens);
 }
+
+} // namespace
+
+QString relEntradas() { return entradas(Ordens{false}); }
+QString relEntradasEstagiadas() { return entradas(Ordens{true}); }
+
+ColumnTypes relEntradasColumns()
+{
+    return {{QStringLiteral("DESCRICAO"), FieldType::String},
+            {QStringLiteral("OP"), FieldType::Int32},
+            {QStringLiteral("RASTREABILIDADE"), FieldType::String},
+            {QStringLiteral("DATA_ABATE"), FieldType::DateTime},
+            {QStringLiteral("DATA_PRODUCAO"), FieldType::DateTime},
+            {QStringLiteral("CERTIFICADO_SANITARIO"), FieldType::String},
+            {QStringLiteral("TOTAL"), FieldType::Int32},
+            {QStringLiteral("PESO"), FieldType::Double},
+            {QStringLiteral("SIF"), FieldType::String}};
+}
+
+QString relEntrTotalPorHabilit() { return entrTotalPorHabilit(Ordens{false}); }
+QString relEntrTotalPorHabilitEstagiadas() { return entrTotalPorHabilit(Ordens{true}); }
 
 ColumnTypes relEntrTotalPorHabilitColumns()
 {
@@ -505,6 +586,18 @@ QString estagiaOrdens(int chave, const QString &ordens)
                           "SELECT %1, X.* FROM (%2\n) X")
         .arg(chave)
         .arg(ordens);
+}
+
+QString estagiaPares(int pares)
+{
+    QStringList linhas;
+    linhas.reserve(pares);
+    for (int i = 0; i < pares; ++i)
+        linhas << QStringLiteral("(%1, CAST(:ID_TABELA_PCP_%2 AS INTEGER), :DATA_PRODUCAO_%2)")
+                      .arg(kChaveEntradas)
+                      .arg(i);
+    return QStringLiteral("INSERT INTO VALTO.CLAUSULA_IN (CHAVE, NUMERO, DATA) VALUES\n")
+           + linhas.join(QStringLiteral(",\n"));
 }
 
 QString pesquisaOrdemProducao(const r20::Dialect &dialect, const QDate &inicio,

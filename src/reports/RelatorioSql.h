@@ -53,6 +53,21 @@ ColumnTypes relEntradasColumns();
 QString relEntrTotalPorHabilit();
 ColumnTypes relEntrTotalPorHabilitColumns();
 
+// The same two statements for every (order, production date) pair staged
+// under key kChaveEntradas (NUMERO the order, DATA the main row's date) in
+// one execution: the parameters of the one-order form but ID_TABELA_PCP and
+// DATA_PRODUCAO, the same columns followed by the order
+// (kColunaOrdemDoPar). A pair's rows, taken in the order they come, are
+// the rows the one-order form gives for that order and date.
+constexpr int kChaveEntradas = 5;
+constexpr char kColunaOrdemDoPar[] = "ORDEM_DO_PAR";
+QString relEntradasEstagiadas();
+QString relEntrTotalPorHabilitEstagiadas();
+
+// Stages `pares` pairs under kChaveEntradas in one statement: parameters
+// ID_TABELA_PCP_i and DATA_PRODUCAO_i for i = 0 .. pares - 1.
+QString estagiaPares(int pares);
+
 // Orders with deboning weighings and no output lot, with an order date in
 // the production range. Parameters: CODIGO_PRODUTO, ID_LINHA_PRODUCAO,
 // FILTRAR_DATA_ABATE, DATA_ABATE_INICIAL, DATA_ABATE_FINAL_SEGUINTE,

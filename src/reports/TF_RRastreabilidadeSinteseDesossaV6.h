@@ -32,7 +32,8 @@ struct PdfOptions;
 } // namespace r20::engine
 namespace r20::reports {
 class ClientDataSetRowSource;
-}
+struct FiltrosEntradas;
+} // namespace r20::reports
 
 class TF_RRastreabilidadeSinteseDesossaV6 : public TCF_Print_Form7
 {
@@ -198,7 +199,7 @@ private:
     void enableDatePair(QDateEdit *inicio, QDateEdit *fim, qint16 &flag, bool enabled);
     void readDataEmissao();
     void openEntradas(int op, const QDateTime &dataProducao);
-    void bindEntradas(r20::Query &q, int op, const QDateTime &dataProducao) const;
+    r20::reports::FiltrosEntradas filtrosEntradas() const;
     void loadLinhas();
     double valorProduto() const;
     qint32 codigoProduto() const;

@@ -89,47 +89,36 @@ QString listCaption(const QString &prefixo, const QPlainTextEdit *memo, const QL
 
 // ---------------------------------------------------------------- data sets
 
-void TF_RRastreabilidadeSinteseDesossaV6::bindEntradas(r20::Query &q, int op,
-                                                       const QDateTime &dataProducao) const
+r20::reports::FiltrosEntradas TF_RRastreabilidadeSinteseDesossaV6::filtrosEntradas() const
 {
-    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
-    q.bindInt32(QStringLiteral("AGRUPAR_HABILITACAO"), AgrupaEntradasPorHabilitacao());
-    q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
-    q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
-    q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
-    q.bindInt32(QStringLiteral("ID_TABELA_PCP"), op);
-    // The main row's own value, time included, so that it meets the output
-    // lots' production date exactly.
-    q.bindDateTime(QStringLiteral("DATA_PRODUCAO"), dataProducao);
-    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
+    r20::reports::FiltrosEntradas f;
+    f.linha = linhaSelecionada();
+    f.agrupar = AgrupaEntradasPorHabilitacao();
+    f.filtrarDataAbate = m_filtrarDataAbate;
+    f.abateInicial = dtDataAbateInicio->date();
+    f.abateFinalSeguinte = nextDay(dtDataAbateFim);
+    f.filtrarDestino = m_filtrarDestino;
+    f.produto = codigoProduto();
+    return f;
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::openEntradas(int op, const QDateTime &dataProducao)
 {
-    // Only the entries of the sub-report that prints are queried; the other
+    // Only the entries of the sub-report that prints are read; the other
     // data set stays open with no rows (its sub-report is hidden for the
-    // order, so nothing of it prints).
+    // order, so nothing of it prints). The date is the main row's own
+    // value, time included, so that it meets the output lots' production
+    // date exactly. Fetched again when a filter changed since (the
+    // grouping choice picks the statement).
+    const r20::reports::FiltrosEntradas filtros = filtrosEntradas();
+    if (!d->entradas.iniciada() || !(d->entradas.filtros() == filtros))
+        d->entradas.inicia(session(), filtros, r20::reports::ordensDoRelatorio(d->cds_Relatorio));
     const bool agrupar = AgrupaEntradasPorHabilitacao() == 1;
-    auto abre = [&](std::unique_ptr<r20::Query> &q, ClientDataSet &cds, QString (*texto)(),
-                    const ColumnTypes &columns, bool consulta) {
-        cds.close();
-        if (!consulta) {
-            cds.loadRows(columns, {});
-            return;
-        }
-        if (!q) {
-            q = std::make_unique<r20::Query>(session());
-            q->setSql(texto());
-        }
-        bindEntradas(*q, op, dataProducao);
-        cds.open(*q, columns);
-        q->close();
-    };
-    abre(d->Q_RelEntradas, d->cds_RelEntradas, &sql::relEntradas, sql::relEntradasColumns(),
-         !agrupar);
-    abre(d->Q_RelEntrTotalPorHabilit, d->cds_RelEntrTotalPorHabilit, &sql::relEntrTotalPorHabilit,
-         sql::relEntrTotalPorHabilitColumns(), agrupar);
+    ClientDataSet &lidas = agrupar ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas;
+    ClientDataSet &vazia = agrupar ? d->cds_RelEntradas : d->cds_RelEntrTotalPorHabilit;
+    vazia.close();
+    vazia.loadRows(agrupar ? sql::relEntradasColumns() : sql::relEntrTotalPorHabilitColumns(), {});
+    d->entradas.abre(op, dataProducao, lidas);
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()

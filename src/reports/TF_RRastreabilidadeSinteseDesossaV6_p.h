@@ -11,6 +11,7 @@
 
 #include "ClientDataSet.h"
 #include "ClientDataSetRowSource.h"
+#include "EntradasDoRelatorio.h"
 #include "Query.h"
 #include "engine/Report.h"
 
@@ -51,16 +52,13 @@ struct TF_RRastreabilidadeSinteseDesossaV6::Data
     r20::engine::Report ppRelatorio;
     // The main query while the action runs; released after the output.
     std::unique_ptr<r20::Query> Q_Relatorio;
-    // The entry queries, kept from one order to the next during an action so
-    // that the server prepares each statement once, not once per order.
-    std::unique_ptr<r20::Query> Q_RelEntradas;
-    std::unique_ptr<r20::Query> Q_RelEntrTotalPorHabilit;
+    // The entries of the action's orders, fetched a chunk of orders at a time.
+    r20::reports::EntradasDoRelatorio entradas;
     void releaseQueries()
     {
         if (Q_Relatorio)
             Q_Relatorio->close();
         Q_Relatorio.reset();
-        Q_RelEntradas.reset();
-        Q_RelEntrTotalPorHabilit.reset();
+        entradas.libera();
     }
 };

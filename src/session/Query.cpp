@@ -117,10 +117,16 @@ void Query::setSql(const QString &text)
     m_query.finish();
     m_sql = text;
     m_names.clear();
+    m_keys.clear();
     m_values.clear();
     m_executed.clear();
     m_prepared.clear();
     m_names = m_dialect->driverText(text).names;
+    // Bound by name one at a time: a statement with hundreds of
+    // parameters (a chunk of staged rows) would otherwise compare every
+    // name with every other.
+    for (const QString &n : m_names)
+        m_keys.insert(nameKey(n));
 }
 
 void Query::setSql(const QStringList &lines) { setSql(lines.join(QLatin1Char('\n'))); }
@@ -136,14 +142,7 @@ QStringList Query::paramNames() const
     return out;
 }
 
-bool Query::hasParam(const QString &name) const
-{
-    const QString key = nameKey(name);
-    for (const QString &n : m_names)
-        if (nameKey(n) == key)
-            return true;
-    return false;
-}
+bool Query::hasParam(const QString &name) const { return m_keys.contains(nameKey(name)); }
 
 void Query::bindValue(const QString &name, const QVariant &value)
 {

@@ -19,6 +19,7 @@
 
 #include <QHash>
 #include <QMetaType>
+#include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -87,6 +88,7 @@ private:
     const Dialect *m_dialect;
     QString m_sql;
     QStringList m_names;               // one per occurrence, as written
+    QSet<QString> m_keys;              // the names' upper-case keys
     QHash<QString, QVariant> m_values; // by upper-case name
     QString m_executed;
     QString m_prepared; // text m_query is prepared with, empty when none

@@ -6,8 +6,10 @@
 
 #include "ClientDataSet.h"
 #include "DatabaseHelpers.h"
+#include "EntradasDoRelatorio.h"
 #include "Errors.h"
 #include "Query.h"
+#include "RelatorioSql.h"
 #include "TF_RRastreabilidadeSinteseDesossaV6.h"
 #include "TNumEdit.h"
 #include "engine/Definition.h"
@@ -113,6 +115,43 @@ QStringList retrato(Form &f)
         }
     }
     return out;
+}
+
+// The entries filters of the form's current state, for a statement run
+// beside the form's own.
+r20::reports::FiltrosEntradas filtrosDoForm(const Form &f, int agrupar)
+{
+    r20::reports::FiltrosEntradas filtros;
+    filtros.linha = f.linhaSelecionada();
+    filtros.agrupar = agrupar;
+    filtros.filtrarDataAbate = f.filtrarDataAbate();
+    filtros.abateInicial = f.dtDataAbateInicio->date();
+    filtros.abateFinalSeguinte = f.dtDataAbateFim->date().addDays(1);
+    filtros.filtrarDestino = f.filtrarDestino();
+    filtros.produto = qint32(f.edtProduto->Value());
+    return filtros;
+}
+
+// Empty when both data sets hold the same fields (names, types, order) and
+// the same values of the same types, row by row; else the first difference.
+QString diferenca(ClientDataSet &a, ClientDataSet &b)
+{
+    if (a.fieldNames() != b.fieldNames())
+        return QStringLiteral("fields %1 / %2").arg(a.fieldNames().join(','), b.fieldNames().join(','));
+    for (int c = 0; c < a.fieldCount(); ++c)
+        if (a.field(c).dataType() != b.field(c).dataType())
+            return QStringLiteral("type of %1").arg(a.field(c).fieldName());
+    if (a.recordCount() != b.recordCount())
+        return QStringLiteral("%1 rows / %2 rows").arg(a.recordCount()).arg(b.recordCount());
+    for (int r = 0; r < a.recordCount(); ++r)
+        for (int c = 0; c < a.fieldCount(); ++c) {
+            const QVariant va = a.value(r, c), vb = b.value(r, c);
+            if (va.metaType() != vb.metaType() || va != vb || va.isNull() != vb.isNull())
+                return QStringLiteral("row %1 %2: %3 / %4")
+                    .arg(r)
+                    .arg(a.field(c).fieldName(), va.toString(), vb.toString());
+        }
+    return QString();
 }
 
 void addRows(const QList<const char *> &cases)
@@ -528,8 +567,100 @@ private slots:
         r20::Query q(*Global_Library->DBXConnection);
         q.setSql(QStringLiteral("DELETE FROM VALTO.CLAUSULA_IN WHERE CHAVE = 1 AND NUMERO = %1").arg(ordens[0]));
         q.exec();
-        QCOMPARE(contagens(linhas[0]), (QList<int>{0, 0}));
-        QCOMPARE(contagens(linhas[1]), segunda);
+        // A run fetches its orders' entries together: a new run reads the
+        // staging as it now is.
+        auto contagensNovas = [&](int r) {
+            QList<int> n;
+            for (int agrupar : {0, 1}) {
+                r20::reports::EntradasDoRelatorio entradas;
+                entradas.inicia(*Global_Library->DBXConnection, filtrosDoForm(f, agrupar),
+                                r20::reports::ordensDoRelatorio(rel));
+                ClientDataSet cds;
+                entradas.abre(rel.value(r, QStringLiteral("OP")).toInt(),
+                              rel.value(r, QStringLiteral("DATA_PRODUCAO")).toDateTime(), cds);
+                n << cds.recordCount();
+            }
+            return n;
+        };
+        QCOMPARE(contagensNovas(linhas[0]), (QList<int>{0, 0}));
+        QCOMPARE(contagensNovas(linhas[1]), segunda);
+    }
+
+    // The entries a run serves from one statement per chunk of orders are,
+    // order by order, what the one-order statement gives for the order and
+    // its main row's date: the same fields and types, the same rows in the
+    // same order. Chunks of a few orders and of the default sizes; besides
+    // the run's orders, an order on a day it made no outputs and an order
+    // the run does not list (each fetched alone), and a slaughter range
+    // that leaves some orders without entries.
+    void stagedEntriesAsOneOrderStatement_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("agrupar");
+        QTest::addColumn<bool>("faixaAbate");
+        for (const char *be : {"sqlite", "postgresql"})
+            for (int agrupar : {0, 1})
+                for (bool faixa : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1: %2%3")
+                                                 .arg(QLatin1String(be),
+                                                      agrupar ? QStringLiteral("grouped") : QStringLiteral("detailed"),
+                                                      faixa ? QStringLiteral(", slaughter range") : QString())))
+                        << QString::fromLatin1(be) << agrupar << faixa;
+    }
+    void stagedEntriesAsOneOrderStatement()
+    {
+        QFETCH(QString, backend);
+        QFETCH(int, agrupar);
+        QFETCH(bool, faixaAbate);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        abreTudo(f);
+        f.preparaRelatorio();
+        r20::reports::FiltrosEntradas filtros = filtrosDoForm(f, agrupar);
+        if (faixaAbate) {
+            filtros.filtrarDataAbate = 1;
+            filtros.abateInicial = reportToday().addDays(-20);
+            filtros.abateFinalSeguinte = reportToday().addDays(-12);
+        }
+        const QList<r20::reports::OrdemDoRelatorio> ordens = r20::reports::ordensDoRelatorio(f.cds_Relatorio());
+        QVERIFY(ordens.size() > 10);
+        QList<r20::reports::OrdemDoRelatorio> pedidas = ordens;
+        pedidas << r20::reports::OrdemDoRelatorio{ordens.first().op, ordens.first().dataProducao.addDays(-1)}
+                << r20::reports::OrdemDoRelatorio{999999, ordens.first().dataProducao};
+
+        r20::Connection &conexao = *Global_Library->DBXConnection;
+        r20::Query umaOrdem(conexao);
+        umaOrdem.setSql(agrupar ? r20::reports::sql::relEntrTotalPorHabilit() : r20::reports::sql::relEntradas());
+        const ColumnTypes colunas =
+            agrupar ? r20::reports::sql::relEntrTotalPorHabilitColumns() : r20::reports::sql::relEntradasColumns();
+        using r20::reports::EntradasDoRelatorio;
+        const QList<QPair<int, int>> tamanhos{
+            {3, 2}, {EntradasDoRelatorio::kOrdensPorConsulta, EntradasDoRelatorio::kOrdensNaPrimeiraConsulta}};
+        for (const auto &[porConsulta, naPrimeira] : tamanhos) {
+            EntradasDoRelatorio entradas;
+            entradas.inicia(conexao, filtros, ordens, porConsulta, naPrimeira);
+            int comLinhas = 0, semLinhas = 0;
+            for (const r20::reports::OrdemDoRelatorio &o : pedidas) {
+                ClientDataSet servidas, esperadas;
+                entradas.abre(o.op, o.dataProducao, servidas);
+                r20::reports::vinculaFiltrosEntradas(umaOrdem, filtros);
+                umaOrdem.bindInt32(QStringLiteral("ID_TABELA_PCP"), o.op);
+                umaOrdem.bindDateTime(QStringLiteral("DATA_PRODUCAO"), o.dataProducao);
+                esperadas.open(umaOrdem, colunas);
+                const QString onde = QStringLiteral("order %1 of %2, chunks of %3: ")
+                                         .arg(o.op)
+                                         .arg(o.dataProducao.toString(Qt::ISODate))
+                                         .arg(porConsulta);
+                QVERIFY2(diferenca(servidas, esperadas).isEmpty(),
+                         qPrintable(onde + diferenca(servidas, esperadas)));
+                ++(esperadas.recordCount() > 0 ? comLinhas : semLinhas);
+            }
+            QVERIFY(comLinhas > 10);
+            QVERIFY(semLinhas >= 2);
+            // One statement per chunk (the first one smaller), and one for
+            // each order fetched alone.
+            QCOMPARE(entradas.consultas(), 1 + (ordens.size() - naPrimeira + porConsulta - 1) / porConsulta + 2);
+        }
     }
 
     // An order typed twice is staged once and its outputs are not doubled;

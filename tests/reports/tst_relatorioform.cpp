@@ -577,8 +577,8 @@ private slots:
     }
 
     // The preview shows page 1 while the band logic still has orders to
-    // run (re-querying the entries per order between events); what it ends
-    // up with is, page by page, what a generation at once gives.
+    // run (an order's header runs after page 1 is in the viewer); what it
+    // ends up with is, page by page, what a generation at once gives.
     void previewMadeBetweenEventsMatchesAWholeGeneration_data() { r20test::addBackendRows(); }
     void previewMadeBetweenEventsMatchesAWholeGeneration()
     {

@@ -1,0 +1,181 @@
+#include "EntradasDoRelatorio.h"
+
+#include "RelatorioSql.h"
+
+#include "Connection.h"
+#include "Errors.h"
+#include "Query.h"
+
+#include <QSet>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace r20::reports {
+namespace {
+
+// A pair as both sides know it: the main row's date and the date the
+// statement returns meet at the staged text's precision (whole seconds).
+QString chave(int op, const QDateTime &dataProducao)
+{
+    return QString::number(op) + QLatin1Char('|')
+           + (dataProducao.isValid() ? dataProducao.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString());
+}
+
+} // namespace
+
+void vinculaFiltrosEntradas(r20::Query &q, const FiltrosEntradas &filtros)
+{
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), filtros.linha);
+    q.bindInt32(QStringLiteral("AGRUPAR_HABILITACAO"), filtros.agrupar);
+    q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), filtros.filtrarDataAbate);
+    q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), filtros.abateInicial);
+    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), filtros.abateFinalSeguinte);
+    q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), filtros.filtrarDestino);
+    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), filtros.produto);
+}
+
+QList<OrdemDoRelatorio> ordensDoRelatorio(const ClientDataSet &relatorio)
+{
+    QList<OrdemDoRelatorio> ordens;
+    QSet<QString> vistas;
+    const QString op = QStringLiteral("OP");
+    const QString data = QStringLiteral("DATA_PRODUCAO");
+    for (int linha = 0; linha < relatorio.recordCount(); ++linha) {
+        if (linha > 0 && relatorio.value(linha, op) == relatorio.value(linha - 1, op))
+            continue;
+        OrdemDoRelatorio o{relatorio.value(linha, op).toInt(), relatorio.value(linha, data).toDateTime()};
+        if (!vistas.contains(chave(o.op, o.dataProducao))) {
+            vistas.insert(chave(o.op, o.dataProducao));
+            ordens.append(o);
+        }
+    }
+    return ordens;
+}
+
+EntradasDoRelatorio::EntradasDoRelatorio() = default;
+EntradasDoRelatorio::~EntradasDoRelatorio() = default;
+
+void EntradasDoRelatorio::inicia(r20::Connection &connection, const FiltrosEntradas &filtros,
+                                 const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta, int ordensNaPrimeira)
+{
+    libera();
+    m_connection = &connection;
+    m_filtros = filtros;
+    m_ordens = ordens;
+    m_porConsulta = qMax(1, ordensPorConsulta);
+    m_naPrimeira = qMax(1, ordensNaPrimeira);
+    for (int i = 0; i < m_ordens.size(); ++i)
+        m_indice.insert(chave(m_ordens.at(i).op, m_ordens.at(i).dataProducao), i);
+}
+
+void EntradasDoRelatorio::libera()
+{
+    m_connection = nullptr;
+    m_ordens.clear();
+    m_indice.clear();
+    m_estagia.reset();
+    m_consulta.reset();
+    m_colunas.clear();
+    m_linhas.clear();
+    m_consultas = 0;
+}
+
+void EntradasDoRelatorio::abre(int op, const QDateTime &dataProducao, ClientDataSet &cds)
+{
+    if (!m_connection)
+        throw r20::GeneralError(QStringLiteral("As entradas do relatório não foram preparadas."));
+    const QString k = chave(op, dataProducao);
+    if (!m_linhas.contains(k)) {
+        const auto it = m_indice.constFind(k);
+        if (it == m_indice.cend()) {
+            busca({OrdemDoRelatorio{op, dataProducao}});
+        } else {
+            const int i = *it;
+            if (i < m_naPrimeira) {
+                busca(m_ordens.mid(0, m_naPrimeira));
+            } else {
+                const int inicio = m_naPrimeira + (i - m_naPrimeira) / m_porConsulta * m_porConsulta;
+                busca(m_ordens.mid(inicio, m_porConsulta));
+            }
+        }
+    }
+    cds.loadRows(m_colunas, m_linhas.value(k));
+}
+
+void EntradasDoRelatorio::busca(const QList<OrdemDoRelatorio> &ordens)
+{
+    // Nothing of a chunk that failed halfway stays: its orders would be
+    // served as orders without entries.
+    m_linhas.clear();
+    QHash<QString, QList<QVariantList>> linhas;
+    r20::Query limpa(*m_connection);
+    limpa.setSql(QStringLiteral("DELETE FROM VALTO.CLAUSULA_IN WHERE CHAVE = :CHAVE"));
+    limpa.bindInt32(QStringLiteral("CHAVE"), sql::kChaveEntradas);
+    limpa.exec();
+
+    // One text per chunk size: every chunk but the last has the same.
+    const QString estagia = sql::estagiaPares(int(ordens.size()));
+    if (!m_estagia || m_estagia->sql() != estagia) {
+        m_estagia = std::make_unique<r20::Query>(*m_connection);
+        m_estagia->setSql(estagia);
+    }
+    for (int i = 0; i < ordens.size(); ++i) {
+        m_estagia->bindInt32(QStringLiteral("ID_TABELA_PCP_%1").arg(i), ordens.at(i).op);
+        m_estagia->bindDateTime(QStringLiteral("DATA_PRODUCAO_%1").arg(i), ordens.at(i).dataProducao);
+        linhas.insert(chave(ordens.at(i).op, ordens.at(i).dataProducao), {});
+    }
+    m_estagia->exec();
+
+    // Prepared anew for each chunk: after five executions PostgreSQL may
+    // keep a generic plan of a prepared statement, planned without the
+    // values and without statistics of the fresh staged rows, and for the
+    // grouped entries that plan read the weighings over and over (ten
+    // times the time of a plan for the values).
+    const bool agrupadas = m_filtros.agrupar == 1;
+    m_consulta = std::make_unique<r20::Query>(*m_connection);
+    m_consulta->setSql(agrupadas ? sql::relEntrTotalPorHabilitEstagiadas() : sql::relEntradasEstagiadas());
+    vinculaFiltrosEntradas(*m_consulta, m_filtros);
+    m_consulta->exec();
+    ++m_consultas;
+
+    // The columns as ClientDataSet::open types them for the one-order
+    // statement: the driver's own, the declared ones over them.
+    const QSqlRecord rec = m_consulta->record();
+    const int n = rec.count() - 1; // the last column names the pair's order
+    const ColumnTypes declaradas = agrupadas ? sql::relEntrTotalPorHabilitColumns() : sql::relEntradasColumns();
+    m_colunas.clear();
+    int colunaData = -1;
+    for (int i = 0; i < n; ++i) {
+        ColumnType c{rec.fieldName(i).toUpper(), ClientDataSet::mappedType(rec.field(i))};
+        for (const ColumnType &d : declaradas)
+            if (d.name.compare(c.name, Qt::CaseInsensitive) == 0 && d.type != FieldType::Auto)
+                c.type = d.type;
+        if (c.name == QLatin1String("DATA_PRODUCAO"))
+            colunaData = i;
+        m_colunas.append(c);
+    }
+    if (colunaData < 0 || rec.fieldName(n).compare(QLatin1String(sql::kColunaOrdemDoPar), Qt::CaseInsensitive) != 0)
+        throw r20::GeneralError(QStringLiteral("As entradas do relatório não trazem a ordem e a data de produção."));
+
+    while (m_consulta->next()) {
+        QVariantList linha;
+        linha.reserve(n);
+        for (int i = 0; i < n; ++i)
+            linha.append(m_consulta->value(i));
+        const QDateTime data =
+            ClientDataSet::convert(linha.at(colunaData), FieldType::DateTime, QStringLiteral("DATA_PRODUCAO"))
+                .toDateTime();
+        const QString k = chave(m_consulta->value(n).toInt(), data);
+        auto it = linhas.find(k);
+        // Every row belongs to a staged pair; one that meets none would be
+        // lost from the document, so the run stops instead.
+        if (it == linhas.end())
+            throw r20::GeneralError(
+                QStringLiteral("Entrada da ordem %1 fora das ordens pedidas (%2).").arg(m_consulta->value(n).toInt()).arg(k));
+        it->append(std::move(linha));
+    }
+    m_consulta->close();
+    m_linhas = std::move(linhas);
+}
+
+} // namespace r20::reports

@@ -1,0 +1,96 @@
+// The entries under each order of one run of the report, fetched for a
+// chunk of orders at a time with one statement (RelatorioSql's staged
+// forms) and served from memory: a server answers a few hundred orders in
+// one round trip instead of one each. The data set an order's sub-report
+// reads gets the rows, columns and types the one-order statement gives.
+#pragma once
+
+#include "ClientDataSet.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+
+#include <memory>
+
+namespace r20 {
+class Connection;
+class Query;
+} // namespace r20
+
+namespace r20::reports {
+
+// What every entries statement binds besides the order and its date.
+struct FiltrosEntradas
+{
+    qint32 linha = 0;
+    qint32 agrupar = 0; // 1: totalled by piece type and enablement
+    qint16 filtrarDataAbate = 0;
+    QDate abateInicial;
+    QDate abateFinalSeguinte;
+    qint16 filtrarDestino = 0;
+    qint32 produto = 0;
+
+    bool operator==(const FiltrosEntradas &) const = default;
+};
+void vinculaFiltrosEntradas(r20::Query &q, const FiltrosEntradas &filtros);
+
+// An order and the production date of the main row its group starts with.
+struct OrdemDoRelatorio
+{
+    int op = 0;
+    QDateTime dataProducao;
+};
+// The orders in the order their groups print: each run of one order in the
+// main data set (column OP) with its first row's DATA_PRODUCAO; a pair that
+// comes again is listed once.
+QList<OrdemDoRelatorio> ordensDoRelatorio(const ClientDataSet &relatorio);
+
+class EntradasDoRelatorio
+{
+public:
+    // Orders per statement: every statement builds the traced receptions
+    // once, so fewer, larger chunks keep a large report's cost in step
+    // with its size; a chunk of this size is still a fraction of a second.
+    static constexpr int kOrdensPorConsulta = 500;
+    // The first chunk is small: page 1 needs the first order or two, and a
+    // preview shows it before the rest is made.
+    static constexpr int kOrdensNaPrimeiraConsulta = 8;
+
+    EntradasDoRelatorio();
+    ~EntradasDoRelatorio();
+
+    // A run starts: its filters (agrupar chooses the statement) and its
+    // orders. Nothing is fetched yet.
+    void inicia(r20::Connection &connection, const FiltrosEntradas &filtros,
+                const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta = kOrdensPorConsulta,
+                int ordensNaPrimeira = kOrdensNaPrimeiraConsulta);
+    bool iniciada() const { return m_connection != nullptr; }
+    const FiltrosEntradas &filtros() const { return m_filtros; }
+    // Fills `cds` with the entries of the order for that date; the first
+    // call for an order outside the fetched chunk fetches its chunk (an
+    // order not listed is fetched alone).
+    void abre(int op, const QDateTime &dataProducao, ClientDataSet &cds);
+    // Forgets the run and its statements.
+    void libera();
+    // Statements that fetched entries since inicia.
+    int consultas() const { return m_consultas; }
+
+private:
+    void busca(const QList<OrdemDoRelatorio> &ordens);
+
+    r20::Connection *m_connection = nullptr;
+    FiltrosEntradas m_filtros;
+    QList<OrdemDoRelatorio> m_ordens;
+    QHash<QString, int> m_indice; // pair -> position in m_ordens
+    int m_porConsulta = kOrdensPorConsulta;
+    int m_naPrimeira = kOrdensNaPrimeiraConsulta;
+    std::unique_ptr<r20::Query> m_estagia;
+    std::unique_ptr<r20::Query> m_consulta;
+    ColumnTypes m_colunas;
+    QHash<QString, QList<QVariantList>> m_linhas; // the fetched chunk, by pair
+    int m_consultas = 0;
+};
+
+} // namespace r20::reports
