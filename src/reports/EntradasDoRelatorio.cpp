@@ -23,7 +23,7 @@ QString chave(int op, const QDateTime &dataProducao)
 
 } // namespace
 
-void vinculaFiltrosEntradas(r20::Query &q, const FiltrosEntradas &filtros)
+void bindFiltrosEntradas(r20::Query &q, const FiltrosEntradas &filtros)
 {
     q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), filtros.linha);
     q.bindInt32(QStringLiteral("AGRUPAR_HABILITACAO"), filtros.agrupar);
@@ -55,10 +55,10 @@ QList<OrdemDoRelatorio> ordensDoRelatorio(const ClientDataSet &relatorio)
 EntradasDoRelatorio::EntradasDoRelatorio() = default;
 EntradasDoRelatorio::~EntradasDoRelatorio() = default;
 
-void EntradasDoRelatorio::inicia(r20::Connection &connection, const FiltrosEntradas &filtros,
-                                 const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta, int ordensNaPrimeira)
+void EntradasDoRelatorio::start(r20::Connection &connection, const FiltrosEntradas &filtros,
+                                const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta, int ordensNaPrimeira)
 {
-    libera();
+    release();
     m_connection = &connection;
     m_filtros = filtros;
     m_ordens = ordens;
@@ -68,7 +68,7 @@ void EntradasDoRelatorio::inicia(r20::Connection &connection, const FiltrosEntra
         m_indice.insert(chave(m_ordens.at(i).op, m_ordens.at(i).dataProducao), i);
 }
 
-void EntradasDoRelatorio::libera()
+void EntradasDoRelatorio::release()
 {
     m_connection = nullptr;
     m_ordens.clear();
@@ -77,10 +77,10 @@ void EntradasDoRelatorio::libera()
     m_consulta.reset();
     m_colunas.clear();
     m_linhas.clear();
-    m_consultas = 0;
+    m_fetches = 0;
 }
 
-void EntradasDoRelatorio::abre(int op, const QDateTime &dataProducao, ClientDataSet &cds)
+void EntradasDoRelatorio::open(int op, const QDateTime &dataProducao, ClientDataSet &cds)
 {
     if (!m_connection)
         throw r20::GeneralError(QStringLiteral("As entradas do relatório não foram preparadas."));
@@ -88,21 +88,21 @@ void EntradasDoRelatorio::abre(int op, const QDateTime &dataProducao, ClientData
     if (!m_linhas.contains(k)) {
         const auto it = m_indice.constFind(k);
         if (it == m_indice.cend()) {
-            busca({OrdemDoRelatorio{op, dataProducao}});
+            fetch({OrdemDoRelatorio{op, dataProducao}});
         } else {
             const int i = *it;
             if (i < m_naPrimeira) {
-                busca(m_ordens.mid(0, m_naPrimeira));
+                fetch(m_ordens.mid(0, m_naPrimeira));
             } else {
                 const int inicio = m_naPrimeira + (i - m_naPrimeira) / m_porConsulta * m_porConsulta;
-                busca(m_ordens.mid(inicio, m_porConsulta));
+                fetch(m_ordens.mid(inicio, m_porConsulta));
             }
         }
     }
     cds.loadRows(m_colunas, m_linhas.value(k));
 }
 
-void EntradasDoRelatorio::busca(const QList<OrdemDoRelatorio> &ordens)
+void EntradasDoRelatorio::fetch(const QList<OrdemDoRelatorio> &ordens)
 {
     // Nothing of a chunk that failed halfway stays: its orders would be
     // served as orders without entries.
@@ -114,7 +114,7 @@ void EntradasDoRelatorio::busca(const QList<OrdemDoRelatorio> &ordens)
     limpa.exec();
 
     // One text per chunk size: every chunk but the last has the same.
-    const QString estagia = sql::estagiaPares(int(ordens.size()));
+    const QString estagia = sql::stagePares(int(ordens.size()));
     if (!m_estagia || m_estagia->sql() != estagia) {
         m_estagia = std::make_unique<r20::Query>(*m_connection);
         m_estagia->setSql(estagia);
@@ -134,9 +134,9 @@ void EntradasDoRelatorio::busca(const QList<OrdemDoRelatorio> &ordens)
     const bool agrupadas = m_filtros.agrupar == 1;
     m_consulta = std::make_unique<r20::Query>(*m_connection);
     m_consulta->setSql(agrupadas ? sql::relEntrTotalPorHabilitEstagiadas() : sql::relEntradasEstagiadas());
-    vinculaFiltrosEntradas(*m_consulta, m_filtros);
+    bindFiltrosEntradas(*m_consulta, m_filtros);
     m_consulta->exec();
-    ++m_consultas;
+    ++m_fetches;
 
     // The columns as ClientDataSet::open types them for the one-order
     // statement: the driver's own, the declared ones over them.

@@ -34,7 +34,7 @@ struct FiltrosEntradas
 
     bool operator==(const FiltrosEntradas &) const = default;
 };
-void vinculaFiltrosEntradas(r20::Query &q, const FiltrosEntradas &filtros);
+void bindFiltrosEntradas(r20::Query &q, const FiltrosEntradas &filtros);
 
 // An order and the production date of the main row its group starts with.
 struct OrdemDoRelatorio
@@ -63,22 +63,22 @@ public:
 
     // A run starts: its filters (agrupar chooses the statement) and its
     // orders. Nothing is fetched yet.
-    void inicia(r20::Connection &connection, const FiltrosEntradas &filtros,
-                const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta = kOrdensPorConsulta,
-                int ordensNaPrimeira = kOrdensNaPrimeiraConsulta);
-    bool iniciada() const { return m_connection != nullptr; }
+    void start(r20::Connection &connection, const FiltrosEntradas &filtros,
+               const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta = kOrdensPorConsulta,
+               int ordensNaPrimeira = kOrdensNaPrimeiraConsulta);
+    bool isStarted() const { return m_connection != nullptr; }
     const FiltrosEntradas &filtros() const { return m_filtros; }
     // Fills `cds` with the entries of the order for that date; the first
     // call for an order outside the fetched chunk fetches its chunk (an
     // order not listed is fetched alone).
-    void abre(int op, const QDateTime &dataProducao, ClientDataSet &cds);
+    void open(int op, const QDateTime &dataProducao, ClientDataSet &cds);
     // Forgets the run and its statements.
-    void libera();
-    // Statements that fetched entries since inicia.
-    int consultas() const { return m_consultas; }
+    void release();
+    // Statements that fetched entries since start.
+    int fetchCount() const { return m_fetches; }
 
 private:
-    void busca(const QList<OrdemDoRelatorio> &ordens);
+    void fetch(const QList<OrdemDoRelatorio> &ordens);
 
     r20::Connection *m_connection = nullptr;
     FiltrosEntradas m_filtros;
@@ -90,7 +90,7 @@ private:
     std::unique_ptr<r20::Query> m_consulta;
     ColumnTypes m_colunas;
     QHash<QString, QList<QVariantList>> m_linhas; // the fetched chunk, by pair
-    int m_consultas = 0;
+    int m_fetches = 0;
 };
 
 } // namespace r20::reports

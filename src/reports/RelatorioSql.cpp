@@ -580,7 +580,7 @@ QString ordensProducaoPeriodo(bool porLinha, bool porDataProducao, bool porDataA
     return text + QStringLiteral("\n order by l.id_tabela_pcp");
 }
 
-QString estagiaOrdens(int chave, const QString &ordens)
+QString stageOrdens(int chave, const QString &ordens)
 {
     return QStringLiteral("INSERT INTO VALTO.CLAUSULA_IN (CHAVE, NUMERO)\n"
                           "SELECT %1, X.* FROM (%2\n) X")
@@ -588,7 +588,7 @@ QString estagiaOrdens(int chave, const QString &ordens)
         .arg(ordens);
 }
 
-QString estagiaPares(int pares)
+QString stagePares(int pares)
 {
     QStringList linhas;
     linhas.reserve(pares);

@@ -66,7 +66,7 @@ QString relEntrTotalPorHabilitEstagiadas();
 
 // Stages `pares` pairs under kChaveEntradas in one statement: parameters
 // ID_TABELA_PCP_i and DATA_PRODUCAO_i for i = 0 .. pares - 1.
-QString estagiaPares(int pares);
+QString stagePares(int pares);
 
 // Orders with deboning weighings and no output lot, with an order date in
 // the production range. Parameters: CODIGO_PRODUTO, ID_LINHA_PRODUCAO,
@@ -87,7 +87,7 @@ QString ordensProducaoPeriodo(bool porLinha, bool porDataProducao, bool porDataA
 // VALTO.CLAUSULA_IN in a single statement, with the same parameters: one
 // round trip whatever the number of orders, where a row at a time costs
 // one per order on a server.
-QString estagiaOrdens(int chave, const QString &ordens);
+QString stageOrdens(int chave, const QString &ordens);
 
 // The searches of the filter dialog, read by the search dialog as plain
 // text (no parameters): a SEL column first, then the column picked.

@@ -60,7 +60,7 @@ XlsxSheet folhaEntradas(bool agrupadas)
     return s;
 }
 
-void acrescentaSaida(XlsxSheet &folha, const ClientDataSet &rel, int linha)
+void appendSaida(XlsxSheet &folha, const ClientDataSet &rel, int linha)
 {
     folha.rows << QVariantList{valor(rel, linha, "OP"),
                                valor(rel, linha, "DATA_PRODUCAO"),
@@ -75,7 +75,7 @@ void acrescentaSaida(XlsxSheet &folha, const ClientDataSet &rel, int linha)
                                valor(rel, linha, "CONSERVACAO")};
 }
 
-void acrescentaEntradas(XlsxSheet &folha, int op, const ClientDataSet &e, bool agrupadas)
+void appendEntradas(XlsxSheet &folha, int op, const ClientDataSet &e, bool agrupadas)
 {
     for (int linha = 0; linha < e.recordCount(); ++linha)
         folha.rows << QVariantList{op,

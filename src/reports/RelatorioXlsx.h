@@ -15,9 +15,9 @@ engine::XlsxSheet folhaSaidas();
 engine::XlsxSheet folhaEntradas(bool agrupadas);
 
 // Appends row `linha` of the main data set as one output line.
-void acrescentaSaida(engine::XlsxSheet &folha, const ClientDataSet &relatorio, int linha);
+void appendSaida(engine::XlsxSheet &folha, const ClientDataSet &relatorio, int linha);
 // Appends every row of an order's entries (the data set of the sub-report
 // that prints: detailed, or totalled when `agrupadas`).
-void acrescentaEntradas(engine::XlsxSheet &folha, int op, const ClientDataSet &entradas, bool agrupadas);
+void appendEntradas(engine::XlsxSheet &folha, int op, const ClientDataSet &entradas, bool agrupadas);
 
 } // namespace r20::reports

@@ -111,14 +111,15 @@ void TF_RRastreabilidadeSinteseDesossaV6::openEntradas(int op, const QDateTime &
     // date exactly. Fetched again when a filter changed since (the
     // grouping choice picks the statement).
     const r20::reports::FiltrosEntradas filtros = filtrosEntradas();
-    if (!d->entradas.iniciada() || !(d->entradas.filtros() == filtros))
-        d->entradas.inicia(session(), filtros, r20::reports::ordensDoRelatorio(d->cds_Relatorio));
-    const bool agrupar = AgrupaEntradasPorHabilitacao() == 1;
+    const bool agrupar = filtros.agrupar == 1;
+    r20::reports::EntradasDoRelatorio &entradas = d->entradas[agrupar ? 1 : 0];
+    if (!entradas.isStarted() || !(entradas.filtros() == filtros))
+        entradas.start(session(), filtros, r20::reports::ordensDoRelatorio(d->cds_Relatorio));
     ClientDataSet &lidas = agrupar ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas;
     ClientDataSet &vazia = agrupar ? d->cds_RelEntradas : d->cds_RelEntrTotalPorHabilit;
     vazia.close();
     vazia.loadRows(agrupar ? sql::relEntradasColumns() : sql::relEntrTotalPorHabilitColumns(), {});
-    d->entradas.abre(op, dataProducao, lidas);
+    entradas.open(op, dataProducao, lidas);
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
@@ -270,11 +271,11 @@ void TF_RRastreabilidadeSinteseDesossaV6::writePlanilha(const QString &path, boo
         if (linha == 0 || rel.value(linha, op) != rel.value(linha - 1, op)) {
             const int ordem = rel.value(linha, op).toInt();
             openEntradas(ordem, rel.value(linha, QStringLiteral("DATA_PRODUCAO")).toDateTime());
-            r20::reports::acrescentaEntradas(entradas, ordem,
-                                             agrupadas ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas,
-                                             agrupadas);
+            r20::reports::appendEntradas(entradas, ordem,
+                                         agrupadas ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas,
+                                         agrupadas);
         }
-        r20::reports::acrescentaSaida(saidas, rel, linha);
+        r20::reports::appendSaida(saidas, rel, linha);
     }
     r20::engine::writeXlsx({saidas, entradas}, path, r20::engine::xlsxOutputRules(forcar, plantFiles()));
 }

@@ -53,7 +53,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdensProducaoPeriodo()
     const bool porAbate = cbFiltrarDataAbate->isChecked();
     LimpaClausulaIn(1);
     r20::Query q(session());
-    q.setSql(sql::estagiaOrdens(1, sql::ordensProducaoPeriodo(linha != 0, porProducao, porAbate)));
+    q.setSql(sql::stageOrdens(1, sql::ordensProducaoPeriodo(linha != 0, porProducao, porAbate)));
     if (linha != 0)
         q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linha);
     if (porProducao) {
@@ -97,7 +97,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOpsSemSaida()
 {
     LimpaClausulaIn(4);
     r20::Query q(session());
-    q.setSql(sql::estagiaOrdens(4, sql::entradasSemSaidas()));
+    q.setSql(sql::stageOrdens(4, sql::entradasSemSaidas()));
     q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
     q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
     q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());

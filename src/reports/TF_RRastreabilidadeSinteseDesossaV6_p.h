@@ -52,13 +52,16 @@ struct TF_RRastreabilidadeSinteseDesossaV6::Data
     r20::engine::Report ppRelatorio;
     // The main query while the action runs; released after the output.
     std::unique_ptr<r20::Query> Q_Relatorio;
-    // The entries of the action's orders, fetched a chunk of orders at a time.
-    r20::reports::EntradasDoRelatorio entradas;
+    // The entries of the action's orders, fetched a chunk of orders at a
+    // time; one run per grouping choice, so that switching it between two
+    // orders does not fetch a chunk again.
+    r20::reports::EntradasDoRelatorio entradas[2];
     void releaseQueries()
     {
         if (Q_Relatorio)
             Q_Relatorio->close();
         Q_Relatorio.reset();
-        entradas.libera();
+        for (auto &e : entradas)
+            e.release();
     }
 };

@@ -573,10 +573,10 @@ private slots:
             QList<int> n;
             for (int agrupar : {0, 1}) {
                 r20::reports::EntradasDoRelatorio entradas;
-                entradas.inicia(*Global_Library->DBXConnection, filtrosDoForm(f, agrupar),
-                                r20::reports::ordensDoRelatorio(rel));
+                entradas.start(*Global_Library->DBXConnection, filtrosDoForm(f, agrupar),
+                               r20::reports::ordensDoRelatorio(rel));
                 ClientDataSet cds;
-                entradas.abre(rel.value(r, QStringLiteral("OP")).toInt(),
+                entradas.open(rel.value(r, QStringLiteral("OP")).toInt(),
                               rel.value(r, QStringLiteral("DATA_PRODUCAO")).toDateTime(), cds);
                 n << cds.recordCount();
             }
@@ -615,7 +615,7 @@ private slots:
         R20_REPORT_SESSION(s, backend);
         Form f;
         abreTudo(f);
-        f.preparaRelatorio();
+        f.prepareRelatorio();
         r20::reports::FiltrosEntradas filtros = filtrosDoForm(f, agrupar);
         if (faixaAbate) {
             filtros.filtrarDataAbate = 1;
@@ -638,12 +638,12 @@ private slots:
             {3, 2}, {EntradasDoRelatorio::kOrdensPorConsulta, EntradasDoRelatorio::kOrdensNaPrimeiraConsulta}};
         for (const auto &[porConsulta, naPrimeira] : tamanhos) {
             EntradasDoRelatorio entradas;
-            entradas.inicia(conexao, filtros, ordens, porConsulta, naPrimeira);
+            entradas.start(conexao, filtros, ordens, porConsulta, naPrimeira);
             int comLinhas = 0, semLinhas = 0;
             for (const r20::reports::OrdemDoRelatorio &o : pedidas) {
                 ClientDataSet servidas, esperadas;
-                entradas.abre(o.op, o.dataProducao, servidas);
-                r20::reports::vinculaFiltrosEntradas(umaOrdem, filtros);
+                entradas.open(o.op, o.dataProducao, servidas);
+                r20::reports::bindFiltrosEntradas(umaOrdem, filtros);
                 umaOrdem.bindInt32(QStringLiteral("ID_TABELA_PCP"), o.op);
                 umaOrdem.bindDateTime(QStringLiteral("DATA_PRODUCAO"), o.dataProducao);
                 esperadas.open(umaOrdem, colunas);
@@ -659,7 +659,7 @@ private slots:
             QVERIFY(semLinhas >= 2);
             // One statement per chunk (the first one smaller), and one for
             // each order fetched alone.
-            QCOMPARE(entradas.consultas(), 1 + (ordens.size() - naPrimeira + porConsulta - 1) / porConsulta + 2);
+            QCOMPARE(entradas.fetchCount(), 1 + (ordens.size() - naPrimeira + porConsulta - 1) / porConsulta + 2);
         }
     }
 
