@@ -425,8 +425,8 @@ QString entrTotalPorHabilit(const Ordens &ordens)
     AND {LINHA}
     AND NOT EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP))SQL")
                                 + comSaida(ordens, 1);
-    // Oracle concatenates a null as empty text and reads an empty result as
-    // null: COALESCE and NULLIF say the same here.
+    // An empty text counts as null on both backends: NULLIF turns '' into
+    // null before COALESCE takes the first value present.
     const QString columns = QStringLiteral(R"SQL(
  SELECT DISTINCT 1 ORDEM, COALESCE(NULLIF(TR.DESCRICAO, ''), DA.DESCRICAO) TIPO,
         COALESCE(TR.ID_DESTINO_ABATE, DA.ID_DESTINO_ABATE) ID_DESTINO_ABATE,
@@ -466,9 +466,9 @@ QString entrTotalPorHabilit(const Ordens &ordens)
               QStringLiteral("VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE(LP.CODIGO_EMPRESA, "
                              "COALESCE(NULLIF(LP.SIF, ''), EMP.SIF), R.DATA_ABATE)"));
 
-    // The plant writes '' for the type, code and class here, which Oracle
-    // reads as null. PostgreSQL makes an untyped null of a DISTINCT select
-    // text, hence the typed null for the destination key.
+    // Type, code and class are null here (entries without an output).
+    // PostgreSQL makes an untyped null of a DISTINCT select text, hence the
+    // typed null for the destination key.
     const QString c = QStringLiteral(R"SQL(
  --Entradas sem saída
  SELECT DISTINCT 1, NULL, CAST(NULL AS INTEGER), NULL, EMP.SIF, F.REFERENCIA_RASTREABILIDADE, {DATA}, {TIPO_PECA},
