@@ -6,6 +6,21 @@ namespace r20 {
 
 void SqliteDialect::enableRole(QSqlDatabase &, const QString &, const QString &) const {}
 
+QVariant SqliteDialect::toDriverValue(const QVariant &value) const
+{
+    // The driver binds text as UTF-16, and SQLite takes a leading U+FEFF or
+    // U+FFFE of such text for a byte-order mark: it drops it, and after
+    // U+FFFE reads the rest byte-swapped. A mark of our own in front is the
+    // one dropped, so the text is stored as it was given.
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (!text.isEmpty() && (text.front() == QChar(0xFEFF) || text.front() == QChar(0xFFFE)))
+            return QVariant(QChar(0xFEFF) + text);
+        return value;
+    }
+    return Dialect::toDriverValue(value);
+}
+
 QString SqliteDialect::dateLiteral(const QDate &date) const
 {
     return QLatin1Char('\'') + r20db::sqliteDateText(date) + QLatin1Char('\'');

@@ -13,6 +13,7 @@ public:
     // SQLite has no roles: the role is accepted as enabled.
     void enableRole(QSqlDatabase &db, const QString &role, const QString &password) const override;
     QString dateLiteral(const QDate &date) const override;
+    QVariant toDriverValue(const QVariant &value) const override;
     QString textExpression(const QString &expression) const override;
     // GLOB, because LIKE ignores ASCII letter case here (case_sensitive_like
     // is a connection-wide switch that other statements must not inherit).

@@ -284,6 +284,48 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 0);
     }
 
+    // A text is stored as bound, whatever its first character: SQLite reads
+    // a leading U+FEFF or U+FFFE of the driver's UTF-16 text as a byte-order
+    // mark, dropping it (and after U+FFFE swapping the rest's bytes).
+    void leadingByteOrderMarkIsKept_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("value");
+        for (const char *be : {"sqlite", "postgresql"}) {
+            const QString b = QString::fromLatin1(be);
+            QTest::newRow(qPrintable(b + " leading U+FEFF")) << b << QStringLiteral("\uFEFFBR");
+            QTest::newRow(qPrintable(b + " only U+FEFF")) << b << QStringLiteral("\uFEFF");
+            QTest::newRow(qPrintable(b + " two marks")) << b << QStringLiteral("\uFEFF\uFEFFBR");
+            QTest::newRow(qPrintable(b + " leading U+FFFE")) << b << QStringLiteral("\uFFFEBR");
+            QTest::newRow(qPrintable(b + " U+FFFE then U+FFFF")) << b << QStringLiteral("\uFFFE\uFFFF");
+            QTest::newRow(qPrintable(b + " inner U+FEFF")) << b << QStringLiteral("B\uFEFFR");
+        }
+    }
+    void leadingByteOrderMarkIsKept()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, value);
+        R20_REQUIRE_BACKEND(backend);
+        TestDb &b = this->backend(backend);
+        resetRows(b);
+        Query q(b.db, *b.dialect);
+        q.setSql(QStringLiteral("insert into %1 (id, txt) values (9, :txt)").arg(b.table));
+        q.bindText(QStringLiteral("txt"), value);
+        q.exec();
+        // Counted and compared by the database: reading the text back has
+        // rules of its own (the drivers' decoders drop a leading mark or
+        // replace noncharacters).
+        q.setSql(QStringLiteral("select length(txt) from %1 where id = 9").arg(b.table));
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), value.size());
+        q.setSql(QStringLiteral("select count(*) from %1 where id = 9 and substr(txt, length(txt)) = :last").arg(b.table));
+        q.bindText(QStringLiteral("last"), value.right(1));
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+
     void literalsCommentsAndCasts_data()
     {
         r20test::addBackendRows();
