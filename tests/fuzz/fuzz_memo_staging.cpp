@@ -77,16 +77,17 @@ void checkDestinations(const QString &typed)
                    shown(typed) + " refused: " + error);
         return;
     }
-    // Each destination is staged once, however often it is typed; Unicode
-    // noncharacters come back from the database as U+FFFD (after the form
-    // has told the typed lines apart).
+    // Each destination is staged once, however often it is typed. Read
+    // back, U+FFFE and U+FFFF come as U+FFFD (SQLite's conversion to UTF-16
+    // replaces those two, other noncharacters pass), after the form has
+    // told the typed lines apart.
     QStringList typedOnce = lines;
     std::sort(typedOnce.begin(), typedOnce.end());
     typedOnce.erase(std::unique(typedOnce.begin(), typedOnce.end()), typedOnce.end());
     QStringList expected;
     for (QString line : typedOnce) {
         for (QChar &c : line)
-            if (c.isNonCharacter())
+            if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
                 c = QChar::ReplacementCharacter;
         expected << line;
     }
