@@ -44,10 +44,11 @@ QList<OrdemDoRelatorio> ordensDoRelatorio(const ClientDataSet &relatorio)
         if (linha > 0 && relatorio.value(linha, op) == relatorio.value(linha - 1, op))
             continue;
         OrdemDoRelatorio o{relatorio.value(linha, op).toInt(), relatorio.value(linha, data).toDateTime()};
-        if (!vistas.contains(chave(o.op, o.dataProducao))) {
-            vistas.insert(chave(o.op, o.dataProducao));
-            ordens.append(o);
-        }
+        const QString k = chave(o.op, o.dataProducao);
+        if (vistas.contains(k))
+            continue;
+        vistas.insert(k);
+        ordens.append(o);
     }
     return ordens;
 }
