@@ -140,6 +140,7 @@ int writeReportPdf(const char *filterText, const char *pdfPath)
 int printReport(const char *filterText, const char *queue, int copies)
 {
     ensureStarted();
+    Connection::beginAction();
     if (!queue || !*queue)
         throw GeneralError(QStringLiteral("Nenhuma fila de impressão foi informada."));
     const QByteArray queueBytes(queue);

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -363,6 +364,25 @@ private slots:
         });
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(empresa, 2);
+
+        // The unattended print is an action too. With no print server
+        // listening, a print that got past the session fails on the queue:
+        // that shows the session was reopened.
+        const QByteArray cupsBefore = qgetenv("CUPS_SERVER");
+        const QString noServer = m_dir.filePath(QStringLiteral("stopped.sock"));
+        qputenv("CUPS_SERVER", noServer.toUtf8());
+        const auto restoreCups = qScopeGuard([&] {
+            if (cupsBefore.isNull())
+                qunsetenv("CUPS_SERVER");
+            else
+                qputenv("CUPS_SERVER", cupsBefore);
+        });
+        auto print = [&] { r20::runtime::printReport(filters.constData(), "r20-queue", 1); };
+        QVERIFY2(pg(QStringLiteral("halt")).isEmpty() && pg(QStringLiteral("start")).isEmpty(), "restart");
+        error = failureOf(print);
+        QVERIFY2(error.contains(QLatin1String("connection")), qPrintable(error));
+        error = failureOf(print);
+        QVERIFY2(error.contains(noServer) && !error.contains(QLatin1String("connection")), qPrintable(error));
 
         // SetEmpresa on a lost session: reported, then the next call works.
         QVERIFY2(pg(QStringLiteral("halt")).isEmpty() && pg(QStringLiteral("start")).isEmpty(), "restart");
