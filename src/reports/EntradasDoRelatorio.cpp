@@ -7,7 +7,6 @@
 #include "Query.h"
 
 #include <QSet>
-#include <QSqlField>
 #include <QSqlRecord>
 
 namespace r20::reports {
@@ -75,7 +74,6 @@ void EntradasDoRelatorio::release()
     m_ordens.clear();
     m_indice.clear();
     m_estagia.reset();
-    m_consulta.reset();
     m_colunas.clear();
     m_linhas.clear();
     m_fetches = 0;
@@ -133,49 +131,44 @@ void EntradasDoRelatorio::fetch(const QList<OrdemDoRelatorio> &ordens)
     // grouped entries that plan read the weighings over and over (ten
     // times the time of a plan for the values).
     const bool agrupadas = m_filtros.agrupar == 1;
-    m_consulta = std::make_unique<r20::Query>(*m_connection);
-    m_consulta->setSql(agrupadas ? sql::relEntrTotalPorHabilitEstagiadas() : sql::relEntradasEstagiadas());
-    bindFiltrosEntradas(*m_consulta, m_filtros);
-    m_consulta->exec();
+    r20::Query consulta(*m_connection);
+    consulta.setSql(agrupadas ? sql::relEntrTotalPorHabilitEstagiadas() : sql::relEntradasEstagiadas());
+    bindFiltrosEntradas(consulta, m_filtros);
+    consulta.exec();
     ++m_fetches;
 
-    // The columns as ClientDataSet::open types them for the one-order
-    // statement: the driver's own, the declared ones over them.
-    const QSqlRecord rec = m_consulta->record();
-    const int n = rec.count() - 1; // the last column names the pair's order
-    const ColumnTypes declaradas = agrupadas ? sql::relEntrTotalPorHabilitColumns() : sql::relEntradasColumns();
-    m_colunas.clear();
-    int colunaData = -1;
-    for (int i = 0; i < n; ++i) {
-        ColumnType c{rec.fieldName(i).toUpper(), ClientDataSet::mappedType(rec.field(i))};
-        for (const ColumnType &d : declaradas)
-            if (d.name.compare(c.name, Qt::CaseInsensitive) == 0 && d.type != FieldType::Auto)
-                c.type = d.type;
-        if (c.name == QLatin1String("DATA_PRODUCAO"))
-            colunaData = i;
-        m_colunas.append(c);
-    }
-    if (colunaData < 0 || rec.fieldName(n).compare(QLatin1String(sql::kColunaOrdemDoPar), Qt::CaseInsensitive) != 0)
+    // The columns typed as the one-order statement's data set types them;
+    // the last one names the pair's order and is not served.
+    const QSqlRecord rec = consulta.record();
+    const int n = rec.count() - 1;
+    ColumnTypes colunas = ClientDataSet::resultColumns(
+        rec, agrupadas ? sql::relEntrTotalPorHabilitColumns() : sql::relEntradasColumns(),
+        QStringLiteral("Entradas do relatório"));
+    colunas.removeLast();
+    const int colunaData = int(rec.indexOf(QStringLiteral("DATA_PRODUCAO")));
+    if (colunaData < 0 || colunaData >= n
+        || rec.fieldName(n).compare(QLatin1String(sql::kColunaOrdemDoPar), Qt::CaseInsensitive) != 0)
         throw r20::GeneralError(QStringLiteral("As entradas do relatório não trazem a ordem e a data de produção."));
 
-    while (m_consulta->next()) {
+    while (consulta.next()) {
         QVariantList linha;
         linha.reserve(n);
         for (int i = 0; i < n; ++i)
-            linha.append(m_consulta->value(i));
+            linha.append(consulta.value(i));
         const QDateTime data =
             ClientDataSet::convert(linha.at(colunaData), FieldType::DateTime, QStringLiteral("DATA_PRODUCAO"))
                 .toDateTime();
-        const QString k = chave(m_consulta->value(n).toInt(), data);
+        const QString k = chave(consulta.value(n).toInt(), data);
         auto it = linhas.find(k);
         // Every row belongs to a staged pair; one that meets none would be
         // lost from the document, so the run stops instead.
         if (it == linhas.end())
             throw r20::GeneralError(
-                QStringLiteral("Entrada da ordem %1 fora das ordens pedidas (%2).").arg(m_consulta->value(n).toInt()).arg(k));
+                QStringLiteral("Entrada da ordem %1 fora das ordens pedidas (%2).").arg(consulta.value(n).toInt()).arg(k));
         it->append(std::move(linha));
     }
-    m_consulta->close();
+    consulta.close();
+    m_colunas = std::move(colunas);
     m_linhas = std::move(linhas);
 }
 

@@ -87,7 +87,6 @@ private:
     int m_porConsulta = kOrdensPorConsulta;
     int m_naPrimeira = kOrdensNaPrimeiraConsulta;
     std::unique_ptr<r20::Query> m_estagia;
-    std::unique_ptr<r20::Query> m_consulta;
     ColumnTypes m_colunas;
     QHash<QString, QList<QVariantList>> m_linhas; // the fetched chunk, by pair
     int m_fetches = 0;

@@ -113,11 +113,10 @@ void TF_RRastreabilidadeSinteseDesossaV6::openEntradas(int op, const QDateTime &
     const r20::reports::FiltrosEntradas filtros = filtrosEntradas();
     const bool agrupar = filtros.agrupar == 1;
     r20::reports::EntradasDoRelatorio &entradas = d->entradas[agrupar ? 1 : 0];
-    if (!entradas.isStarted() || !(entradas.filtros() == filtros))
+    if (!entradas.isStarted() || entradas.filtros() != filtros)
         entradas.start(session(), filtros, r20::reports::ordensDoRelatorio(d->cds_Relatorio));
     ClientDataSet &lidas = agrupar ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas;
     ClientDataSet &vazia = agrupar ? d->cds_RelEntradas : d->cds_RelEntrTotalPorHabilit;
-    vazia.close();
     vazia.loadRows(agrupar ? sql::relEntradasColumns() : sql::relEntrTotalPorHabilitColumns(), {});
     entradas.open(op, dataProducao, lidas);
 }

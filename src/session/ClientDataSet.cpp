@@ -267,23 +267,9 @@ void ClientDataSet::open(r20::Query &query, const ColumnTypes &declared)
 {
     close();
     query.exec();
-    const QSqlRecord rec = query.record();
     QList<QPair<QString, FieldType>> fields;
-    for (int i = 0; i < rec.count(); ++i)
-        fields.append({rec.fieldName(i).toUpper(), mappedType(rec.field(i))});
-    for (const ColumnType &d : declared) {
-        bool found = false;
-        for (auto &f : fields) {
-            if (f.first.compare(d.name, Qt::CaseInsensitive) == 0) {
-                if (d.type != FieldType::Auto)
-                    f.second = d.type;
-                found = true;
-            }
-        }
-        if (!found)
-            throw GeneralError(QStringLiteral("%1: declared column '%2' is not in the result")
-                                   .arg(m_name, d.name));
-    }
+    for (const ColumnType &c : resultColumns(query.record(), declared, m_name))
+        fields.append({c.name, c.type});
     setFields(fields);
     QList<QVariantList> rows;
     while (query.next()) {
@@ -297,6 +283,28 @@ void ClientDataSet::open(r20::Query &query, const ColumnTypes &declared)
     m_rows = std::move(rows);
     m_active = true;
     first();
+}
+
+ColumnTypes ClientDataSet::resultColumns(const QSqlRecord &record, const ColumnTypes &declared,
+                                         const QString &dataSet)
+{
+    ColumnTypes columns;
+    for (int i = 0; i < record.count(); ++i)
+        columns.append({record.fieldName(i).toUpper(), mappedType(record.field(i))});
+    for (const ColumnType &d : declared) {
+        bool found = false;
+        for (ColumnType &c : columns) {
+            if (c.name.compare(d.name, Qt::CaseInsensitive) == 0) {
+                if (d.type != FieldType::Auto)
+                    c.type = d.type;
+                found = true;
+            }
+        }
+        if (!found)
+            throw GeneralError(QStringLiteral("%1: declared column '%2' is not in the result")
+                                   .arg(dataSet, d.name));
+    }
+    return columns;
 }
 
 void ClientDataSet::loadRows(const ColumnTypes &columns, const QList<QVariantList> &rows)

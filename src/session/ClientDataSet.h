@@ -30,6 +30,7 @@
 #include <vector>
 
 class QSqlField;
+class QSqlRecord;
 
 namespace r20 {
 class Query;
@@ -163,6 +164,11 @@ public:
     static QVariant convert(const QVariant &raw, FieldType type, const QString &fieldName);
     // The mapping rules above for a field of a result.
     static FieldType mappedType(const QSqlField &field);
+    // The columns of a result as open() types them: the mapping rules, the
+    // declared types over them. GeneralError, naming `dataSet`, for a
+    // declared column the result lacks.
+    static ColumnTypes resultColumns(const QSqlRecord &record, const ColumnTypes &declared,
+                                     const QString &dataSet);
 
 private:
     friend class DataSetField;

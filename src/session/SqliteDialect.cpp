@@ -16,7 +16,6 @@ QVariant SqliteDialect::toDriverValue(const QVariant &value) const
         const QString text = value.toString();
         if (!text.isEmpty() && (text.front() == QChar(0xFEFF) || text.front() == QChar(0xFFFE)))
             return QVariant(QChar(0xFEFF) + text);
-        return value;
     }
     return Dialect::toDriverValue(value);
 }
