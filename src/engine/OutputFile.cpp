@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -49,6 +50,47 @@ bool startsWith(const QString &path, const QByteArray &header, QString &reason)
     // Nothing to lose in an empty file (one made ready by the caller).
     return head.isEmpty() || head == header;
 }
+
+// What the writers write into: every byte goes to the file's descriptor,
+// a write the kernel takes only in part is carried on until all of it is
+// written or the system refuses, and the first refusal is kept for commit().
+// QFileDevice takes a short write of one large block as a success, which
+// let a full disk pass for a complete file.
+class WholeWrites : public QIODevice
+{
+public:
+    explicit WholeWrites(int fd) : m_fd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+    bool isSequential() const override { return true; }
+    // 0 when every byte was written.
+    int failure() const { return m_errno; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_errno != 0)
+            return -1;
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // A zero-byte write of a non-empty block would loop for ever.
+                m_errno = n < 0 ? errno : ENOSPC;
+                setErrorString(systemReason(m_errno));
+                return -1;
+            }
+            done += n;
+        }
+        return size;
+    }
+
+private:
+    int m_fd;
+    int m_errno = 0;
+};
 
 } // namespace
 
@@ -102,6 +144,7 @@ struct OutputFile::Private
     QString path;
     std::unique_ptr<QSaveFile> save; // regular files and new ones
     std::unique_ptr<QFile> direct;   // devices and pipes
+    std::unique_ptr<WholeWrites> writes;
     bool committed = false;
 };
 
@@ -114,16 +157,18 @@ OutputFile::OutputFile(const QString &path, const OutputRules &rules) : d(std::m
         // A rename would put a regular file in place of the device node
         // (or of the pipe a reader waits on): write through it instead.
         d->direct = std::make_unique<QFile>(path);
-        if (!d->direct->open(QIODevice::WriteOnly))
+        if (!d->direct->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             cannotWrite(path, d->direct->errorString());
+        d->writes = std::make_unique<WholeWrites>(d->direct->handle());
         return;
     }
     d->save = std::make_unique<QSaveFile>(path);
     // Never fall back to writing the file in place: that is what loses the
     // previous file when the folder refuses the temporary one.
     d->save->setDirectWriteFallback(false);
-    if (!d->save->open(QIODevice::WriteOnly))
+    if (!d->save->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         cannotWrite(path, d->save->errorString());
+    d->writes = std::make_unique<WholeWrites>(d->save->handle());
 }
 
 OutputFile::~OutputFile()
@@ -139,9 +184,7 @@ QString OutputFile::path() const
 
 QIODevice *OutputFile::device() const
 {
-    if (d->save)
-        return d->save.get();
-    return d->direct.get();
+    return d->writes.get();
 }
 
 bool OutputFile::inPlace() const
@@ -154,16 +197,18 @@ void OutputFile::commit()
     if (d->committed)
         return;
     d->committed = true;
+    if (d->writes->failure() != 0) {
+        // The temporary file is dropped with this object; a device keeps
+        // what it took, and the error says the output is not whole.
+        if (d->direct)
+            d->direct->close();
+        cannotWrite(d->path, systemReason(d->writes->failure()));
+    }
     if (d->save) {
         if (!d->save->commit())
             cannotWrite(d->path, d->save->errorString());
         return;
     }
-    // Buffered data reach the device here; an earlier failed write left
-    // its error on the file.
-    const bool flushed = d->direct->flush();
-    if (!flushed || d->direct->error() != QFileDevice::NoError)
-        cannotWrite(d->path, d->direct->errorString());
     d->direct->close();
     if (d->direct->error() != QFileDevice::NoError)
         cannotWrite(d->path, d->direct->errorString());

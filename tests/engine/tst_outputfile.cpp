@@ -7,7 +7,13 @@
 #include "engine/PdfExport.h"
 #include "engine/Report.h"
 #include "engine/VectorRowSource.h"
+#include "engine/XlsxExport.h"
+#include "engine/ui/PrintJob.h"
 #include "filebytes.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QPrinter>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -25,7 +31,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -55,6 +63,60 @@ using r20test::writeBytes;
 QString reason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Enough pages that no output of them fits in a few pages of free space.
+std::shared_ptr<const Document> largeDocument(int count = 300)
+{
+    static VectorRowSource src;
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({QStringLiteral("Linha %1 ").arg(i).repeated(12)});
+    src = VectorRowSource({"T"}, rows);
+    Report r;
+    r.addPipeline(QStringLiteral("Main"), &src, src.fields());
+    r.body.detail.height = 250;
+    r.body.detail.addDataText(QStringLiteral("t"), QStringLiteral("T")).at(0, 0, 190, 5).withFont(arial(9));
+    return r.generate();
+}
+
+// Writes one kind of output of largeDocument() to `path`, as the report's
+// outputs do (the preview's saves are "pdf" and "pdfa"); the child process
+// of fullDiskFailsAndKeepsThePreviousFile. Exit 0, or 1 and the message.
+int writeOutput(const QString &kind, const QString &path)
+{
+    try {
+        const auto doc = largeDocument();
+        if (kind == QLatin1String("pdf") || kind == QLatin1String("pdfa")) {
+            PdfOptions options;
+            options.pdfA = kind == QLatin1String("pdfa");
+            writePdf(*doc, path, options);
+        } else if (kind == QLatin1String("xlsx")) {
+            XlsxSheet sheet{QStringLiteral("Linhas"), {{QStringLiteral("N"), XlsxColumn::Integer}, {QStringLiteral("Texto"), XlsxColumn::Text}}, {}};
+            for (int i = 0; i < 20000; ++i)
+                sheet.rows.push_back({i, QStringLiteral("Linha %1 %2").arg(i).arg(i * 7919 % 104729)});
+            writeXlsx({sheet}, path);
+        } else if (kind == QLatin1String("print")) {
+            QPrinter printer;
+            PrintJob::preparePrinter(printer, *doc);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            PrintJob job;
+            if (!job.send(*doc, printer))
+                throw EngineError(QStringLiteral("cancelled"));
+        } else {
+            throw EngineError(QStringLiteral("unknown kind ") + kind);
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+QByteArray sha256(const QString &path)
+{
+    return QCryptographicHash::hash(r20test::readBytes(path), QCryptographicHash::Sha256).toHex();
 }
 
 const QByteArray kOldPdf("%PDF-1.4\n% the previous report, to be kept or replaced whole\n%%EOF\n");
@@ -263,6 +325,69 @@ private slots:
         QVERIFY(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
     }
 
+    // A disk that fills up while the output is written: the run fails with
+    // the system's reason and the previous file keeps its every byte, for
+    // each kind of output and however little room there was. A real tmpfs
+    // in a mount namespace of our own, so nothing outside is touched.
+    void fullDiskFailsAndKeepsThePreviousFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("spare"); // free room, as a share of the new file
+        const char *kinds[] = {"pdf", "pdfa", "xlsx", "print"};
+        for (const char *kind : kinds)
+            for (double spare : {0.0, 0.1, 0.5, 0.9})
+                QTest::addRow("%s, room for %d%%", kind, int(spare * 100)) << QString::fromLatin1(kind) << spare;
+    }
+    void fullDiskFailsAndKeepsThePreviousFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, spare);
+        if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+            QSKIP("unshare (util-linux) is not there");
+        QTemporaryDir dir;
+        const QString self = QCoreApplication::applicationFilePath();
+        // The file the run would replace, and the size of the new one.
+        const QString previous = dir.filePath(QStringLiteral("previous"));
+        const QString fresh = dir.filePath(QStringLiteral("fresh"));
+        QCOMPARE(writeOutput(kind, previous), 0);
+        QCOMPARE(writeOutput(kind, fresh), 0);
+        const qint64 oldSize = QFileInfo(previous).size();
+        const qint64 newSize = QFileInfo(fresh).size();
+        QVERIFY2(newSize > 64 * 1024, qPrintable(QString::number(newSize)));
+        // tmpfs counts whole pages; one page short of the new file at most.
+        const qint64 page = 4096;
+        const qint64 room = std::min(qint64(newSize * spare), newSize - page);
+        const qint64 size = ((oldSize + page - 1) / page) * page + (room / page) * page;
+
+        const QString mount = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(mount));
+        const QString script = QStringLiteral(
+                                   "mount -t tmpfs -o size=%1 tmpfs \"$1\" || exit 97\n"
+                                   "cp \"$2\" \"$1/out\" || exit 98\n"
+                                   "\"$3\" --write-output \"$4\" \"$1/out\"\n"
+                                   "echo \"exit=$?\"\n"
+                                   "sha256sum \"$1/out\"\n"
+                                   "ls -A \"$1\"\n")
+                                   .arg(size);
+        QProcess p;
+        p.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                            QStringLiteral("sh"), mount, previous, self, kind});
+        QVERIFY(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (p.exitCode() == 97)
+            QSKIP(qPrintable(QStringLiteral("no tmpfs in a namespace of our own here: ") + err));
+        QVERIFY2(p.exitCode() == 0, qPrintable(out + err));
+        const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 3, qPrintable(out + err));
+        QCOMPARE(lines[0], QStringLiteral("exit=1"));
+        QVERIFY2(err.contains(reason(ENOSPC)), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Não foi possível gravar")), qPrintable(err));
+        QCOMPARE(lines[1].section(QLatin1Char(' '), 0, 0).toLatin1(), sha256(previous));
+        // Nothing left beside it: only the file itself.
+        QCOMPARE(lines.mid(2), QStringList{QStringLiteral("out")});
+    }
+
     // A pipe cannot be renamed over: the reader at its other end gets the
     // whole document, and the pipe stays a pipe.
     void writesThroughAPipe()
@@ -311,5 +436,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOutputFile)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--write-output")
+        return writeOutput(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestOutputFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_outputfile.moc"
