@@ -51,6 +51,39 @@ bool startsWith(const QString &path, const QByteArray &header, QString &reason)
     return head.isEmpty() || head == header;
 }
 
+// The path with its folder's links resolved: two names of one place that
+// does not exist yet compare equal. Empty when the folder is not there.
+QString placeOf(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + info.fileName();
+}
+
+// Refuses `path` when it names one of the protected files. An existing
+// file is compared by device and inode (a hard link is the same file); a
+// name with nothing there yet by its place, so that a file that comes and
+// goes (a database's journal) is refused whether or not it is there now,
+// and so is a link that points at it.
+void refuseProtected(const QString &path, const struct stat *target, const QStringList &protectedFiles)
+{
+    QStringList places{placeOf(path)};
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        places << placeOf(info.symLinkTarget());
+    for (const QString &kept : protectedFiles) {
+        if (kept.isEmpty())
+            continue;
+        struct stat other = {};
+        const bool sameFile = target && statPath(kept, other) && other.st_dev == target->st_dev
+                              && other.st_ino == target->st_ino;
+        const QString keptPlace = placeOf(kept);
+        if (sameFile || (!keptPlace.isEmpty() && places.contains(keptPlace)))
+            throw EngineError(QStringLiteral("\"%1\" é o próprio arquivo \"%2\", que não pode ser substituído.")
+                                  .arg(nativePath(path), nativePath(QFileInfo(kept).absoluteFilePath())));
+    }
+}
+
 // What the writers write into: every byte goes to the file's descriptor,
 // a write the kernel takes only in part is carried on until all of it is
 // written or the system refuses, and the first refusal is kept for commit().
@@ -104,9 +137,10 @@ void checkOutputPath(const QString &path, const OutputRules &rules)
 
     struct stat target = {};
     if (!statPath(path, target)) {
-        if (errno == ENOENT)
-            return; // a new file
-        cannotWrite(path, systemReason(errno));
+        if (errno != ENOENT)
+            cannotWrite(path, systemReason(errno));
+        refuseProtected(path, nullptr, rules.protectedFiles);
+        return; // a new file
     }
     // A report written over a disk's device node destroys the disk.
     if (S_ISBLK(target.st_mode))
@@ -115,13 +149,7 @@ void checkOutputPath(const QString &path, const OutputRules &rules)
     if (S_ISDIR(target.st_mode))
         throw EngineError(QStringLiteral("\"%1\" é uma pasta, não um arquivo.").arg(nativePath(path)));
 
-    for (const QString &kept : rules.protectedFiles) {
-        struct stat other = {};
-        if (!kept.isEmpty() && statPath(kept, other) && other.st_dev == target.st_dev && other.st_ino == target.st_ino)
-            throw EngineError(
-                QStringLiteral("\"%1\" é o próprio arquivo \"%2\", que não pode ser substituído.")
-                    .arg(nativePath(path), nativePath(QFileInfo(kept).absoluteFilePath())));
-    }
+    refuseProtected(path, &target, rules.protectedFiles);
 
     if (!S_ISREG(target.st_mode) || rules.force || rules.replaceableHeader.isEmpty())
         return;

@@ -238,6 +238,14 @@ private slots:
         QTest::newRow("the plant file") << "plant" << false << 1 << "que não pode ser substituído";
         QTest::newRow("the plant file, --force") << "plant" << true << 1 << "que não pode ser substituído";
         QTest::newRow("a link to the plant file") << "plant link" << true << 1 << "que não pode ser substituído";
+        // SQLite makes and removes these beside the plant: a PDF there would
+        // be read as the plant's journal at the next open.
+        for (const char *side : {"-journal", "-wal", "-shm"}) {
+            QTest::addRow("the plant's %s, not there now", side) << QStringLiteral("plant%1").arg(QLatin1String(side))
+                                                                 << true << 1 << "que não pode ser substituído";
+            QTest::addRow("a link to the plant's %s", side) << QStringLiteral("plant%1 link").arg(QLatin1String(side))
+                                                            << true << 1 << "que não pode ser substituído";
+        }
         QTest::newRow("a device that is full") << "/dev/full" << false << 1 << "/dev/full\": No space left on device";
         QTest::newRow("a folder that takes no file") << "/proc/r20-e2e.pdf" << false << 1 << "Não foi possível gravar";
         QTest::newRow("a missing folder") << "missing folder" << false << 1 << "não existe";
@@ -263,6 +271,10 @@ private slots:
             pdf = p.serverName();
         else if (before == QLatin1String("plant link"))
             QVERIFY(QFile::link(p.serverName(), pdf));
+        else if (before.startsWith(QLatin1String("plant-")) && before.endsWith(QLatin1String(" link")))
+            QVERIFY(QFile::link(p.serverName() + before.mid(5).chopped(5), pdf));
+        else if (before.startsWith(QLatin1String("plant-")))
+            pdf = p.serverName() + before.mid(5);
         else if (before == QLatin1String("missing folder"))
             pdf = dir.filePath(QStringLiteral("nowhere/r20.pdf"));
         else if (before.startsWith(QLatin1Char('/')))
@@ -284,6 +296,8 @@ private slots:
                 QCOMPARE(readBytes(pdf), previous);
         }
         QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/r20-e2e.pdf")));
+        for (const char *side : {"-journal", "-wal", "-shm"})
+            QVERIFY(!QFileInfo::exists(p.serverName() + QLatin1String(side)));
         const QStringList left = folderEntries(dir.path());
         QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("r20.pdf")}, qPrintable(left.join(' ')));
     }
@@ -309,42 +323,64 @@ private slots:
         QVERIFY(pdfPages(dir.filePath(QStringLiteral("copy.pdf"))) > 0);
     }
 
-    // A file system that fills up while the PDF is written: the run fails
-    // with the system's reason and the previous PDF is still there, whole.
-    // A small tmpfs in a mount namespace of its own; skipped where the
-    // system allows no such namespace.
-    void fullFileSystemKeepsThePreviousPdf()
+    // A file system that fills up while an output is written: the run
+    // fails with the system's reason and the previous file is still there,
+    // whole, whatever room was left. A small tmpfs in a mount namespace of
+    // its own; skipped where the system allows no such namespace.
+    void fullFileSystemKeepsThePreviousFile_data()
     {
+        QTest::addColumn<QStringList>("output"); // the options; FILE: the path
+        QTest::addColumn<int>("roomKiB");
+        const QStringList pdf{"--pdf", "FILE"}, pdfa{"--pdf", "FILE", "--pdfa"}, xlsx{"--xlsx", "FILE"};
+        QTest::newRow("PDF, 16 KiB free") << pdf << 16;
+        QTest::newRow("PDF, 160 KiB free") << pdf << 160;
+        QTest::newRow("PDF/A, 16 KiB free") << pdfa << 16;
+        QTest::newRow("PDF/A, 160 KiB free") << pdfa << 160;
+        QTest::newRow("workbook, 4 KiB free") << xlsx << 4;
+        QTest::newRow("workbook, 16 KiB free") << xlsx << 16;
+    }
+    void fullFileSystemKeepsThePreviousFile()
+    {
+        QFETCH(QStringList, output);
+        QFETCH(int, roomKiB);
         if (run(QStringLiteral("unshare"), {"-rm", "true"}).exitCode != 0)
             QSKIP("no mount namespace can be made here (unshare -rm)");
         r20test::DemoPlantFixture &p = plant(QStringLiteral("sqlite"));
         QVERIFY2(p.ok(), qPrintable(p.error()));
+        const QStringList period{"--from", "15/11/2026", "--to", "15/12/2026"};
         QTemporaryDir mnt, keep;
-        QVERIFY(writeBytes(keep.filePath(QStringLiteral("old.pdf")), kOldPdf));
-        // Fills the tmpfs, then frees 16 KiB: room for a start, not for the
-        // whole document.
+        // The previous file: one of the same kind, from an earlier run.
+        const QString old = keep.filePath(QStringLiteral("old"));
+        QStringList first = output;
+        first.replaceInStrings(QStringLiteral("FILE"), old);
+        const Run earlier = run(hostProgram(), connectionArgs(p) + first + period + QStringList{"--destinations", "MI"}, p.password());
+        QVERIFY2(earlier.exitCode == 0, qPrintable(earlier.err));
+        const QByteArray previous = readBytes(old);
+        // Fills the tmpfs, then frees the room: enough for a start, not
+        // for the whole file.
         const QString script = QStringLiteral(
-            "mnt=$1; keep=$2; shift 2\n"
-            "mount -t tmpfs -o size=1m tmpfs \"$mnt\" || exit 77\n"
-            "cp \"$keep/old.pdf\" \"$mnt/r20.pdf\"\n"
+            "mnt=$1; keep=$2; room=$3; shift 3\n"
+            "mount -t tmpfs -o size=2m tmpfs \"$mnt\" || exit 77\n"
+            "cp \"$keep/old\" \"$mnt/out\"\n"
             "cat /dev/zero > \"$mnt/filler\" 2>/dev/null\n"
-            "truncate -s -16K \"$mnt/filler\"\n"
+            "truncate -s -\"$room\"K \"$mnt/filler\"\n"
             "\"$@\"; rc=$?\n"
-            "cp \"$mnt/r20.pdf\" \"$keep/after.pdf\"; ls -A \"$mnt\" > \"$keep/listing\"\n"
+            "cp \"$mnt/out\" \"$keep/after\"; ls -A \"$mnt\" > \"$keep/listing\"\n"
             "exit $rc\n");
+        QStringList args = output;
+        args.replaceInStrings(QStringLiteral("FILE"), mnt.filePath(QStringLiteral("out")));
         const Run r = run(QStringLiteral("unshare"),
-                          QStringList{"-rm", "sh", "-c", script, "sh", mnt.path(), keep.path(), hostProgram()}
-                              + connectionArgs(p)
-                              + QStringList{"--pdf", mnt.filePath(QStringLiteral("r20.pdf")),
-                                            "--from", "15/11/2026", "--to", "15/12/2026"},
+                          QStringList{"-rm", "sh", "-c", script, "sh", mnt.path(), keep.path(), QString::number(roomKiB), hostProgram()}
+                              + connectionArgs(p) + args + period,
                           p.password());
         if (r.exitCode == 77)
             QSKIP("no tmpfs can be mounted here");
         QVERIFY2(r.exitCode == 1, qPrintable(r.out + r.err));
         QVERIFY2(r.err.contains(QStringLiteral("No space left on device")), qPrintable(r.err));
-        QCOMPARE(readBytes(keep.filePath(QStringLiteral("after.pdf"))), kOldPdf);
+        QVERIFY2(!r.out.contains(QStringLiteral("written")), qPrintable(r.out));
+        QCOMPARE(readBytes(keep.filePath(QStringLiteral("after"))), previous);
         QCOMPARE(QString::fromUtf8(readBytes(keep.filePath(QStringLiteral("listing")))).split('\n', Qt::SkipEmptyParts),
-                 (QStringList{QStringLiteral("filler"), QStringLiteral("r20.pdf")}));
+                 (QStringList{QStringLiteral("filler"), QStringLiteral("out")}));
     }
 
     // kill -TERM at any moment of a run: the PDF at the path is the
