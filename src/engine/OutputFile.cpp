@@ -39,16 +39,20 @@ bool statPath(const QString &path, struct stat &out)
     return ::stat(native.constData(), &out) == 0;
 }
 
-bool startsWith(const QString &path, const QByteArray &header, QString &reason)
+bool replaceable(const QString &path, const OutputRules &rules, QString &reason)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         reason = f.errorString();
         return false;
     }
-    const QByteArray head = f.read(header.size());
+    const QByteArray head = f.read(rules.replaceableHeader.size());
     // Nothing to lose in an empty file (one made ready by the caller).
-    return head.isEmpty() || head == header;
+    if (head.isEmpty())
+        return true;
+    if (head != rules.replaceableHeader)
+        return false;
+    return !rules.replaceableContent || (f.seek(0) && rules.replaceableContent(f));
 }
 
 // The path with its folder's links resolved: two names of one place that
@@ -154,16 +158,15 @@ void checkOutputPath(const QString &path, const OutputRules &rules)
     if (!S_ISREG(target.st_mode) || rules.force || rules.replaceableHeader.isEmpty())
         return;
     QString reason;
-    if (!startsWith(path, rules.replaceableHeader, reason)) {
+    if (!replaceable(path, rules, reason)) {
         if (!reason.isEmpty())
             throw EngineError(QStringLiteral("O arquivo \"%1\" já existe e não pôde ser lido (%2): ele "
                                              "não será substituído sem a opção de forçar.")
                                   .arg(nativePath(path), reason));
-        throw EngineError(QStringLiteral("O arquivo \"%1\" já existe e não é um %2: ele não será "
+        throw EngineError(QStringLiteral("O arquivo \"%1\" já existe e não é %2: ele não será "
                                          "substituído sem a opção de forçar.")
-                              .arg(nativePath(path), rules.replaceableHeader == "%PDF-"
-                                                         ? QStringLiteral("PDF")
-                                                         : QStringLiteral("arquivo deste tipo")));
+                              .arg(nativePath(path), rules.kind.isEmpty() ? QStringLiteral("um arquivo deste tipo")
+                                                                          : rules.kind));
     }
 }
 

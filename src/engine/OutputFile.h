@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -20,6 +21,12 @@ struct OutputRules
     // bytes (or is empty): writing a report over a spreadsheet or a
     // database by a slip of the path is refused. Empty: any file.
     QByteArray replaceableHeader;
+    // When set, an existing file that starts with the header is replaced
+    // only when this also says yes to its content (a workbook among the
+    // ZIP archives); `kind` names what is expected in the refusal, with its
+    // article ("um PDF").
+    std::function<bool(QIODevice &file)> replaceableContent;
+    QString kind;
     // Replace an existing file whatever it starts with.
     bool force = false;
     // Files never written, whichever path names them (a link, a relative

@@ -20,7 +20,7 @@ namespace r20::engine {
 
 OutputRules pdfOutputRules(bool force, const QStringList &protectedFiles)
 {
-    return OutputRules{QByteArrayLiteral("%PDF-"), force, protectedFiles};
+    return OutputRules{QByteArrayLiteral("%PDF-"), {}, QStringLiteral("um PDF"), force, protectedFiles};
 }
 
 QString defaultPdfPath()

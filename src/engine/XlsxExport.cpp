@@ -13,15 +13,64 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace r20::engine {
 
+namespace {
+
+quint32 little(const QByteArray &b, qsizetype at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+
+// Whether a ZIP archive lists "xl/workbook.xml" in its central directory:
+// what makes a workbook of the archives an .xlsx, a .docx or a .jar all are.
+// A damaged archive, or one in the 64-bit form no workbook we write needs,
+// is not taken for a workbook.
+bool holdsWorkbook(QIODevice &file)
+{
+    // The end record is in the last 22 bytes plus a comment of up to 64 KiB.
+    const qint64 size = file.size();
+    const qint64 tailSize = std::min<qint64>(size, 22 + 65535);
+    if (tailSize < 22 || !file.seek(size - tailSize))
+        return false;
+    const QByteArray tail = file.read(tailSize);
+    const qsizetype end = tail.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0 || end + 22 > tail.size())
+        return false;
+    const quint32 directorySize = little(tail, end + 12, 4);
+    const quint32 directoryAt = little(tail, end + 16, 4);
+    if (directoryAt == 0xFFFFFFFFu || directorySize > (64u << 20) || qint64(directoryAt) + directorySize > size
+        || !file.seek(directoryAt))
+        return false;
+    const QByteArray directory = file.read(directorySize);
+    const QByteArray wanted = QByteArrayLiteral("xl/workbook.xml");
+    for (qsizetype at = 0; at + 46 <= directory.size();) {
+        if (!directory.mid(at, 4).startsWith("PK\x01\x02"))
+            return false;
+        const quint32 nameLength = little(directory, at + 28, 2);
+        const quint32 extraLength = little(directory, at + 30, 2);
+        const quint32 commentLength = little(directory, at + 32, 2);
+        if (directory.mid(at + 46, nameLength) == wanted)
+            return true;
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return false;
+}
+
+} // namespace
+
 OutputRules xlsxOutputRules(bool force, const QStringList &protectedFiles)
 {
-    // An .xlsx file is a ZIP archive.
-    return OutputRules{QByteArrayLiteral("PK\x03\x04"), force, protectedFiles};
+    // An .xlsx file is a ZIP archive that holds a workbook part.
+    return OutputRules{QByteArrayLiteral("PK\x03\x04"), holdsWorkbook, QStringLiteral("uma planilha"), force,
+                       protectedFiles};
 }
 
 namespace {

@@ -26,7 +26,44 @@ XlsxSheet sheet(const QList<QVariantList> &rows, const QString &name = QStringLi
     return s;
 }
 
-const QByteArray kOld("PK\x03\x04 an older workbook");
+// A ZIP archive of empty stored members: enough for what tells a workbook
+// from the other ZIP-based files (CRCs are not read there).
+QByteArray zipOf(const QList<QByteArray> &names)
+{
+    auto le = [](QByteArray &b, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray local, directory;
+    for (const QByteArray &name : names) {
+        const quint32 at = quint32(local.size());
+        local += QByteArrayLiteral("PK\x03\x04");
+        le(local, 20, 2);
+        le(local, 0, 2 + 2 + 2 + 2 + 4 + 4 + 4); // flags, method, time, date, crc, sizes
+        le(local, quint32(name.size()), 2);
+        le(local, 0, 2);
+        local += name;
+        directory += QByteArrayLiteral("PK\x01\x02");
+        le(directory, 20, 2);
+        le(directory, 20, 2);
+        le(directory, 0, 2 + 2 + 2 + 2 + 4 + 4 + 4);
+        le(directory, quint32(name.size()), 2);
+        le(directory, 0, 2 + 2 + 2 + 2 + 4); // extra, comment, disk, attributes
+        le(directory, at, 4);
+        directory += name;
+    }
+    QByteArray zip = local + directory;
+    zip += QByteArrayLiteral("PK\x05\x06");
+    le(zip, 0, 4);
+    le(zip, quint32(names.size()), 2);
+    le(zip, quint32(names.size()), 2);
+    le(zip, quint32(directory.size()), 4);
+    le(zip, quint32(local.size()), 4);
+    le(zip, 0, 2);
+    return zip;
+}
+
+const QByteArray kOld = zipOf({"[Content_Types].xml", "xl/workbook.xml", "xl/worksheets/sheet1.xml"});
 
 } // namespace
 
@@ -80,6 +117,13 @@ private slots:
         QTest::newRow("an empty file") << QByteArray() << false << true;
         QTest::newRow("a PDF") << QByteArray("%PDF-1.4\n") << false << false;
         QTest::newRow("a PDF, forced") << QByteArray("%PDF-1.4\n") << true << true;
+        // ZIP archives, as a workbook is: only a workbook is replaced.
+        QTest::newRow("a text document (.docx)")
+            << zipOf({"[Content_Types].xml", "word/document.xml"}) << false << false;
+        QTest::newRow("a text document, forced") << zipOf({"word/document.xml"}) << true << true;
+        QTest::newRow("a workbook's name in a member's data only")
+            << zipOf({"notes/xl/workbook.xml.txt"}) + "xl/workbook.xml" << false << false;
+        QTest::newRow("a cut archive") << kOld.left(kOld.size() - 10) << false << false;
     }
     void replacesOnlyAWorkbook()
     {
