@@ -42,6 +42,31 @@ TimingTotal &pdfTimeTotal()
 
 QString xmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
 
+// The text with what XML 1.0 cannot hold in any form (control characters
+// other than tab, line feed and carriage return, U+FFFE, U+FFFF, a lone
+// surrogate) replaced by U+FFFD: a plant text must not make the metadata
+// packet unreadable. The information dictionary gets the same text, so the
+// two still say the same thing.
+QString xmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF
+                   || c.isSurrogate()) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // The same instant in both spellings a PDF/A file needs.
 QByteArray pdfDate(const QDateTime &t)
 {
@@ -192,7 +217,8 @@ int writePdf(const Document &document, const QString &path, const PdfOptions &op
     writer.setCreator(QStringLiteral("R20"));
     Metadata metadata;
     if (options.pdfA) {
-        metadata = {options.title, options.author, options.subject, options.keywords, QStringLiteral("R20"),
+        metadata = {xmlText(options.title), xmlText(options.author), xmlText(options.subject),
+                    xmlText(options.keywords), QStringLiteral("R20"),
                     QStringLiteral("R20 (Qt %1)").arg(QLatin1String(qVersion())),
                     options.created.isValid() ? options.created : QDateTime::currentDateTime()};
         // Whole seconds: both spellings of the date hold no fraction.

@@ -64,6 +64,48 @@ bool holdsWorkbook(QIODevice &file)
     return false;
 }
 
+bool isHex(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// A cell's text as the workbook's XML must hold it for a spreadsheet to
+// show it as typed. Characters XML 1.0 cannot hold (control characters but
+// tab, line feed and carriage return; U+FFFE, U+FFFF; a lone surrogate) are
+// written in the format's own escape, "_xHHHH_", and a text that already
+// reads like one ("_x0041_") gets its underscore escaped ("_x005F_"), or a
+// spreadsheet would show "A". Texts over the cell limit end in "…" at the
+// limit; `cut` is set then.
+QString cellText(const QString &text, bool &cut)
+{
+    QString shown = text;
+    cut = shown.size() > kCellTextLimit;
+    if (cut) {
+        qsizetype keep = kCellTextLimit - 1;
+        if (shown[keep - 1].isHighSurrogate())
+            --keep; // never half a character
+        shown = shown.left(keep) + QChar(0x2026);
+    }
+    QString out;
+    out.reserve(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate()) {
+            out += c;
+            out += shown[++i];
+        } else if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF
+                   || c.isSurrogate()
+                   || (u == '_' && i + 6 < shown.size() && shown[i + 1] == u'x' && isHex(shown[i + 2])
+                       && isHex(shown[i + 3]) && isHex(shown[i + 4]) && isHex(shown[i + 5]) && shown[i + 6] == u'_')) {
+            out += QStringLiteral("_x") + QString::number(u, 16).toUpper().rightJustified(4, u'0') + u'_';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 OutputRules xlsxOutputRules(bool force, const QStringList &protectedFiles)
@@ -143,8 +185,9 @@ QString defaultFormat(XlsxColumn::Kind kind)
 
 } // namespace
 
-void writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const OutputRules &rules)
+int writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const OutputRules &rules)
 {
+    int cutTexts = 0;
     QElapsedTimer clock;
     clock.start();
     const auto addTime = qScopeGuard([&clock] {
@@ -190,7 +233,9 @@ void writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const Output
                 }
                 formats << f;
                 check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), col.width, f), path, sheet.name);
-                check(worksheet_write_string(ws, 0, lxw_col_t(c), col.title.toUtf8().constData(), header),
+                bool cut = false;
+                check(worksheet_write_string(ws, 0, lxw_col_t(c), cellText(col.title, cut).toUtf8().constData(),
+                                             header),
                       path, sheet.name);
             }
             lxw_row_t r = 1;
@@ -209,9 +254,13 @@ void writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const Output
                     const XlsxColumn &col = sheet.columns[c];
                     lxw_error e = LXW_NO_ERROR;
                     switch (col.kind) {
-                    case XlsxColumn::Text:
-                        e = worksheet_write_string(ws, r, cc, v.toString().toUtf8().constData(), formats[c]);
+                    case XlsxColumn::Text: {
+                        bool cut = false;
+                        e = worksheet_write_string(ws, r, cc, cellText(v.toString(), cut).toUtf8().constData(),
+                                                   formats[c]);
+                        cutTexts += cut ? 1 : 0;
                         break;
+                    }
                     case XlsxColumn::Integer:
                     case XlsxColumn::Number: {
                         bool ok = false;
@@ -258,6 +307,7 @@ void writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const Output
     if (built.error() != QFile::NoError)
         throw EngineError(failure(path, built.errorString()));
     output.commit();
+    return cutTexts;
 }
 
 } // namespace r20::engine

@@ -15,6 +15,9 @@ namespace r20::engine {
 // `protectedFiles`.
 OutputRules xlsxOutputRules(bool force = false, const QStringList &protectedFiles = {});
 
+// The most characters a spreadsheet keeps in one cell.
+inline constexpr int kCellTextLimit = 32767;
+
 struct XlsxColumn
 {
     enum Kind {
@@ -46,6 +49,8 @@ struct XlsxSheet
 // the file is replaced whole or not at all. Throws EngineError when the
 // path is refused, a value does not fit its column's kind, or the workbook
 // cannot be written (with the reason); the previous file is then untouched.
-void writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const OutputRules &rules = xlsxOutputRules());
+// A text longer than kCellTextLimit is written cut, ending in "…"; returns
+// how many were.
+int writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const OutputRules &rules = xlsxOutputRules());
 
 } // namespace r20::engine

@@ -152,7 +152,8 @@ public:
     // The rows of the data sets as they are (no query of the main data
     // set runs again) as the spreadsheet. GeneralError when no report was
     // prepared.
-    void writePlanilha(const QString &path, bool forcar);
+    // The warning to give when texts were cut to a cell's limit; empty when none.
+    QString writePlanilha(const QString &path, bool forcar);
 
     // Handlers.
     void cbFiltrarDataProducaoClick(QObject *Sender);

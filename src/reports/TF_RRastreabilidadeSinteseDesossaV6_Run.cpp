@@ -14,6 +14,7 @@
 #include "TCF_Preview7.h"
 #include "TNumEdit.h"
 #include "TaggedValue.h"
+#include "UiServices.h"
 #include "engine/DisplayList.h"
 #include "engine/PdfExport.h"
 #include "engine/TextMeasurer.h"
@@ -25,9 +26,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QToolButton>
+
+#include <cstdio>
 
 namespace {
 
@@ -206,7 +211,10 @@ void TF_RRastreabilidadeSinteseDesossaV6::PreparaVisualizacao(TCF_Preview7 &Prev
     exports.savePdf = [this](const QString &path, bool archival, const r20::engine::Document &document) {
         writePdf(document, path, archival, true);
     };
-    exports.exportXlsx = [this](const QString &path) { writePlanilha(path, true); };
+    exports.exportXlsx = [this, &Preview](const QString &path) {
+        if (const QString aviso = writePlanilha(path, true); !aviso.isEmpty())
+            r20::UiServices::message(&Preview, QMessageBox::Warning, QString(), aviso);
+    };
     Preview.setExports(exports);
 }
 
@@ -254,7 +262,7 @@ int TF_RRastreabilidadeSinteseDesossaV6::writePdf(const r20::engine::Document &d
     return r20::engine::writePdf(document, path, options);
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::writePlanilha(const QString &path, bool forcar)
+QString TF_RRastreabilidadeSinteseDesossaV6::writePlanilha(const QString &path, bool forcar)
 {
     if (!d->cds_Relatorio.active())
         throw r20::GeneralError(QStringLiteral("O relatório ainda não foi gerado."));
@@ -276,7 +284,16 @@ void TF_RRastreabilidadeSinteseDesossaV6::writePlanilha(const QString &path, boo
         }
         r20::reports::appendSaida(saidas, rel, linha);
     }
-    r20::engine::writeXlsx({saidas, entradas}, path, r20::engine::xlsxOutputRules(forcar, plantFiles()));
+    const int cortados =
+        r20::engine::writeXlsx({saidas, entradas}, path, r20::engine::xlsxOutputRules(forcar, plantFiles()));
+    if (cortados == 0)
+        return {};
+    // The PDF clips such a text in its box; the sheet keeps what a cell can.
+    return QStringLiteral("%1 texto(s) com mais de %2 caracteres, o máximo de uma célula, foram gravados "
+                          "cortados, terminando em \"…\", na planilha \"%3\".")
+        .arg(cortados)
+        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(r20::engine::kCellTextLimit))
+        .arg(QDir::toNativeSeparators(path));
 }
 
 int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
@@ -303,7 +320,9 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
         paginas = writePdf(*document, saida.pdf, saida.pdfA, saida.forcar);
     }
     if (!saida.xlsx.isEmpty())
-        writePlanilha(saida.xlsx, saida.forcar);
+        if (const QString aviso = writePlanilha(saida.xlsx, saida.forcar); !aviso.isEmpty())
+            // Nobody to show a box to: the batch's own output says it.
+            std::fprintf(stderr, "R20: aviso: %s\n", aviso.toUtf8().constData());
     return paginas;
 }
 

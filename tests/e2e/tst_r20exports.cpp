@@ -7,6 +7,7 @@
 #include "demoplantfixture.h"
 #include "filebytes.h"
 #include "hostrun.h"
+#include "xlsxparts.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -15,10 +16,15 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
+
+#include <string_view>
 
 namespace {
 
@@ -373,6 +379,86 @@ private slots:
         QVERIFY2(r2.exitCode == 0, qPrintable(r2.err));
         QVERIFY2(!r2.out.contains(QStringLiteral("page(s)")), qPrintable(r2.out));
         QCOMPARE(readBook(alone, error), book);
+    }
+
+    // Plant texts that XML cannot hold, or that read like the workbook's
+    // own escapes, in the company's name (the PDF/A keywords) and a
+    // product's description (the workbook): both files stay valid XML,
+    // and a description over a cell's limit is cut with a warning while
+    // the PDF of the same run is written.
+    void hostilePlantTextsKeepTheXmlValid_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("text");
+        const QList<std::pair<const char *, QString>> texts{
+            {"control characters", QStringLiteral("FRIGO\x01\x08\x1F S/A")},
+            {"noncharacters", QStringLiteral("FRIGO \uFFFE\uFFFF")},
+            {"an escape typed as text", QStringLiteral("FRIGO _x0041_ <&>")},
+            {"over a cell's limit", QStringLiteral("PALETA ").repeated(5000)},
+        };
+        for (const char *be : {"sqlite", "postgresql"})
+            for (const auto &[name, text] : texts)
+                // PostgreSQL's column holds 400 characters; SQLite's any number.
+                if (text.size() <= 400 || be == std::string_view("sqlite"))
+                    QTest::addRow("%s: %s", be, name) << QString::fromLatin1(be) << text;
+    }
+    void hostilePlantTextsKeepTheXmlValid()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, text);
+        R20_REQUIRE_BACKEND(backend);
+        r20test::DemoPlantFixture &p = plant(backend);
+        QVERIFY2(p.ok(), qPrintable(p.error()));
+        const QString empresa = p.isSqlite() ? QStringLiteral("EMPRESA") : QStringLiteral("valto_fis.empresa");
+        const QString produto = p.isSqlite() ? QStringLiteral("PRODUTO") : QStringLiteral("valto_ven.produto");
+        // The plant is shared with the other cases: its texts are put back.
+        QSqlQuery q(p.adminDb());
+        QVERIFY(q.exec(QStringLiteral("SELECT RAZAO_SOCIAL FROM %1 WHERE CODIGO_EMPRESA = 1").arg(empresa)) && q.next());
+        const QString razao = q.value(0).toString();
+        QVERIFY(q.exec(QStringLiteral("SELECT SEQUENCIAL_PRODUTO, DESCRICAO FROM %1").arg(produto)));
+        QList<std::pair<QVariant, QString>> descricoes;
+        while (q.next())
+            descricoes.append({q.value(0), q.value(1).toString()});
+        const auto restore = qScopeGuard([&] {
+            QSqlQuery r(p.adminDb());
+            r.prepare(QStringLiteral("UPDATE %1 SET RAZAO_SOCIAL = ? WHERE CODIGO_EMPRESA = 1").arg(empresa));
+            r.addBindValue(razao);
+            r.exec();
+            r.prepare(QStringLiteral("UPDATE %1 SET DESCRICAO = ? WHERE SEQUENCIAL_PRODUTO = ?").arg(produto));
+            for (const auto &[seq, desc] : descricoes) {
+                r.addBindValue(desc);
+                r.addBindValue(seq);
+                r.exec();
+            }
+        });
+        QVERIFY(q.prepare(QStringLiteral("UPDATE %1 SET RAZAO_SOCIAL = ? WHERE CODIGO_EMPRESA = 1").arg(empresa)));
+        q.addBindValue(text.left(200));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QVERIFY(q.prepare(QStringLiteral("UPDATE %1 SET DESCRICAO = ?").arg(produto)));
+        q.addBindValue(text);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        // What the plant gives back (SQLite reads U+FFFE and U+FFFF as U+FFFD).
+        QVERIFY(q.exec(QStringLiteral("SELECT DESCRICAO FROM %1").arg(produto)) && q.next());
+        const QString stored = q.value(0).toString();
+
+        const QString pdf = file(QStringLiteral("r20.pdf")), xlsx = file(QStringLiteral("r20.xlsx"));
+        const Run r = host(p, kMonth + QStringList{"--pdf", pdf, "--pdfa", "--xlsx", xlsx, "--destinations", "MI"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r20test::pdfPages(pdf) > 0);
+
+        const Run meta = run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+        QVERIFY2(meta.out.contains(QStringLiteral("<pdfaid:part>1</pdfaid:part>")), qPrintable(meta.out));
+        QXmlStreamReader xmp(meta.out.mid(meta.out.indexOf(QStringLiteral("<?xpacket"))));
+        while (!xmp.atEnd())
+            xmp.readNext();
+        QVERIFY2(!xmp.hasError(), qPrintable(xmp.errorString() + QStringLiteral("\n") + meta.out));
+
+        QString error;
+        const QStringList shared = r20test::sharedStrings(r20test::zipMember(xlsx, QStringLiteral("xl/sharedStrings.xml")), error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const bool cut = stored.size() > 32767;
+        QVERIFY2(shared.contains(cut ? stored.left(32766) + QChar(0x2026) : stored), qPrintable(shared.join(u'|').left(2000)));
+        QCOMPARE(r.err.contains(QStringLiteral("aviso:")), cut);
     }
 
     // What the spreadsheet may replace, checked before anything runs: a

@@ -92,7 +92,7 @@ int writeOutput(const QString &kind, const QString &path)
             options.pdfA = kind == QLatin1String("pdfa");
             writePdf(*doc, path, options);
         } else if (kind == QLatin1String("xlsx")) {
-            XlsxSheet sheet{QStringLiteral("Linhas"), {{QStringLiteral("N"), XlsxColumn::Integer}, {QStringLiteral("Texto"), XlsxColumn::Text}}, {}};
+            XlsxSheet sheet{QStringLiteral("Linhas"), {{QStringLiteral("N"), XlsxColumn::Integer, {}}, {QStringLiteral("Texto"), XlsxColumn::Text, {}}}, {}};
             for (int i = 0; i < 20000; ++i)
                 sheet.rows.push_back({i, QStringLiteral("Linha %1 %2").arg(i).arg(i * 7919 % 104729)});
             writeXlsx({sheet}, path);

@@ -4,13 +4,19 @@
 #include "engine/EngineError.h"
 #include "engine/XlsxExport.h"
 #include "filebytes.h"
+#include "xlsxparts.h"
 
 #include <QDate>
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace r20::engine;
+using r20test::sharedStrings;
+using r20test::zipMember;
 
 namespace {
 
@@ -87,9 +93,6 @@ private slots:
                                                << "nome de folha inválido";
         QTest::newRow("two sheets of one name")
             << QList<XlsxSheet>{sheet({good}), sheet({good})} << "Saídas";
-        QTest::newRow("a text longer than a cell holds")
-            << QList<XlsxSheet>{sheet({{1030, QDate(2026, 11, 16), 1.0, QString(40000, QLatin1Char('x'))}})}
-            << "Saídas";
     }
     void refused()
     {
@@ -106,6 +109,41 @@ private slots:
         }
         QCOMPARE(r20test::readBytes(path), kOld);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r20.xlsx")});
+    }
+
+    // Texts a plant may hold that XML cannot, or that read like the
+    // format's escapes: the workbook stays valid XML and a spreadsheet shows
+    // each text as typed. A text over the cell limit is cut with "…", and
+    // the writer says so.
+    void hostileTextsShowAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("cut");
+        const QString longText = QStringLiteral("é").repeated(kCellTextLimit + 10);
+        QTest::newRow("plain") << QStringLiteral("PALETA S/OSSO") << QStringLiteral("PALETA S/OSSO") << 0;
+        QTest::newRow("an escape typed as text") << QStringLiteral("_x0041_ e _x005f_") << QStringLiteral("_x0041_ e _x005f_") << 0;
+        QTest::newRow("control characters") << QStringLiteral("a\x01b\x1Fc\td\ne") << QStringLiteral("a\x01b\x1Fc\td\ne") << 0;
+        QTest::newRow("a NUL") << QString(QStringLiteral("a%1b")).arg(QChar(0)) << QString(QStringLiteral("a%1b")).arg(QChar(0)) << 0;
+        QTest::newRow("noncharacters") << QStringLiteral("x\uFFFEy\uFFFF") << QStringLiteral("x\uFFFEy\uFFFF") << 0;
+        QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) + u'z' << QString(QChar(0xD800)) + u'z' << 0;
+        QTest::newRow("a character outside the BMP") << QStringLiteral("boi \U0001F402") << QStringLiteral("boi \U0001F402") << 0;
+        QTest::newRow("at the cell limit") << longText.left(kCellTextLimit) << longText.left(kCellTextLimit) << 0;
+        QTest::newRow("over the cell limit") << longText << longText.left(kCellTextLimit - 1) + QChar(0x2026) << 1;
+    }
+    void hostileTextsShowAsTyped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(int, cut);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r20.xlsx"));
+        XlsxSheet s{QStringLiteral("Saídas"), {{QStringLiteral("Descrição"), XlsxColumn::Text, {}}}, {{text}}};
+        QCOMPARE(writeXlsx({s}, path), cut);
+        QString error;
+        const QStringList texts = sharedStrings(zipMember(path, QStringLiteral("xl/sharedStrings.xml")), error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(texts.value(1), shown);
     }
 
     void replacesOnlyAWorkbook_data()
