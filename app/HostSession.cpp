@@ -2,6 +2,8 @@
 
 #include "r20_exports.h"
 
+#include "DisplayProbe.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -145,7 +147,8 @@ int run(const Options &options, const char *argv0)
         setenv("LC_ALL", name.c_str(), 1);
         setenv("LANG", name.c_str(), 1);
     }
-    if (!options.batch() && options.report
+    const bool dialog = !options.batch() && options.report;
+    if (dialog
         && withoutDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                           std::getenv("WAYLAND_DISPLAY"))) {
         // A dialog nobody can see would wait for ever.
@@ -154,6 +157,18 @@ int run(const Options &options, const char *argv0)
                              "with --pdf, or use --no-report\n");
         return ExitUsage;
     }
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    std::string tried;
+    if (dialog && !(platform && *platform) && !r20::displayAnswers(tried)) {
+        std::fprintf(stderr, "r20-host: the display %s does not answer: the report cannot be shown; write a PDF "
+                             "with --pdf, or use --no-report\n",
+                     printable(tried).c_str());
+        return ExitUsage;
+    }
+    // A batch run shows nothing: it must not hang on, or abort for, a
+    // display that is named but does not answer.
+    if (!dialog && !(platform && *platform))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string path = options.library.empty() ? defaultLibraryPath(argv0) : options.library;
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

@@ -11,13 +11,20 @@
 #include "TaggedValue.h"
 #include "UMapeamentoDadosParaJSON.h"
 
+#include "DisplayProbe.h"
+
 #include <QApplication>
+
+#include <string>
 
 namespace r20::runtime {
 namespace {
 
 State g_state = State::Loaded;
 QApplication *g_ownApplication = nullptr;
+// Why the library's own application object has no display: set when it runs
+// offscreen because the display named does not answer (or none is named).
+QString g_noDisplay;
 
 // QApplication keeps references to these for its whole life.
 int g_argc = 1;
@@ -35,12 +42,28 @@ void ensureApplication()
                 "cannot show its forms in this process"));
         return;
     }
-    // Without a display the default (xcb) platform aborts the process:
-    // batch runs get the offscreen platform instead.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt aborts the process when the display it connects to does not
+    // answer (or none is named): a batch needs no display, so the library
+    // then runs on the offscreen platform, and only the dialog is refused.
+    // A platform the host chose is left to it.
+    const bool chosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    g_noDisplay.clear();
+    if (!chosen) {
+        std::string tried;
+        if (!displayAnswers(tried)) {
+            g_noDisplay = tried.empty() ? QStringLiteral("nenhum display foi informado (DISPLAY e WAYLAND_DISPLAY vazios)")
+                                        : QStringLiteral("o display \"%1\" não responde").arg(QString::fromLocal8Bit(tried.c_str()));
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        } else if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            // Wayland alone: without its plugin Qt would try X and abort.
+            qputenv("QT_QPA_PLATFORM", "wayland;offscreen");
+        }
+    }
     g_ownApplication = new QApplication(g_argc, g_argv);
+    if (!chosen && g_noDisplay.isEmpty() && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        g_noDisplay = QStringLiteral("o display \"%1\" não pôde ser usado").arg(qEnvironmentVariable("WAYLAND_DISPLAY"));
+    if (!chosen)
+        qunsetenv("QT_QPA_PLATFORM"); // child processes choose for themselves
 }
 
 // A deep copy: its buffer is shared with nothing that gets wiped.
@@ -117,6 +140,11 @@ void setEmpresa(double codigoEmpresa)
 void openReport(bool modal)
 {
     ensureStarted();
+    // A window on the offscreen platform is seen by nobody and waits for
+    // ever for an answer.
+    if (!g_noDisplay.isEmpty())
+        throw GeneralError(QStringLiteral("O relatório não pode ser mostrado: %1. Grave um PDF em vez de abrir a tela.")
+                               .arg(g_noDisplay));
     Connection::beginAction();
     r20::reports::Ex_F_RRastreabilidadeSinteseDesossaV6(modal);
 }

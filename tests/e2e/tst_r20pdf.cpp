@@ -302,6 +302,47 @@ private slots:
         QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("r20.pdf")}, qPrintable(left.join(' ')));
     }
 
+    // A display that is named but does not answer (an X server gone, a
+    // Wayland socket that is no more): a batch run needs none and writes
+    // its PDF; the dialog is refused with a message (exit 2), never an
+    // abort.
+    void deadDisplay_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<bool>("dialog");
+        for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+            QTest::addRow("%s, batch", variable) << QString::fromLatin1(variable) << false;
+            QTest::addRow("%s, dialog", variable) << QString::fromLatin1(variable) << true;
+        }
+    }
+    void deadDisplay()
+    {
+        QFETCH(QString, variable);
+        QFETCH(bool, dialog);
+        // An X display number nobody serves here.
+        const QString x = QStringLiteral(":87");
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X87")))
+            QSKIP("display :87 is in use on this machine");
+        r20test::DemoPlantFixture &p = plant(QStringLiteral("sqlite"));
+        QVERIFY2(p.ok(), qPrintable(p.error()));
+        QTemporaryDir dir;
+        QProcessEnvironment env = hostEnvironment(p.password());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        env.insert(variable, variable == QLatin1String("DISPLAY") ? x : QStringLiteral("wayland-gone"));
+        const QString pdf = dir.filePath(QStringLiteral("r20.pdf"));
+        const QStringList args = connectionArgs(p)
+                                 + (dialog ? QStringList{} : QStringList{"--pdf", pdf, "--from", "15/11/2026", "--to", "15/12/2026"});
+        const Run r = run(hostProgram(), args, env);
+        if (dialog) {
+            QVERIFY2(r.exitCode == 2, qPrintable(r.out + r.err));
+            QVERIFY2(r.err.contains(QStringLiteral("does not answer")), qPrintable(r.err));
+        } else {
+            QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+            QVERIFY(pdfPages(pdf) > 0);
+        }
+    }
+
     // --pdf /dev/stdout into a pipe: the output is the PDF and nothing else
     // (the success line goes to stderr).
     void pdfToStandardOutput()
