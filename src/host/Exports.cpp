@@ -54,36 +54,54 @@ extern "C" {
 
 R20_REGISTER void DBSyncXE(int32_t, int32_t, const char *connectionText)
 {
+    r20::runtime::checkCallingThread();
     r20::runtime::dbSyncXE(connectionText);
 }
 
-R20_STDCALL void SetEmpresa(double codigoEmpresa) { r20::runtime::setEmpresa(codigoEmpresa); }
+R20_STDCALL void SetEmpresa(double codigoEmpresa)
+{
+    r20::runtime::checkCallingThread();
+    r20::runtime::setEmpresa(codigoEmpresa);
+}
 
 R20_REGISTER void Ex_F_RRastreabilidadeSinteseDesossaV6(int32_t, uint8_t modal)
 {
+    r20::runtime::checkCallingThread();
     r20::runtime::openReport(modal != 0);
 }
 
-void LibExit(void) { r20::runtime::libExit(); }
+void LibExit(void)
+{
+    r20::runtime::checkCallingThread();
+    r20::runtime::libExit();
+}
 
 int R20_GeraPdf(const char *filterText, const char *pdfPath)
 {
+    r20::runtime::checkCallingThread();
     return r20::runtime::writeReportPdf(filterText, pdfPath);
 }
 
 int R20_OpenSession(const char *connectionTextUtf8)
 {
-    return safely([&] { r20::runtime::openSessionUtf8(connectionTextUtf8); });
+    return safely([&] {
+        r20::runtime::checkCallingThread();
+        r20::runtime::openSessionUtf8(connectionTextUtf8);
+    });
 }
 
 int R20_SetCompany(double codigoEmpresa)
 {
-    return safely([&] { r20::runtime::setEmpresa(codigoEmpresa); });
+    return safely([&] {
+        r20::runtime::checkCallingThread();
+        r20::runtime::setEmpresa(codigoEmpresa);
+    });
 }
 
 int R20_WritePdf(const char *filterText, const char *pdfPath, int *pages)
 {
     return safely([&] {
+        r20::runtime::checkCallingThread();
         const int written = r20::runtime::writeReportPdf(filterText, pdfPath);
         if (pages)
             *pages = written;
@@ -92,13 +110,17 @@ int R20_WritePdf(const char *filterText, const char *pdfPath, int *pages)
 
 int R20_Exit(void)
 {
-    return safely([] { r20::runtime::libExit(); });
+    return safely([] {
+        r20::runtime::checkCallingThread();
+        r20::runtime::libExit();
+    });
 }
 
 const char *R20_LastError(void) { return t_lastError.c_str(); }
 
 int R20_Imprime(const char *filterText, const char *queue, int copies)
 {
+    r20::runtime::checkCallingThread();
     return r20::runtime::printReport(filterText, queue, copies);
 }
 

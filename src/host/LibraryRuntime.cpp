@@ -14,8 +14,11 @@
 #include "DisplayProbe.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include <string>
+
+#include <unistd.h>
 
 namespace r20::runtime {
 namespace {
@@ -72,6 +75,21 @@ QString ownCopy(const QString &s) { return QString(s.constData(), s.size()); }
 } // namespace
 
 State state() { return g_state; }
+
+void checkCallingThread()
+{
+    // The process's main thread, or the thread of the host's own Qt
+    // application: the only thread Qt lets own the application object.
+    // Served on a thread that ends before the process does, Qt's data of
+    // its main thread would be freed under it and the process corrupted at
+    // exit.
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool served = app ? app->thread() == QThread::currentThread() : ::gettid() == ::getpid();
+    if (!served)
+        throw GeneralError(QStringLiteral(
+            "Chamada recusada: a biblioteca R20 só atende a thread principal do programa (ou a da sua aplicação "
+            "Qt, quando ele tem uma); esta chamada veio de outra thread e não mudou nada."));
+}
 
 void moduleInitialisation() { InicializaMapeamentos(); }
 

@@ -19,6 +19,13 @@ enum class State {
 };
 State state();
 
+// The thread rule: the library is served on the process's main thread, or
+// on the thread of the host's own Qt application when the host has one:
+// the thread Qt lets own the application object for the life of the
+// process. Every export calls this first; it throws GeneralError on any
+// other thread, and changes nothing then.
+void checkCallingThread();
+
 // Builds the mapping lists (library load) / releases them (unload).
 void moduleInitialisation();
 void moduleFinalisation();

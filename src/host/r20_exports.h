@@ -8,6 +8,15 @@
  * what() is the message in UTF-8 (for database failures the driver's own
  * text). A host written in C++ catches std::exception around each call.
  *
+ * Threads: the library is served on the process's main thread only (the
+ * thread that runs main()), or, when the host has made its own Qt
+ * application object, on that object's thread. A call from any other
+ * thread is refused and changes nothing: the four exports and R20_GeraPdf
+ * / R20_Imprime throw, the C-safe set returns R20_ERROR with the reason in
+ * that thread's R20_LastError. (Qt binds its application object to one
+ * thread for the life of the process; a library served on a thread that
+ * ends before the process would corrupt the process at exit.)
+ *
  * On 32-bit x86 the exports use the calling conventions the hosts call with:
  * DBSyncXE and Ex_F_... take their arguments in EAX, EDX, ECX (regparm(3));
  * SetEmpresa takes its double on the stack and removes it (stdcall). On

@@ -1,6 +1,7 @@
 // The C-safe set from the hosts it is for: a program compiled as C and
 // Python's ctypes, each in its own process on a fresh demo plant per
-// backend. Each client runs its own checks (errors first, then a good run)
+// backend, called from one thread and from several (the library serves one
+// and refuses the others). Each client runs its own checks (errors first, then a good run)
 // and must end normally; the PDF it wrote is read back with pdftotext.
 #include "backends.h"
 #include "demoplantfixture.h"
@@ -49,7 +50,8 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("client");
         for (const char *be : {"sqlite", "postgresql"})
-            for (const char *client : {"c", "python"})
+            for (const char *client : {"c", "python", "c threads, one after another", "c threads at once",
+                                       "python threads, one after another", "python threads at once"})
                 QTest::newRow(qPrintable(
                     QStringLiteral("%1, %2").arg(QLatin1String(be), QLatin1String(client))))
                     << QString::fromLatin1(be) << QString::fromLatin1(client);
@@ -60,7 +62,7 @@ private slots:
         QFETCH(QString, client);
         R20_REQUIRE_BACKEND(backend);
 #ifdef R20_SANITIZED_BUILD
-        if (client == QLatin1String("python"))
+        if (client.startsWith(QLatin1String("python")))
             QSKIP("python3 cannot load a library built with AddressSanitizer; the C client runs here");
 #endif
         r20test::DemoPlantFixture &p = plant(backend);
@@ -81,10 +83,17 @@ private slots:
         QProcess run;
         run.setProcessEnvironment(env);
         run.setProcessChannelMode(QProcess::MergedChannels);
+        const QString scripts = qEnvironmentVariable("R20_SOURCE_DIR") + QStringLiteral("/tests/host/");
+        const QStringList mode{client.endsWith(QLatin1String("at once")) ? QStringLiteral("concurrent")
+                                                                         : QStringLiteral("sequential")};
         if (client == QLatin1String("c"))
             run.start(binary("r20_c_host"), {});
+        else if (client == QLatin1String("python"))
+            run.start(QStringLiteral("python3"), {scripts + QStringLiteral("ctypes_host.py")});
+        else if (client.startsWith(QLatin1String("c threads")))
+            run.start(binary("r20_thread_host"), mode);
         else
-            run.start(QStringLiteral("python3"), {qEnvironmentVariable("R20_SOURCE_DIR") + QStringLiteral("/tests/host/ctypes_host.py")});
+            run.start(QStringLiteral("python3"), QStringList{scripts + QStringLiteral("ctypes_threads.py")} + mode);
         QVERIFY2(run.waitForFinished(300000), "the client did not finish");
         const QString log = QString::fromUtf8(run.readAll());
         // A crash or an abort ("terminate called...") ends the process
