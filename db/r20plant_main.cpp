@@ -4,6 +4,8 @@
 #include "plantschema.h"
 #include "plantserver.h"
 
+#include "TempFileCleanup.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -220,6 +222,9 @@ void runSqlite(const Options &o, QElapsedTimer &timer)
         fail(QStringLiteral("cannot write in %1: %2").arg(target.absolutePath(), probe.errorString()));
     const QString temp = probe.fileName();
     probe.close();
+    // A TERM, INT or HUP while it is filled removes it too.
+    const QByteArray tempName = QFile::encodeName(temp);
+    const r20::TempFileGuard tempGuard(tempName.constData());
     DemoSummary summary;
     try {
         PlantServer server = PlantServer::parse(temp);

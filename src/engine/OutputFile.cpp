@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "EngineError.h"
+#include "TempFileCleanup.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,6 +177,8 @@ struct OutputFile::Private
     std::unique_ptr<QSaveFile> save; // regular files and new ones
     std::unique_ptr<QFile> direct;   // devices and pipes
     std::unique_ptr<WholeWrites> writes;
+    // The temporary file beside the target, removed on TERM, INT or HUP.
+    std::unique_ptr<TempFileGuard> tempGuard;
     bool committed = false;
 };
 
@@ -200,6 +203,12 @@ OutputFile::OutputFile(const QString &path, const OutputRules &rules) : d(std::m
     if (!d->save->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         cannotWrite(path, d->save->errorString());
     d->writes = std::make_unique<WholeWrites>(d->save->handle());
+    // QSaveFile does not name its temporary file; its descriptor does.
+    char temp[4096] = {};
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(d->save->handle());
+    const ssize_t n = ::readlink(link.constData(), temp, sizeof temp - 1);
+    if (n > 0)
+        d->tempGuard = std::make_unique<TempFileGuard>(temp);
 }
 
 OutputFile::~OutputFile()
@@ -238,6 +247,7 @@ void OutputFile::commit()
     if (d->save) {
         if (!d->save->commit())
             cannotWrite(d->path, d->save->errorString());
+        d->tempGuard.reset();
         return;
     }
     d->direct->close();

@@ -1,6 +1,7 @@
 #include "XlsxExport.h"
 
 #include "EngineError.h"
+#include "TempFileCleanup.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -203,6 +204,10 @@ int writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const OutputR
     if (!work.isValid())
         throw EngineError(failure(path, work.errorString()));
     const QByteArray bookPath = QFile::encodeName(work.filePath(QStringLiteral("book.xlsx")));
+    // A TERM, INT or HUP meanwhile removes them as the end of this scope does.
+    const QByteArray workPath = QFile::encodeName(work.path());
+    const r20::TempFileGuard workGuard(workPath.constData(), r20::TempFileCleanup::Folder);
+    const r20::TempFileGuard bookGuard(bookPath.constData());
     QByteArray tmpdir = QFile::encodeName(work.path());
     lxw_workbook_options options{};
     options.tmpdir = tmpdir.data();

@@ -424,6 +424,68 @@ private slots:
                  (QStringList{QStringLiteral("filler"), QStringLiteral("out")}));
     }
 
+    // TERM, INT or HUP while a temporary file is there (the PDF beside its
+    // target, the workbook's private folder, a demo plant being made): the
+    // process ends by the signal and leaves no temporary file behind.
+    void signalLeavesNoTemporaryFile_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("PDF, TERM") << "pdf" << int(SIGTERM);
+        QTest::newRow("workbook, TERM") << "xlsx" << int(SIGTERM);
+        QTest::newRow("workbook, INT") << "xlsx" << int(SIGINT);
+        QTest::newRow("demo plant, TERM") << "plant" << int(SIGTERM);
+        QTest::newRow("demo plant, HUP") << "plant" << int(SIGHUP);
+    }
+    void signalLeavesNoTemporaryFile()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, signal);
+        r20test::DemoPlantFixture &p = plant(QStringLiteral("sqlite"));
+        QVERIFY2(p.ok(), qPrintable(p.error()));
+        QTemporaryDir out, tmp, runtime;
+        QProcessEnvironment env = hostEnvironment(p.password());
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QString program = hostProgram();
+        QStringList args;
+        QString watched = out.path(); // where the temporary file shows up
+        if (what == QLatin1String("plant")) {
+            program = QFileInfo(hostProgram()).absolutePath() + QStringLiteral("/r20-plant");
+            args = QStringList{"demo", "--sqlite", out.filePath(QStringLiteral("plant.db")), "--scale", "3"};
+        } else {
+            args = connectionArgs(p) + QStringList{"--from", "15/11/2026", "--to", "15/12/2026"};
+            if (what == QLatin1String("pdf")) {
+                args << "--pdf" << out.filePath(QStringLiteral("r20.pdf"));
+            } else {
+                args << "--xlsx" << out.filePath(QStringLiteral("r20.xlsx"));
+                watched = tmp.path();
+            }
+        }
+        QProcess proc;
+        proc.setProcessEnvironment(env);
+        proc.start(program, args);
+        QVERIFY(proc.waitForStarted());
+        const QDeadlineTimer deadline(300000);
+        bool sent = false;
+        while (proc.state() == QProcess::Running && !deadline.hasExpired()) {
+            if (!QDir(watched).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty()) {
+                ::kill(pid_t(proc.processId()), signal);
+                sent = true;
+                break;
+            }
+            proc.waitForFinished(1);
+        }
+        if (proc.state() != QProcess::NotRunning)
+            QVERIFY(proc.waitForFinished(60000));
+        if (!sent || proc.exitStatus() != QProcess::CrashExit)
+            QSKIP("the run ended before the signal could reach it");
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        // The target itself may be there, whole, if the signal came after its rename.
+        const QStringList left = QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(left.isEmpty() || (left.size() == 1 && !left[0].contains(QLatin1Char('-'))), qPrintable(left.join(u' ')));
+    }
+
     // kill -TERM at any moment of a run: the PDF at the path is the
     // previous one or the whole new one, never a part, and no temporary
     // file is left. "on change" stops the run the moment the path changes
