@@ -4,6 +4,7 @@
 #include "EngineError.h"
 #include "PagePainter.h"
 #include "TimingTotal.h"
+#include "XmlText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -49,22 +50,9 @@ QString xmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
 // two still say the same thing.
 QString xmlText(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const char16_t u = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out += c;
-            out += text[++i];
-        } else if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF
-                   || c.isSurrogate()) {
-            out += QChar(QChar::ReplacementCharacter);
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return rewriteForXml(
+        text, [](char16_t) { return QString(QChar::ReplacementCharacter); },
+        [](const QString &, qsizetype) { return false; });
 }
 
 // The same instant in both spellings a PDF/A file needs.

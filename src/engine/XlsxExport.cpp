@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "TempFileCleanup.h"
+#include "XmlText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -87,24 +88,15 @@ QString cellText(const QString &text, bool &cut)
             --keep; // never half a character
         shown = shown.left(keep) + QChar(0x2026);
     }
-    QString out;
-    out.reserve(shown.size());
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        const QChar c = shown[i];
-        const char16_t u = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate()) {
-            out += c;
-            out += shown[++i];
-        } else if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF
-                   || c.isSurrogate()
-                   || (u == '_' && i + 6 < shown.size() && shown[i + 1] == u'x' && isHex(shown[i + 2])
-                       && isHex(shown[i + 3]) && isHex(shown[i + 4]) && isHex(shown[i + 5]) && shown[i + 6] == u'_')) {
-            out += QStringLiteral("_x") + QString::number(u, 16).toUpper().rightJustified(4, u'0') + u'_';
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    // "_x" and four hex digits and "_": the underscore goes as "_x005F_".
+    const auto typedEscape = [](const QString &t, qsizetype i) {
+        return t[i] == u'_' && i + 6 < t.size() && t[i + 1] == u'x' && isHex(t[i + 2]) && isHex(t[i + 3])
+               && isHex(t[i + 4]) && isHex(t[i + 5]) && t[i + 6] == u'_';
+    };
+    return rewriteForXml(
+        shown,
+        [](char16_t u) { return QStringLiteral("_x") + QString::number(u, 16).toUpper().rightJustified(4, u'0') + u'_'; },
+        typedEscape);
 }
 
 } // namespace
