@@ -77,9 +77,11 @@ typedef int (*R20_GeraPdfFn)(const char *filterText, const char *pdfPath);
 /* The same document printed unattended, through the form's print action
  * without its dialog: sent to the print queue `queue` (a CUPS destination,
  * UTF-8) with `copies` copies (1 to 999, collated). Call after DBSyncXE.
- * Returns the number of pages sent, copies included; an unknown queue, a
- * print server that lists no queue (stopped) and the errors of R20_GeraPdf
- * leave as exceptions. */
+ * Returns the number of pages sent, copies included, once the server has
+ * taken the job (a job id, a successful status). An unknown queue, a queue
+ * that refuses the job, a print server that cannot be reached or does not
+ * answer within R20_PRINT_TIMEOUT seconds (default 30), and the errors of
+ * R20_GeraPdf leave as exceptions. */
 typedef int (*R20_ImprimeFn)(const char *filterText, const char *queue, int copies);
 
 /* The C-safe set, for hosts written in C and for foreign-function layers

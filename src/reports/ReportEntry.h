@@ -51,8 +51,9 @@ int geraPdf(const QString &filterText, const QString &pdfPath);
 
 // The same document sent to the print queue `fila` (1 to 999 `copias`,
 // collated) through the form's print action, without the print dialog.
-// Filters as for geraPdf; an unknown queue, a print server that lists no
-// queue, or a job it does not take raise an error naming the queue.
+// Filters as for geraPdf; an unknown queue, a job the server refuses, or a
+// print server that cannot be reached or does not answer in time (the print
+// timeout setting) raise an error naming the queue and the server.
 // Returns the number of pages sent, copies included.
 int imprime(const QString &filterText, const QString &fila, int copias);
 

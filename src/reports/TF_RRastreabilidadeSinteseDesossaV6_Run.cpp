@@ -190,9 +190,11 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
     // The main query goes whatever happens to the output.
     const auto fecha = qScopeGuard([this] { d->releaseQueries(); });
     if (Sender == B_Imprime && !m_filaSemDialogo.isEmpty()) {
+        // A bad setting stops the print before the report is made.
+        const int timeout = TGlobal_Library::printTimeoutSeconds();
         const auto document = d->ppRelatorio.generate();
         m_paginasEnviadas =
-            r20::engine::PrintJob::printUnattended(*document, m_filaSemDialogo, m_copiasSemDialogo);
+            r20::engine::PrintJob::printUnattended(*document, m_filaSemDialogo, m_copiasSemDialogo, timeout);
     } else if (Sender == B_Imprime) {
         r20::engine::PrintJob job(this);
         job.print(d->ppRelatorio, printer());

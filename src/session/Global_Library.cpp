@@ -68,17 +68,20 @@ QString setting(const char *variable, const QString &key)
     return settings.value(key).toString();
 }
 
-int secondsSetting(const char *variable, const QString &key, int defaultSeconds)
+// `minimum` 0 means a limit may be switched off with 0.
+int secondsSetting(const char *variable, const QString &key, int defaultSeconds, int minimum = 0)
 {
     const QString text = setting(variable, key).trimmed();
     if (text.isEmpty())
         return defaultSeconds;
     bool ok = false;
     const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 0 || seconds > 86400)
+    if (!ok || seconds < minimum || seconds > 86400)
         throw r20::GeneralError(QStringLiteral("Configuração inválida: %1 (%2) deve ser um número inteiro "
-                                               "de segundos entre 0 e 86400 (0 = sem limite).")
-                                    .arg(QString::fromLatin1(variable), key));
+                                               "de segundos entre %3 e 86400%4.")
+                                    .arg(QString::fromLatin1(variable), key)
+                                    .arg(minimum)
+                                    .arg(minimum == 0 ? QStringLiteral(" (0 = sem limite)") : QString()));
     return seconds;
 }
 
@@ -98,6 +101,11 @@ int TGlobal_Library::statementTimeoutSeconds()
 {
     return secondsSetting(StatementTimeoutVariable, QStringLiteral("database/statement_timeout"),
                           DefaultStatementTimeout);
+}
+
+int TGlobal_Library::printTimeoutSeconds()
+{
+    return secondsSetting(PrintTimeoutVariable, QStringLiteral("print/timeout"), DefaultPrintTimeout, 1);
 }
 
 void TGlobal_Library::DBXConnectionAfterConnect(r20::Connection &Sender)

@@ -39,6 +39,16 @@ public:
     static int lockTimeoutSeconds();
     static int statementTimeoutSeconds();
 
+    // How long, in whole seconds, a print without a dialog waits for the
+    // print server (to connect, and for each of its answers) before it fails
+    // with a message naming the server: R20_PRINT_TIMEOUT, or else the key
+    // "print/timeout" of the same settings file; default 30. A value that is
+    // not a whole number of seconds from 1 to 86400 is an error when the
+    // print starts: a print must never wait for ever.
+    static constexpr const char *PrintTimeoutVariable = "R20_PRINT_TIMEOUT";
+    static constexpr int DefaultPrintTimeout = 30;
+    static int printTimeoutSeconds();
+
     explicit TGlobal_Library(QObject *owner = nullptr);
     ~TGlobal_Library() override;
 

@@ -1,7 +1,8 @@
 // r20-host --print against a real CUPS server (scripts/cups.sh: a private
 // cupsd with a cups-pdf queue): the job that reaches the queue reads as the
-// PDF of the same run, page for page and copy for copy; an unknown queue and
-// a stopped server are refused with a message that names the queue.
+// PDF of the same run, page for page and copy for copy; a job that does not
+// reach the queue (unknown queue, queue rejecting jobs, server stopped,
+// silent or gone) is an error naming the server and what failed.
 #include "backends.h"
 #include "demoplantfixture.h"
 #include "hostrun.h"
@@ -10,13 +11,48 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using r20test::run;
+
+// A loopback TCP port that takes connections (the kernel's backlog) and
+// never answers: what a client sees of a print server that hangs.
+struct SilentListener
+{
+    int fd = -1;
+    int port = 0;
+    SilentListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), size) != 0 || ::listen(fd, 8) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size) != 0)
+            return;
+        port = ntohs(a.sin_port);
+    }
+    ~SilentListener()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    SilentListener(const SilentListener &) = delete;
+    SilentListener &operator=(const SilentListener &) = delete;
+};
 using r20test::Run;
 
 // The text of each page, blanks collapsed: the job went through CUPS's
@@ -152,33 +188,145 @@ private slots:
         QFile::remove(job);
     }
 
+    // Every way a job can fail to reach the queue ends the run with exit 1
+    // and a message naming the server (its socket, or host:port with the
+    // port) and what failed; nothing is printed and nothing claims so. A
+    // silent server ends the wait after the print timeout (set short here).
     void refused_data()
     {
-        QTest::addColumn<bool>("serverUp");
-        QTest::addColumn<QString>("queue");
-        QTest::addColumn<QString>("errorHas");
-        QTest::newRow("unknown queue") << true << "no-such-queue"
-                                       << "Fila de impressão desconhecida: 'no-such-queue'";
-        QTest::newRow("stopped server") << false << "{queue}"
-                                        << "O servidor de impressão (CUPS) em {dir}/stopped.sock não responde";
+        QTest::addColumn<QString>("server");  // CUPS_SERVER; {socket}: the test's server
+        QTest::addColumn<QString>("queue");   // {queue}: the test's queue
+        QTest::addColumn<QString>("fault");   // what is done to the server meanwhile
+        QTest::addColumn<QString>("timeout"); // R20_PRINT_TIMEOUT ("file:N": print/timeout in r20.conf)
+        QTest::addColumn<QStringList>("errorHas");
+        QTest::newRow("unknown queue")
+            << "{socket}"
+            << "no-such-queue"
+            << ""
+            << ""
+            << QStringList{"Fila de impressão desconhecida: 'no-such-queue' (filas do servidor {socket}: {queue})"};
+        QTest::newRow("queue rejecting jobs")
+            << "{socket}"
+            << "{queue}"
+            << "reject"
+            << ""
+            << QStringList{"A fila de impressão '{queue}' do servidor (CUPS) em {socket} recusou o trabalho",
+                           "(server-error-not-accepting-jobs)", "estado da fila: sem papel na bandeja 2"};
+        QTest::newRow("stopped server (SIGSTOP)")
+            << "{socket}"
+            << "{queue}"
+            << "stop"
+            << "2"
+            << QStringList{"O servidor de impressão (CUPS) em {socket} não responde: nenhuma resposta em 2 s "
+                           "(R20_PRINT_TIMEOUT)"};
+        QTest::newRow("stopped server, timeout from r20.conf")
+            << "{socket}"
+            << "{queue}"
+            << "stop"
+            << "file:1"
+            << QStringList{"O servidor de impressão (CUPS) em {socket} não responde: nenhuma resposta em 1 s"};
+        QTest::newRow("silent TCP server")
+            << "127.0.0.1:{silent}"
+            << "{queue}"
+            << ""
+            << "1"
+            << QStringList{"O servidor de impressão (CUPS) em 127.0.0.1:{silent} não responde: nenhuma resposta "
+                           "em 1 s"};
+        QTest::newRow("no server on the socket")
+            << "{dir}/stopped.sock"
+            << "{queue}"
+            << ""
+            << ""
+            << QStringList{"O servidor de impressão (CUPS) em {dir}/stopped.sock não responde: o socket não existe"};
+        QTest::newRow("connection refused, port kept")
+            << "localhost:1"
+            << "{queue}"
+            << ""
+            << ""
+            << QStringList{"O servidor de impressão (CUPS) em localhost:1 não responde: conexão recusada",
+                           "Nada foi enviado à fila"};
+        QTest::newRow("IPv6 loopback, port kept")
+            << "[::1]:1"
+            << "{queue}"
+            << ""
+            << ""
+            << QStringList{"O servidor de impressão (CUPS) em [::1]:1 não responde: "};
+        QTest::newRow("timeout of 0 refused")
+            << "{socket}"
+            << "{queue}"
+            << ""
+            << "0"
+            << QStringList{"Configuração inválida: R20_PRINT_TIMEOUT (print/timeout)"};
     }
     void refused()
     {
-        QFETCH(bool, serverUp);
+        QFETCH(QString, server);
         QFETCH(QString, queue);
-        QFETCH(QString, errorHas);
-        queue.replace(QStringLiteral("{queue}"), m_queue);
-        errorHas.replace(QStringLiteral("{dir}"), m_dir.path());
+        QFETCH(QString, fault);
+        QFETCH(QString, timeout);
+        QFETCH(QStringList, errorHas);
+        const SilentListener silent;
+        QVERIFY(silent.port > 0);
+        const auto expand = [&](QString text) {
+            return text.replace(QStringLiteral("{socket}"), m_socket)
+                .replace(QStringLiteral("{queue}"), m_queue)
+                .replace(QStringLiteral("{dir}"), m_dir.path())
+                .replace(QStringLiteral("{silent}"), QString::number(silent.port));
+        };
         r20test::DemoPlantFixture &p = plant(QStringLiteral("sqlite"));
         QVERIFY2(p.ok(), qPrintable(p.error()));
+        QProcessEnvironment env = hostEnv(p, expand(server));
+        QTemporaryDir config;
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        if (timeout.startsWith(QLatin1String("file:"))) {
+            QDir(config.path()).mkpath(QStringLiteral("r20"));
+            QFile conf(config.filePath(QStringLiteral("r20/r20.conf")));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write("[print]\ntimeout=" + timeout.mid(5).toLatin1() + "\n");
+        } else if (!timeout.isEmpty()) {
+            env.insert(QStringLiteral("R20_PRINT_TIMEOUT"), timeout);
+        }
+
+        QFile pidFile(m_cupsState + QStringLiteral("/cupsd.pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const QString pid = QString::fromLatin1(pidFile.readAll().trimmed());
+        bool mended = false;
+        const auto mend = [&] {
+            if (std::exchange(mended, true))
+                return;
+            if (fault == QLatin1String("reject"))
+                run(QStringLiteral("cupsaccept"), {QStringLiteral("-h"), m_socket, m_queue}, env);
+            if (fault == QLatin1String("stop"))
+                run(QStringLiteral("kill"), {QStringLiteral("-CONT"), pid}, env);
+        };
+        const auto mendAlways = qScopeGuard(mend);
+        if (fault == QLatin1String("reject")) {
+            const Run r = run(QStringLiteral("cupsreject"),
+                              {QStringLiteral("-h"), m_socket, QStringLiteral("-r"),
+                               QStringLiteral("sem papel na bandeja 2"), m_queue},
+                              env);
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        } else if (fault == QLatin1String("stop")) {
+            QVERIFY(!pid.isEmpty());
+            QCOMPARE(run(QStringLiteral("kill"), {QStringLiteral("-STOP"), pid}, env).exitCode, 0);
+        }
+
         const QStringList before = jobs();
-        // A socket nobody listens on is what a client sees of a stopped server.
-        const QString server = serverUp ? m_socket : m_dir.filePath(QStringLiteral("stopped.sock"));
-        const Run r = run(r20test::hostProgram(), hostArgs(p) + QStringList{"--print", queue}, hostEnv(p, server));
+        QElapsedTimer t;
+        t.start();
+        const Run r = run(r20test::hostProgram(), hostArgs(p) + QStringList{"--print", expand(queue)}, env);
+        qInfo("%s: reported after %lld ms", QTest::currentDataTag(), t.elapsed());
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(errorHas), qPrintable(r.err));
+        for (const QString &has : errorHas)
+            QVERIFY2(r.err.contains(expand(has)), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("R20_Imprime failed")), qPrintable(r.err));
         QVERIFY(!r.out.contains(QStringLiteral("sent to the print queue")));
+
+        // Nothing queued, nothing printed, once the server is itself again.
+        mend();
+        const Run queued = run(QStringLiteral("lpstat"), {QStringLiteral("-h"), m_socket, QStringLiteral("-o")}, env);
+        QCOMPARE(queued.exitCode, 0);
+        QCOMPARE(queued.out.trimmed(), QString());
         QTest::qWait(500);
         QCOMPARE(jobs(), before);
     }

@@ -412,7 +412,7 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select count(*) from VALTO.CLAUSULA_IN where chave = 3")).toInt(), 0);
     }
 
-    // The lock and statement timeouts: from the environment, else the
+    // The lock, statement and print timeouts: from the environment, else the
     // settings file, else the defaults; anything but whole seconds in range
     // is an error naming the setting.
     void timeoutSettings_data()
@@ -446,13 +446,16 @@ private slots:
             QSettings settings(config.path() + QStringLiteral("/r20/r20.conf"), QSettings::IniFormat);
             settings.setValue(QStringLiteral("database/lock_timeout"), file);
             settings.setValue(QStringLiteral("database/statement_timeout"), file);
+            settings.setValue(QStringLiteral("print/timeout"), file);
         }
         const auto restore = qScopeGuard([&] {
             qunsetenv(TGlobal_Library::LockTimeoutVariable);
             qunsetenv(TGlobal_Library::StatementTimeoutVariable);
+            qunsetenv(TGlobal_Library::PrintTimeoutVariable);
             qputenv("XDG_CONFIG_HOME", savedConfig);
         });
-        for (const char *variable : {TGlobal_Library::LockTimeoutVariable, TGlobal_Library::StatementTimeoutVariable}) {
+        for (const char *variable : {TGlobal_Library::LockTimeoutVariable, TGlobal_Library::StatementTimeoutVariable,
+                                     TGlobal_Library::PrintTimeoutVariable}) {
             if (environment.isNull())
                 qunsetenv(variable);
             else
@@ -466,7 +469,22 @@ private slots:
                 QVERIFY2(e.message().contains(QLatin1String(TGlobal_Library::LockTimeoutVariable)), qPrintable(e.message()));
             }
             QVERIFY_THROWS_EXCEPTION(GeneralError, TGlobal_Library::statementTimeoutSeconds());
+            QVERIFY_THROWS_EXCEPTION(GeneralError, TGlobal_Library::printTimeoutSeconds());
             return;
+        }
+        // A print must not wait for ever: no "no limit" there.
+        if (seconds == 0) {
+            try {
+                TGlobal_Library::printTimeoutSeconds();
+                QFAIL("a print timeout of 0 must be refused");
+            } catch (const GeneralError &e) {
+                QVERIFY2(e.message().contains(QLatin1String("R20_PRINT_TIMEOUT (print/timeout)"))
+                             && e.message().contains(QLatin1String("entre 1 e 86400")),
+                         qPrintable(e.message()));
+            }
+        } else {
+            QCOMPARE(TGlobal_Library::printTimeoutSeconds(),
+                     seconds == -2 ? TGlobal_Library::DefaultPrintTimeout : seconds);
         }
         QCOMPARE(TGlobal_Library::lockTimeoutSeconds(), seconds == -2 ? TGlobal_Library::DefaultLockTimeout : seconds);
         QCOMPARE(TGlobal_Library::statementTimeoutSeconds(),

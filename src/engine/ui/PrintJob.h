@@ -46,20 +46,27 @@ public:
     // (a caller may keep it between jobs); otherwise a default one is used.
     bool print(Report &report, QPrinter *printer = nullptr);
 
-    // Sends `document` to the print queue `queue` (a CUPS destination, through
-    // Qt's print support) with `copies` copies, collated, without any dialog
-    // or progress window: for unattended runs. Returns the number of pages
-    // sent. Throws EngineError when Qt's print support for the system's
-    // printers is not there, the print server lists no queue (stopped), the
-    // queue is unknown, or the job cannot be started or handed over.
-    static int printUnattended(const Document &document, const QString &queue, int copies);
+    // Sends `document` to the print queue `queue` of the CUPS server the
+    // system names (CUPS_SERVER, client.conf) with `copies` copies, collated,
+    // without any dialog or progress window: for unattended runs. The pages
+    // are written as one PDF (what writePdf would write, repeated per copy)
+    // and submitted with IPP; the job counts as sent only when the server
+    // answers with a job id and a successful status. Every wait for the
+    // server (connecting, each answer) lasts at most `timeoutSeconds`.
+    // Returns the number of pages sent. Throws EngineError naming the server
+    // (socket path or host:port) and what failed: the server cannot be
+    // reached or does not answer in time, the queue is unknown (the message
+    // lists the server's queues), or the server refused the job (with
+    // CUPS's reason and status, e.g. a queue rejecting jobs).
+    static int printUnattended(const Document &document, const QString &queue, int copies,
+                               int timeoutSeconds = 30);
 
     // The progress dialog while pages are sent (object name "PrintProgress"),
     // for tests that press its cancel button; null outside send().
     QWidget *progressDialog() const;
 
 private:
-    bool sendPages(const Document &document, QPrinter &printer, bool interactive);
+    bool sendPages(const Document &document, QPrinter &printer);
 
     struct Private;
     std::unique_ptr<Private> d;
