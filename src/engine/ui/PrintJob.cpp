@@ -7,6 +7,8 @@
 #include "engine/PdfExport.h"
 #include "engine/Report.h"
 
+#include "TempFileCleanup.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -372,6 +374,10 @@ int PrintJob::printUnattended(const Document &document, const QString &queue, in
         throw EngineError(QStringLiteral("Não foi possível criar a pasta temporária do trabalho de impressão: %1.")
                               .arg(dir.errorString()));
     const QString path = dir.filePath(QStringLiteral("job.pdf"));
+    // A TERM, INT or HUP meanwhile removes them as the end of this scope does.
+    const QByteArray dirName = QFile::encodeName(dir.path()), jobName = QFile::encodeName(path);
+    const TempFileGuard dirGuard(dirName.constData(), TempFileCleanup::Folder);
+    const TempFileGuard jobGuard(jobName.constData());
     writeJobPdf(document, pageSequence(1, document.pageCount(), copies, true), path);
     QFile job(path);
     if (!job.open(QIODevice::ReadOnly))
