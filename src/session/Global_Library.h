@@ -38,6 +38,9 @@ public:
     static constexpr int DefaultStatementTimeout = 600;
     static int lockTimeoutSeconds();
     static int statementTimeoutSeconds();
+    // PostgreSQL: memory a sort or hash of this session may take before it
+    // goes to disk (work_mem), in kB.
+    static constexpr int WorkMemKb = 64 * 1024;
 
     explicit TGlobal_Library(QObject *owner = nullptr);
     ~TGlobal_Library() override;
