@@ -17,8 +17,9 @@ const char kProdutoP[] =
     "THEN P.CODIGO_PRODUTO ELSE CAST(:CODIGO_PRODUTO AS INTEGER) END";
 
 // 1 when the order TP is staged without outputs (key 4), else 0: a value,
-// which PostgreSQL answers from one hash of the staged orders per
-// statement. Written as a bare [NOT] EXISTS it became a join whose plan
+// which PostgreSQL answers row by row through the staging index or from one
+// hash of the staged orders per statement, never by a join with them.
+// Written as a bare [NOT] EXISTS it became a join whose plan
 // followed the estimates of the fresh staged rows (no statistics), and one
 // plan compared every weighing listed with every staged order.
 const char kSemSaida[] = "CASE WHEN EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C "
@@ -66,8 +67,9 @@ struct Ordens
 // with every staged order let PostgreSQL walk all of them for each order
 // listed (its fresh staging rows have no statistics), a cost that grew with
 // the square of the report. The question is a value (CASE WHEN EXISTS),
-// which PostgreSQL answers through the staging index for the order at hand;
-// a bare EXISTS it would turn into that join again.
+// which PostgreSQL answers for the order at hand (through the staging index,
+// or one hash of the staged orders per statement); a bare EXISTS it would
+// turn into that join again.
 QString ordensComSaida(int g, const Ordens &ordens)
 {
     return expand(QStringLiteral(R"SQL(
