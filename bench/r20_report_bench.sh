@@ -3,7 +3,12 @@
 # scale, writes its R20 PDF through r20-host (the batch path) and opens its
 # preview offscreen (r20_preview_bench), printing one key=value line per
 # figure. Never part of the test run.
-#   bench/r20_report_bench.sh [--scale N] [--days D] [--build DIR]
+#   bench/r20_report_bench.sh [--scale N] [--days D] [--period P] [--runs R] [--build DIR]
+#       [--days D]            the plant's history: D days of production (r20-plant
+#                             demo --days, default 30); the report covers the last
+#                             --period P days (default 30) whatever the history
+#       [--runs R]            R report runs per backend (default 1): each figure of
+#                             the PDF run is the median of the R runs
 #       [--plants DIR]        keep the plants there and reuse them on a later run
 #       [--keep-pdf DIR]      keep the PDFs (and their text) there
 #       [--no-sqlite] [--no-preview]
@@ -12,10 +17,15 @@
 #   (backend: SQLite; with R20_BENCH_PG_URL=postgresql://... also PostgreSQL)
 #
 # Per backend: pages, seconds_wall, seconds_cpu (user+sys of the report
-# process), sql_seconds (time inside database calls) and pdf_seconds (time
+# process), server_cpu_seconds (PostgreSQL: user+sys of the server's
+# processes during the run, from /proc: the postmaster's own and reaped
+# children's time and its live children's; the admin URL must be the
+# server's superuser on this machine), total_cpu_seconds (the two),
+# sql_seconds (time inside database calls) and pdf_seconds (time
 # inside the PDF writer), both measured by the library when R20_TIMING=1
 # (wall clock; the _cpu_seconds twins count this process's CPU only),
-# pages_per_second (by CPU time), peak_rss_kb, base_rss_kb (the same process
+# pages_per_second (by the report process's CPU time), pages_per_total_cpu_second
+# (by client plus server CPU), peak_rss_kb, base_rss_kb (the same process
 # without the report), first_page_ms (preview: "&Visualiza" to page 1 shown)
 # and preview_all_pages_ms. The machine may be shared: trust CPU over wall.
 # With --exports: xlsx_seconds_wall, xlsx_seconds_cpu, xlsx_sql_seconds,
@@ -26,6 +36,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 scale=1
 days=30
+period=30
+runs=1
 build="$root/build"
 plants=
 keep_pdf=
@@ -36,17 +48,19 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --scale) scale=$2; shift 2 ;;
     --days) days=$2; shift 2 ;;
+    --period) period=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --plants) plants=$2; shift 2 ;;
     --keep-pdf) keep_pdf=$2; shift 2 ;;
     --no-sqlite) sqlite=0; shift ;;
     --no-preview) preview=0; shift ;;
     --exports) exports=1; shift ;;
-    *) echo "usage: $0 [--scale N] [--days D] [--build DIR] [--plants DIR] [--keep-pdf DIR] [--no-sqlite] [--no-preview] [--exports]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--scale N] [--days D] [--period P] [--runs R] [--build DIR] [--plants DIR] [--keep-pdf DIR] [--no-sqlite] [--no-preview] [--exports]" >&2; exit 2 ;;
   esac
 done
 today=2026-12-15
-from=$(date -d "$today - $days days" +%d/%m/%Y)
+from=$(date -d "$today - $period days" +%d/%m/%Y)
 to=$(date -d "$today" +%d/%m/%Y)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -54,6 +68,33 @@ trap 'rm -rf "$work"' EXIT
 [ -n "$keep_pdf" ] && mkdir -p "$keep_pdf"
 
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+
+# The median of the numbers on standard input.
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# CPU seconds used so far by the PostgreSQL server behind $1 (0 for none):
+# the postmaster with the children it has reaped (backends that ended) and
+# its live children (backends, background workers).
+server_pid=
+server_cpu() {
+  if [ -z "$server_pid" ]; then
+    echo 0
+    return
+  fi
+  local ticks=0 line f
+  for f in /proc/[0-9]*/stat; do
+    { read -r line <"$f"; } 2>/dev/null || continue
+    # The fields after the command name: 2 is the parent, 12-15 utime,
+    # stime, cutime, cstime in clock ticks.
+    set -- ${line##*) }
+    if [ "$f" = "/proc/$server_pid/stat" ]; then
+      ticks=$((ticks + ${12} + ${13} + ${14} + ${15}))
+    elif [ "$2" = "$server_pid" ]; then
+      ticks=$((ticks + ${12} + ${13}))
+    fi
+  done
+  awk -v n="$ticks" -v t="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f\n", n / t }'
+}
 
 run() { # name server user plant-marker r20-plant-args...
   local name=$1 server=$2 user=$3 marker=$4
@@ -63,34 +104,60 @@ run() { # name server user plant-marker r20-plant-args...
     echo "${name}_seconds_plant=reused"
   else
     t0=$(date +%s.%N)
-    "$build/bin/r20-plant" demo --force --scale "$scale" --today "$today" "$@" >/dev/null
+    "$build/bin/r20-plant" demo --force --scale "$scale" --days "$days" --today "$today" "$@" >/dev/null
     t1=$(date +%s.%N)
     echo "${name}_seconds_plant=$(seconds "$t0" "$t1")"
     [ -n "$marker" ] && touch "$marker"
   fi
   local host=("$build/bin/r20-host" --server "$server" --user "$user" --company 1 --locale pt_BR)
   /usr/bin/time -f "%M" -o "$work/base" "${host[@]}" --no-report >/dev/null 2>&1 || true
-  R20_TIMING=1 /usr/bin/time -f "%e %U %S %M" -o "$work/time" "${host[@]}" \
-    --pdf "$work/$name.pdf" --from "$from" --to "$to" >"$work/out" 2>"$work/err"
-  local wall user_s sys_s rss
-  read -r wall user_s sys_s rss <"$work/time"
-  local pages
-  pages=$(pdfinfo "$work/$name.pdf" | awk '/^Pages:/ {print $2}')
-  echo "${name}_pages=$pages"
-  echo "${name}_seconds_wall=$wall"
-  awk -v u="$user_s" -v s="$sys_s" -v n="$name" 'BEGIN { printf "%s_seconds_cpu=%.2f\n", n, u + s }'
-  for key in sql_seconds sql_cpu_seconds pdf_seconds pdf_cpu_seconds; do
-    local v
-    v=$(sed -n "s/^r20-timing $key=//p" "$work/err" | tail -1)
-    echo "${name}_${key}=${v:-n/a}"
+  local wall user_s sys_s rss pages i s0 s1
+  : >"$work/runs"
+  for ((i = 0; i < runs; i++)); do
+    s0=$(server_cpu)
+    R20_TIMING=1 /usr/bin/time -f "%e %U %S %M" -o "$work/time" "${host[@]}" \
+      --pdf "$work/$name.pdf" --from "$from" --to "$to" >"$work/out" 2>"$work/err"
+    sleep 0.2 # the server ends the report's backend after the client has gone
+    s1=$(server_cpu)
+    read -r wall user_s sys_s rss <"$work/time"
+    pages=$(pdfinfo "$work/$name.pdf" | awk '/^Pages:/ {print $2}')
+    local timing=()
+    for key in sql_seconds sql_cpu_seconds pdf_seconds pdf_cpu_seconds; do
+      local v
+      v=$(sed -n "s/^r20-timing $key=//p" "$work/err" | tail -1)
+      timing+=("${v:-n/a}")
+    done
+    awk -v w="$wall" -v u="$user_s" -v s="$sys_s" -v a="$s0" -v b="$s1" -v r="$rss" -v p="$pages" \
+      -v t="${timing[*]}" 'BEGIN { c = u + s; v = b - a; printf "%s %.2f %.2f %.2f %s %s %s\n", w, c, v, c + v, r, p, t }' >>"$work/runs"
   done
-  awk -v p="$pages" -v u="$user_s" -v s="$sys_s" -v n="$name" \
-    'BEGIN { c = u + s; printf "%s_pages_per_second=%.1f\n", n, (c > 0 ? p / c : 0) }'
-  echo "${name}_peak_rss_kb=$rss"
+  col() { awk -v k="$1" '{ print $k }' "$work/runs" | median; }
+  local cpu server total
+  cpu=$(col 2)
+  server=$(col 3)
+  total=$(col 4)
+  pages=$(col 6)
+  echo "${name}_pages=$pages"
+  echo "${name}_runs=$runs"
+  echo "${name}_seconds_wall=$(col 1)"
+  echo "${name}_seconds_cpu=$cpu"
+  if [ -n "$server_pid" ]; then
+    echo "${name}_server_cpu_seconds=$server"
+  else
+    echo "${name}_server_cpu_seconds=0"
+  fi
+  echo "${name}_total_cpu_seconds=$total"
+  local k=7
+  for key in sql_seconds sql_cpu_seconds pdf_seconds pdf_cpu_seconds; do
+    echo "${name}_${key}=$(col $k)"
+    k=$((k + 1))
+  done
+  awk -v p="$pages" -v c="$cpu" -v t="$total" -v n="$name" \
+    'BEGIN { printf "%s_pages_per_second=%.1f\n%s_pages_per_total_cpu_second=%.1f\n", n, (c > 0 ? p / c : 0), n, (t > 0 ? p / t : 0) }'
+  echo "${name}_peak_rss_kb=$(col 5)"
   echo "${name}_base_rss_kb=$(cat "$work/base")"
   if [ -n "$keep_pdf" ]; then
-    cp "$work/$name.pdf" "$keep_pdf/$name-s$scale.pdf"
-    pdftotext -layout "$work/$name.pdf" "$keep_pdf/$name-s$scale.txt"
+    cp "$work/$name.pdf" "$keep_pdf/$name-s$scale-d$days.pdf"
+    pdftotext -layout "$work/$name.pdf" "$keep_pdf/$name-s$scale-d$days.txt"
   fi
   if [ "$exports" = 1 ]; then
     R20_TIMING=1 /usr/bin/time -f "%e %U %S %M" -o "$work/time" "${host[@]}" \
@@ -125,10 +192,11 @@ run() { # name server user plant-marker r20-plant-args...
 
 echo "scale=$scale"
 echo "days=$days"
+echo "period=$from..$to"
 if [ "$sqlite" = 1 ]; then
   if [ -n "$plants" ]; then
-    db="$plants/plant-s$scale.db"
-    marker="$plants/plant-s$scale.db"
+    db="$plants/plant-s$scale-d$days.db"
+    marker="$plants/plant-s$scale-d$days.db"
   else
     db="$work/plant.db"
     marker=
@@ -139,11 +207,17 @@ if [ -n "${R20_BENCH_PG_URL:-}" ]; then
   pgmarker=
   pw=bench-r20
   if [ -n "$plants" ]; then
-    pgmarker="$plants/pg-s$scale.done"
-    # Another scale's plant lives in the same database: build it again.
+    pgmarker="$plants/pg-s$scale-d$days.done"
+    # Another plant lives in the same database: build it again.
     for m in "$plants"/pg-s*.done; do
       [ -e "$m" ] && [ "$m" != "$pgmarker" ] && rm -f "$m"
     done
+  fi
+  if datadir=$(psql "$R20_BENCH_PG_URL" -XAtqc 'SHOW data_directory' 2>/dev/null) \
+    && [ -r "$datadir/postmaster.pid" ]; then
+    server_pid=$(head -1 "$datadir/postmaster.pid")
+  else
+    echo "postgresql_server_cpu=unknown (not the server's superuser on this machine)" >&2
   fi
   R20_BENCH_PW=$pw R20_PASSWORD=$pw \
     run postgresql "$R20_BENCH_PG_URL" r20bench "$pgmarker" --postgresql "$R20_BENCH_PG_URL" \

@@ -131,7 +131,7 @@ class Generator
 {
 public:
     Generator(QSqlDatabase &db, const DemoOptions &o)
-        : m_db(db), m_rng(o.seed), m_scale(o.scale),
+        : m_db(db), m_rng(o.seed), m_scale(o.scale), m_days(o.days),
           m_today(o.today.isValid() ? o.today : QDate::currentDate()) {}
 
     void run()
@@ -428,7 +428,8 @@ private:
         const int animalsPerDay = 6 * m_scale;
         int lotId = 1, registro = 1, historico = 1, historicoItem = 1, quarteio = 1;
         const int destinosLote[] = {UE, CN, LIS, MI, HALAL};
-        for (int back = 34; back >= 1; --back) {
+        // Slaughter starts a few days before the deboning it supplies.
+        for (int back = m_days + 4; back >= 1; --back) {
             const QDate day = m_today.addDays(-back);
             if (day.dayOfWeek() == Qt::Sunday)
                 continue;
@@ -530,7 +531,7 @@ private:
         // Quarters bought from other plants, traced by the seller's SIF.
         int recepcao = 1, rastreado = 1, item = 1;
         const char *sifs[] = {"4507", "2154", "1940"}; // 2154 is the first company's own plant
-        for (int back = 33; back >= 1; back -= 3) {
+        for (int back = m_days + 3; back >= 1; back -= 3) {
             const QDate day = m_today.addDays(-back);
             for (int r = 0; r < m_scale; ++r) {
                 const int rec = recepcao++;
@@ -629,13 +630,13 @@ private:
         int ordemProducao = 1, item = 1, pesagem = 1, devolucao = 1;
         const int lines[] = {Desossa1, Desossa2, DesossaAraguaia};
         bool firstOverflow = true;
-        for (int back = 29; back >= 0; --back) {
+        for (int back = m_days - 1; back >= 0; --back) {
             const QDate day = m_today.addDays(-back);
             if (day.dayOfWeek() == Qt::Sunday)
                 continue;
             QList<int> dayLines(std::begin(lines), std::end(lines));
             // The deactivated line still has history in the first days of the period.
-            if (back >= 27)
+            if (back >= m_days - 3)
                 dayLines << int(DesossaAntiga);
             for (int linha : dayLines) {
                 const int empresa = linha == DesossaAraguaia ? 2 : 1;
@@ -785,6 +786,7 @@ private:
     QSqlDatabase &m_db;
     DemoRandom m_rng;
     int m_scale;
+    int m_days;
     QDate m_today;
     std::map<std::string, std::unique_ptr<BatchInserter>> m_tables;
     std::vector<Product> m_inputProducts, m_outputProducts;
@@ -804,6 +806,9 @@ DemoSummary generateDemoPlant(QSqlDatabase &db, const DemoOptions &options)
     if (options.scale < 1 || options.scale > 10000)
         throw PlantError(
             QStringLiteral("Escala inválida: %1 (use de 1 a 10000).").arg(options.scale));
+    if (options.days < 1 || options.days > kMaxDemoDays)
+        throw PlantError(
+            QStringLiteral("Número de dias inválido: %1 (use de 1 a %2).").arg(options.days).arg(kMaxDemoDays));
     QElapsedTimer timer;
     timer.start();
     begin(db);

@@ -10,11 +10,15 @@ class QSqlDatabase;
 
 namespace r20db {
 
+// The longest history a demo plant is made with: ten years.
+constexpr int kMaxDemoDays = 3660;
+
 struct DemoOptions
 {
     int scale = 1;     // 1 = a small plant covering every report branch; 100 = benchmark size
     quint64 seed = 20; // PRNG seed
-    QDate today;       // last day of the 30 generated days; invalid = today's date
+    QDate today;       // last day of the generated days; invalid = today's date
+    int days = 30;     // days of production ending on `today`: the plant's history
 };
 
 struct DemoSummary

@@ -28,14 +28,14 @@ namespace {
 
 const char kHelp[] = R"(Usage:
   r20-plant demo   (--sqlite PATH | --postgresql URL) [--scale N] [--seed S]
-                   [--today YYYY-MM-DD] [--force] [LOGIN OPTIONS]
+                   [--today YYYY-MM-DD] [--days N] [--force] [LOGIN OPTIONS]
   r20-plant schema (--sqlite PATH | --postgresql URL) [--force] [LOGIN OPTIONS]
   r20-plant --help
 
 Commands:
   demo     creates the plant database and fills it with a deterministic demo
            plant: two companies, three deboning lines and a slaughter line,
-           30 days of production orders ending on --today.
+           --days days of production orders ending on --today.
   schema   creates an empty plant database (schemas, tables, routines).
 
 Where:
@@ -52,6 +52,10 @@ Options:
                       of orders for benchmarks).
   --seed S            seed of the generator (default 20): same seed, same plant.
   --today YYYY-MM-DD  last day of the generated period (default: today).
+  --days N            days of production ending on --today, the plant's history
+                      (default 30; 1 to 3660). Every day holds as much as a day
+                      of a 30-day plant of the same scale: a longer history
+                      adds older days.
   --force             replace a database that r20-plant did not create. Without
                       it, only an empty database or a plant made by r20-plant
                       is replaced.
@@ -126,6 +130,15 @@ Options parse(const QStringList &args)
             o.demo.today = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
             if (!o.demo.today.isValid())
                 fail(QStringLiteral("--today must be a date YYYY-MM-DD, not \"%1\"").arg(v), 2);
+        } else if (a == QLatin1String("--days")) {
+            bool ok = false;
+            const QString v = value(i);
+            o.demo.days = v.toInt(&ok);
+            if (!ok || o.demo.days < 1 || o.demo.days > kMaxDemoDays)
+                fail(QStringLiteral("--days must be a whole number from 1 to %1, not \"%2\"")
+                         .arg(kMaxDemoDays)
+                         .arg(v),
+                     2);
         } else if (a == QLatin1String("--force")) {
             o.force = true;
         } else if (a == QLatin1String("--login-user")) {
@@ -144,8 +157,9 @@ Options parse(const QStringList &args)
         fail(QStringLiteral("give exactly one of --sqlite PATH and --postgresql URL"), 2);
     if (o.loginUser.isEmpty() != o.loginPasswordEnv.isEmpty())
         fail(QStringLiteral("--login-user and --login-password-env go together"), 2);
-    if (o.command == QLatin1String("schema") && (o.demo.scale != 1 || o.demo.today.isValid()))
-        fail(QStringLiteral("--scale and --today belong to the demo command"), 2);
+    if (o.command == QLatin1String("schema")
+        && (o.demo.scale != 1 || o.demo.today.isValid() || o.demo.days != DemoOptions().days))
+        fail(QStringLiteral("--scale, --today and --days belong to the demo command"), 2);
     return o;
 }
 
@@ -156,7 +170,8 @@ void printSummary(const Options &o, const QString &where, const DemoSummary &s,
     out << (o.command == QLatin1String("demo") ? "Demo plant" : "Empty plant") << " written to "
         << where << '\n';
     if (o.command == QLatin1String("demo"))
-        out << "  scale " << o.demo.scale << ", seed " << o.demo.seed << ", period ending "
+        out << "  scale " << o.demo.scale << ", seed " << o.demo.seed << ", " << o.demo.days
+            << " days, period ending "
             << (o.demo.today.isValid() ? o.demo.today : QDate::currentDate()).toString(Qt::ISODate)
             << '\n';
     for (const auto &c : s.rowCounts)

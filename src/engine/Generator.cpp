@@ -64,6 +64,7 @@ struct Generator::Private
 
     std::shared_ptr<Resources> resources = std::make_shared<Resources>();
     std::shared_ptr<Document> doc = std::make_shared<Document>();
+    int finishedPages = 0; // in the document, or handed to options.pageFinished
 
     std::unordered_map<const ReportObject *, double> sums;
     QHash<QString, int> currentRow; // pipeline -> row being printed
@@ -596,7 +597,7 @@ struct Generator::Private
             if (!beginBody(report.body, 0, mainWalk))
                 mainWalk = Walk{};
         }
-        while (mainWalk.row < mainWalk.rows && doc->pageCount() < target)
+        while (mainWalk.row < mainWalk.rows && finishedPages < target)
             walkRow(mainWalk);
         if (mainWalk.row < mainWalk.rows)
             return;
@@ -817,7 +818,7 @@ struct Generator::Private
     {
         if (page)
             finishPage();
-        page = std::make_unique<Page>(doc->pageCount() + 1, resources);
+        page = std::make_unique<Page>(finishedPages + 1, resources);
         page->items().reserve(512);
         pendingNewPage = false;
         const double printable = report.page.printableHeight();
@@ -837,10 +838,14 @@ struct Generator::Private
     {
         put(footer, report.page.printableHeight() - footer.height);
         page->items().shrink_to_fit();
-        doc->pages.push_back(std::move(*page));
+        ++finishedPages;
+        if (options.pageFinished)
+            options.pageFinished(std::move(*page));
+        else
+            doc->pages.push_back(std::move(*page));
         page.reset();
         if (options.progress)
-            options.progress(doc->pageCount());
+            options.progress(finishedPages);
         if (options.cancelRequested && options.cancelRequested())
             throw Cancelled{};
     }
@@ -897,7 +902,7 @@ bool Generator::step(int pages)
         return true;
     if (d->phase != Phase::Started && d->phase != Phase::Walking)
         throw EngineError(QStringLiteral("A geração do relatório não está em andamento."));
-    const long long target = (long long)d->doc->pageCount() + std::max(1, pages);
+    const long long target = (long long)d->finishedPages + std::max(1, pages);
     // An exception of a handler or a row source leaves the walk half done.
     auto guard = qScopeGuard([this] {
         if (d->phase != Phase::Complete)

@@ -17,6 +17,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <limits>
+#include <optional>
+
 namespace r20::engine {
 
 OutputRules pdfOutputRules(bool force, const QStringList &protectedFiles)
@@ -180,6 +183,75 @@ struct StableFontOrder
     StableFontOrder &operator=(const StableFontOrder &) = delete;
 };
 
+// One PDF being written: the output file, Qt's writer and its painter,
+// open from construction; pages added one at a time; finish() commits.
+class PdfPages
+{
+public:
+    PdfPages(const QString &path, const PdfOptions &options, QSizeF pageSizeMm)
+        : m_path(path), m_options(options), m_output(path, options.output),
+          m_writer(options.pdfA ? static_cast<QIODevice *>(&m_archival) : m_output.device()),
+          m_transform(PageTransform::forResolution(options.resolution))
+    {
+        // An archival PDF is finished in memory (its metadata goes after
+        // Qt's last byte), then written whole.
+        if (options.pdfA)
+            m_archival.open(QIODevice::WriteOnly);
+        m_writer.setResolution(options.resolution);
+        m_writer.setTitle(options.title);
+        m_writer.setCreator(QStringLiteral("R20"));
+        if (options.pdfA) {
+            m_metadata = {xmlText(options.title), xmlText(options.author), xmlText(options.subject),
+                          xmlText(options.keywords), QStringLiteral("R20"),
+                          QStringLiteral("R20 (Qt %1)").arg(QLatin1String(qVersion())),
+                          options.created.isValid() ? options.created : QDateTime::currentDateTime()};
+            // Whole seconds: both spellings of the date hold no fraction.
+            m_metadata.created = m_metadata.created.addMSecs(-m_metadata.created.time().msec());
+            m_writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+            m_writer.setDocumentXmpMetadata(xmpPacket(m_metadata));
+        }
+        m_writer.setPageLayout(QPageLayout(QPageSize(pageSizeMm, QPageSize::Millimeter), QPageLayout::Portrait,
+                                           QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        if (!m_painter.begin(&m_writer))
+            throw EngineError(
+                QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(path)));
+    }
+
+    void add(const Page &page)
+    {
+        if (m_written > 0)
+            m_writer.newPage();
+        paintPage(page, m_painter, m_transform, &m_cache);
+        ++m_written;
+    }
+    int written() const { return m_written; }
+
+    void finish()
+    {
+        if (!m_painter.end())
+            throw EngineError(
+                QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(m_path)));
+        if (m_options.pdfA) {
+            const QByteArray bytes = withInformation(m_archival.data(), m_metadata);
+            m_output.device()->write(bytes); // a short write is commit()'s error
+        }
+        m_output.commit();
+    }
+
+private:
+    const QString m_path;
+    const PdfOptions &m_options;
+    OutputFile m_output;
+    const StableFontOrder m_stableFontOrder;
+    QBuffer m_archival;
+    QPdfWriter m_writer;
+    Metadata m_metadata;
+    QPainter m_painter;
+    const PageTransform m_transform;
+    PaintCache m_cache;
+    int m_written = 0;
+};
+
 } // namespace
 
 int writePdf(const Document &document, const QString &path, const PdfOptions &options)
@@ -192,52 +264,47 @@ int writePdf(const Document &document, const QString &path, const PdfOptions &op
     if (count == 0 || from > to)
         throw EngineError(QStringLiteral("Não há páginas para gravar no intervalo %1 a %2.").arg(from).arg(to));
 
-    OutputFile output(path, options.output);
-    const StableFontOrder stableFontOrder;
-    // An archival PDF is finished in memory (its metadata goes after Qt's
-    // last byte), then written whole.
-    QBuffer archival;
-    if (options.pdfA)
-        archival.open(QIODevice::WriteOnly);
-    QPdfWriter writer(options.pdfA ? static_cast<QIODevice *>(&archival) : output.device());
-    writer.setResolution(options.resolution);
-    writer.setTitle(options.title);
-    writer.setCreator(QStringLiteral("R20"));
-    Metadata metadata;
-    if (options.pdfA) {
-        metadata = {xmlText(options.title), xmlText(options.author), xmlText(options.subject),
-                    xmlText(options.keywords), QStringLiteral("R20"),
-                    QStringLiteral("R20 (Qt %1)").arg(QLatin1String(qVersion())),
-                    options.created.isValid() ? options.created : QDateTime::currentDateTime()};
-        // Whole seconds: both spellings of the date hold no fraction.
-        metadata.created = metadata.created.addMSecs(-metadata.created.time().msec());
-        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
-        writer.setDocumentXmpMetadata(xmpPacket(metadata));
-    }
-    writer.setPageLayout(QPageLayout(QPageSize(document.pageSizeMm, QPageSize::Millimeter),
-                                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw EngineError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(path)));
-    const PageTransform transform = PageTransform::forResolution(options.resolution);
-    PaintCache cache;
-    int written = 0;
+    PdfPages pdf(path, options, document.pageSizeMm);
     for (int n = from; n <= to; ++n) {
-        if (n > from)
-            writer.newPage();
-        paintPage(document.page(n - 1), painter, transform, &cache);
-        ++written;
-        if (options.progress && !options.progress(written, to - from + 1))
+        pdf.add(document.page(n - 1));
+        if (options.progress && !options.progress(pdf.written(), to - from + 1))
             break;
     }
-    if (!painter.end())
-        throw EngineError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(path)));
-    if (options.pdfA) {
-        const QByteArray bytes = withInformation(archival.data(), metadata);
-        output.device()->write(bytes); // a short write is commit()'s error
+    pdf.finish();
+    return pdf.written();
+}
+
+int writePdf(Report &report, const QString &path, const PdfOptions &options, GenerateOptions generate)
+{
+    const int from = options.fromPage > 0 ? options.fromPage : 1;
+    const int to = options.toPage > 0 ? options.toPage : std::numeric_limits<int>::max();
+    if (from > to)
+        throw EngineError(QStringLiteral("Não há páginas para gravar no intervalo %1 a %2.").arg(from).arg(to));
+
+    std::optional<PdfPages> pdf;
+    {
+        const TimingClock clock(pdfTimeTotal());
+        pdf.emplace(path, options, report.page.paperMm);
     }
-    output.commit();
-    return written;
+    bool stopped = false;
+    generate.pageFinished = [&](Page &&page) {
+        if (stopped || page.number() < from || page.number() > to)
+            return;
+        const TimingClock clock(pdfTimeTotal());
+        pdf->add(page);
+        if (options.progress && !options.progress(pdf->written(), 0))
+            stopped = true;
+    };
+    if (options.progress)
+        generate.cancelRequested = [&stopped, cancel = std::move(generate.cancelRequested)] {
+            return stopped || (cancel && cancel());
+        };
+    report.generate(generate);
+    const TimingClock clock(pdfTimeTotal());
+    if (pdf->written() == 0)
+        throw EngineError(QStringLiteral("Não há páginas para gravar no intervalo %1 a %2.").arg(from).arg(to));
+    pdf->finish();
+    return pdf->written();
 }
 
 } // namespace r20::engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OutputFile.h"
+#include "Report.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,8 +22,9 @@ struct PdfOptions
     int fromPage = 0;                         // 1-based, inclusive; 0 = first
     int toPage = 0;                           // 0 = last
     int resolution = 1200;                    // dpi of the PDF's coordinate space
-    // Called after each page is written with (pages written, pages to write);
-    // returning false stops the export (the file then holds the pages so far).
+    // Called after each page is written with (pages written, pages to write;
+    // 0 while a report is still being generated); returning false stops the
+    // export (the file then holds the pages so far).
     std::function<bool(int, int)> progress;
     // What the output may replace. By default an existing file is replaced
     // only when it is a PDF (starts with "%PDF-") or is empty.
@@ -49,5 +51,14 @@ QString defaultPdfPath();
 // written (with the system's reason) or the range is empty; the previous
 // file is then untouched. Returns the number of pages written.
 int writePdf(const Document &document, const QString &path, const PdfOptions &options = {});
+
+// Generates `report` and writes each page into the PDF as soon as it is
+// finished, keeping none: the memory of the export does not grow with its
+// page count. The same file as writePdf(*report.generate(generate), ...);
+// pages outside options' range are made and dropped. `generate`'s own
+// pageFinished is not called. Errors as writePdf's, and any exception of
+// the generation (the previous file is then untouched).
+int writePdf(Report &report, const QString &path, const PdfOptions &options = {},
+             GenerateOptions generate = {});
 
 } // namespace r20::engine

@@ -13,6 +13,7 @@
 namespace r20::engine {
 
 class Document;
+class Page;
 class RowSource;
 
 struct PageSetup
@@ -47,6 +48,10 @@ struct GenerateOptions
     std::function<bool()> cancelRequested;
     // Date printed by PrintDate system values; invalid = today.
     QDate printDate;
+    // When set, each finished page is handed here, in order, instead of
+    // being kept: the document then holds no pages, and a caller that
+    // writes pages as they come keeps one page in memory, not the report.
+    std::function<void(Page &&page)> pageFinished;
 };
 
 // A banded report: page set-up, bindings, page header and footer, and the

@@ -16,10 +16,20 @@ const char kProdutoP[] =
     "P.CODIGO_PRODUTO = CASE WHEN CAST(:CODIGO_PRODUTO AS INTEGER) = 0 "
     "THEN P.CODIGO_PRODUTO ELSE CAST(:CODIGO_PRODUTO AS INTEGER) END";
 
+// 1 when the order TP is staged without outputs (key 4), else 0: a value,
+// which PostgreSQL answers row by row through the staging index or from one
+// hash of the staged orders per statement, never by a join with them.
+// Written as a bare [NOT] EXISTS it became a join whose plan
+// followed the estimates of the fresh staged rows (no statistics), and one
+// plan compared every weighing listed with every staged order.
+const char kSemSaida[] = "CASE WHEN EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C "
+                         "WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP) THEN 1 ELSE 0 END";
+
 QString expand(QString text)
 {
     text.replace(QStringLiteral("{LINHA}"), QLatin1String(kLinhaLp));
     text.replace(QStringLiteral("{PRODUTO}"), QLatin1String(kProdutoP));
+    text.replace(QStringLiteral("{SEM_SAIDA}"), QLatin1String(kSemSaida));
     return text;
 }
 
@@ -56,7 +66,10 @@ struct Ordens
 // Whether that order is staged is asked once, of the order itself: a join
 // with every staged order let PostgreSQL walk all of them for each order
 // listed (its fresh staging rows have no statistics), a cost that grew with
-// the square of the report.
+// the square of the report. The question is a value (CASE WHEN EXISTS),
+// which PostgreSQL answers for the order at hand (through the staging index,
+// or one hash of the staged orders per statement); a bare EXISTS it would
+// turn into that join again.
 QString ordensComSaida(int g, const Ordens &ordens)
 {
     return expand(QStringLiteral(R"SQL(
@@ -71,8 +84,9 @@ QString ordensComSaida(int g, const Ordens &ordens)
       LEFT JOIN VALTO_PEC.DESTINO_ABATE D ON D.ID_DESTINO_ABATE = O.ID_DESTINO_ABATE
       LEFT JOIN VALTO_PCP.GRUPO GR ON GR.ID_GRUPO = P.ID_GRUPO
      WHERE L.ID_TABELA_PCP = {OP}
-       AND EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN FILTRAROP
-                    WHERE FILTRAROP.CHAVE = 1 AND FILTRAROP.NUMERO = {OP_ESTAGIADA})
+       AND CASE WHEN EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN FILTRAROP
+                              WHERE FILTRAROP.CHAVE = 1 AND FILTRAROP.NUMERO = {OP_ESTAGIADA})
+                THEN 1 ELSE 0 END = 1
        AND {LINHA}
        AND L.DATA_PRODUCAO = {DATA}
        AND CAST(:AGRUPAR_HABILITACAO AS INTEGER) = %1
@@ -92,12 +106,12 @@ QString ordensComSaida(int g, const Ordens &ordens)
 
 // TR: traced receptions of pieces from other plants. The grouped entries
 // also need the sanitary maturation and the enablement code. TR only ever
-// meets the lots weighed for the order being listed (ID_TABELA_PCP), so the
-// one-order form is restricted to them: a database that builds TR in full
-// would otherwise read every reception of the plant once per order. The
-// staged form builds it once per execution and in full: restricted to the
-// staged orders, PostgreSQL (no statistics on fresh staged rows) took it
-// for a handful of rows and read all of it again for every weighing.
+// meets the lots weighed for the orders being listed, so it is restricted
+// to them: built in full, it would read every reception of the plant's
+// history, once per order in the one-order form and once per chunk in the
+// staged one. The staged form names the staged orders through a list that
+// depends on no row of the statement, so that a plan that meets TR again
+// for every weighing reads the same rows again rather than making them anew.
 QString recepcoesRastreadas(bool comMaturacao, const Ordens &ordens)
 {
     QString text = QStringLiteral(R"SQL(
@@ -119,6 +133,16 @@ QString recepcoesRastreadas(bool comMaturacao, const Ordens &ordens)
                                      JOIN VALTO_PEC.PESAGEM_DESOSSA PD2
                                        ON PD2.ID_ORDEM_PRODUCAO = OP2.ID_ORDEM_PRODUCAO
                                     WHERE OP2.ID_TABELA_PCP = CAST(:ID_TABELA_PCP AS INTEGER)))SQL");
+    else
+        text += QStringLiteral(R"SQL(
+      WHERE LE.ID_LOTE_ENTRADA IN (SELECT PD2.ID_LOTE_ENTRADA
+                                     FROM VALTO.CLAUSULA_IN EP2
+                                     JOIN VALTO_PCP.ORDEM_PRODUCAO OP2
+                                       ON OP2.ID_TABELA_PCP = CAST(EP2.NUMERO AS INTEGER)
+                                     JOIN VALTO_PEC.PESAGEM_DESOSSA PD2
+                                       ON PD2.ID_ORDEM_PRODUCAO = OP2.ID_ORDEM_PRODUCAO
+                                    WHERE EP2.CHAVE = {CHAVE}))SQL")
+                    .replace(QStringLiteral("{CHAVE}"), QString::number(kChaveEntradas));
     return text;
 }
 
@@ -149,7 +173,11 @@ ColumnTypes linhaProducaoColumns()
 QString relatorio()
 {
     // Division by a zero piece count gives a null average instead of failing
-    // the whole statement (NULLIF). The sort ends on every column that tells
+    // the whole statement (NULLIF). Both branches start from the staged
+    // orders, cast to the order key's type so that each meets its order
+    // through the key's index: compared as staged (a number), PostgreSQL
+    // read every order of the plant's history to find them, and SQLite
+    // asked the staging for every order of the plant in the second branch. The sort ends on every column that tells
     // two rows apart: without that, rows of one order, date, destination and
     // product came out in whatever order the plan read them (on PostgreSQL,
     // differently under concurrent scans of the same table), and the same
@@ -182,7 +210,7 @@ SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, 
         COALESCE(NULLIF(PA.DESCRICAO, ''), 'MERCADO INTERNO') destino
    FROM VALTO_PCP.ITEM_TABELA_PCP I
    JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = I.ID_TABELA_PCP
-   JOIN (SELECT NUMERO ID_TABELA_PCP FROM VALTO.CLAUSULA_IN WHERE CHAVE = 1) FILTROOP
+   JOIN (SELECT CAST(NUMERO AS INTEGER) ID_TABELA_PCP FROM VALTO.CLAUSULA_IN WHERE CHAVE = 1) FILTROOP
      ON FILTROOP.ID_TABELA_PCP = TP.ID_TABELA_PCP
    JOIN VALTO_PCP.LOTE_ENTRADA L ON L.ID_ITEM_TABELA_PCP = I.ID_ITEM_TABELA_PCP AND L.ID_TABELA_PCP = TP.ID_TABELA_PCP
    JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO
@@ -211,7 +239,7 @@ SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, 
          OR :FILTRAR_DESTINO = 0)
     AND L.ID_ITEM_LOTE_DEVOLUCAO IS NULL
     AND L.ID_ITEM_RECEPCAO_PRODUTO IS NULL
-    AND NOT EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP)
+    AND {SEM_SAIDA} = 0
   GROUP BY EMP.SIF, EMP.CIDADE, EMP.UF, LP.SIF, LP.LOCAL_PRODUCAO, LP.TIPO_PROCESSO, L.DATA_PRODUCAO,
            P.CODIGO_PRODUTO, P.DESCRICAO, COALESCE(NULLIF(T.DESCRICAO, ''), '-'),
            COALESCE(NULLIF(D.DESCRICAO, ''), 'MI'),
@@ -232,7 +260,7 @@ SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, 
    JOIN VALTO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO
    JOIN VALTO_PCP.GRUPO G ON G.ID_GRUPO = P.ID_GRUPO
    JOIN VALTO_PCP.FAMILIA F ON F.ID_FAMILIA = G.ID_FAMILIA
-  WHERE EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP)
+  WHERE TP.ID_TABELA_PCP IN (SELECT CAST(C.NUMERO AS INTEGER) FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4)
  ) v
  ORDER BY v.op NULLS LAST, v.data_producao NULLS LAST, v.prioridade NULLS LAST, v.habilitacao NULLS LAST,
           v.destino NULLS LAST, v.codigo_produto NULLS LAST,
@@ -330,7 +358,7 @@ QString pesagensSemSaida(const Ordens &ordens)
    LEFT JOIN VALTO_PEC.REGISTRO_ABATE R ON R.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE
    LEFT JOIN VALTO_PCP.FAMILIA F ON F.ID_FAMILIA = TP.ID_FAMILIA
   WHERE TP.ID_TABELA_PCP = {OP}
-    AND EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP))SQL");
+    AND {SEM_SAIDA} = 1)SQL");
 }
 
 // The staged form lists the rows of every pair together: one more column,
@@ -375,7 +403,7 @@ SELECT X.DESCRICAO, X.OP, X.RASTREABILIDADE, X.DATA_ABATE, X.DATA_PRODUCAO, X.CE
   WHERE {PRODUTO}
     AND TP.ID_TABELA_PCP = {OP}
     AND {LINHA}
-    AND NOT EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP){COM_SAIDA}
+    AND {SEM_SAIDA} = 0{COM_SAIDA}
  UNION ALL
  --Entradas sem saída
  SELECT DISTINCT 1, EMP.SIF, F.REFERENCIA_RASTREABILIDADE, {DATA}, P.CODIGO_PRODUTO || ' - ' || P.DESCRICAO,
@@ -423,7 +451,7 @@ QString entrTotalPorHabilit(const Ordens &ordens)
     AND {PRODUTO}
     AND TP.ID_TABELA_PCP = {OP}
     AND {LINHA}
-    AND NOT EXISTS (SELECT 1 FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4 AND C.NUMERO = TP.ID_TABELA_PCP))SQL")
+    AND {SEM_SAIDA} = 0)SQL")
                                 + comSaida(ordens, 1);
     // An empty text counts as null on both backends: NULLIF turns '' into
     // null before COALESCE takes the first value present.

@@ -317,9 +317,18 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
     prepareRelatorio();
     const auto fecha = qScopeGuard([this] { d->releaseQueries(); });
     int paginas = 0;
-    if (!saida.pdf.isEmpty()) {
+    if (!saida.pdf.isEmpty() && saida.pdfA) {
+        // The archival metadata holds the filters as the header prints them,
+        // known once the document is generated.
         const auto document = d->ppRelatorio.generate();
-        paginas = writePdf(*document, saida.pdf, saida.pdfA, saida.forcar);
+        paginas = writePdf(*document, saida.pdf, true, saida.forcar);
+    } else if (!saida.pdf.isEmpty()) {
+        // Each page written as it is made: a batch PDF needs no more memory
+        // for a year than for a day.
+        r20::engine::PdfOptions options;
+        options.output = r20::engine::pdfOutputRules(saida.forcar, plantFiles());
+        options.title = QStringLiteral("R20");
+        paginas = r20::engine::writePdf(d->ppRelatorio, saida.pdf, options);
     }
     if (!saida.xlsx.isEmpty())
         if (const QString aviso = writePlanilha(saida.xlsx, saida.forcar); !aviso.isEmpty())

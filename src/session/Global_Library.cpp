@@ -123,6 +123,13 @@ void TGlobal_Library::DBXConnectionAfterConnect(r20::Connection &Sender)
                 throw r20::DatabaseError(r20::driverMessage(limits.lastError()),
                                          limits.lastError().nativeErrorCode());
         }
+        // The report sorts its whole main data set (and groups it first): at
+        // the server's default memory for a sort, a month of a large plant
+        // went to disk twice. This session's own setting, the server's
+        // default left as it is.
+        if (!limits.exec(QStringLiteral("SET work_mem = '%1kB'").arg(WorkMemKb)))
+            throw r20::DatabaseError(r20::driverMessage(limits.lastError()),
+                                     limits.lastError().nativeErrorCode());
     }
 
     r20::Query q(Sender);

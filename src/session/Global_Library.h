@@ -38,6 +38,9 @@ public:
     static constexpr int DefaultStatementTimeout = 600;
     static int lockTimeoutSeconds();
     static int statementTimeoutSeconds();
+    // PostgreSQL: memory a sort or hash of this session may take before it
+    // goes to disk (work_mem), in kB.
+    static constexpr int WorkMemKb = 64 * 1024;
 
     // How long, in whole seconds, a print without a dialog waits for the
     // print server (to connect, and for each of its answers) before it fails

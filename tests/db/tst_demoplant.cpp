@@ -113,6 +113,7 @@ private slots:
     void samePlantOnBothBackends();
     void seedDecidesThePlant();
     void scaleGrowsThePlant();
+    void daysSetTheHistory();
 };
 
 void TestDemoPlant::hasRowsForEveryBranch_data()
@@ -389,6 +390,34 @@ void TestDemoPlant::scaleGrowsThePlant()
         "ON lp.ID_LINHA_PRODUCAO = tp.ID_LINHA_PRODUCAO WHERE lp.TIPO_PROCESSO = 'D'");
     QCOMPARE(count(b, orders), 3 * count(a, orders));
     QVERIFY(count(b, QStringLiteral("SELECT count(*) FROM VALTO_PEC.PESAGEM_DESOSSA")) > 2 * count(a, QStringLiteral("SELECT count(*) FROM VALTO_PEC.PESAGEM_DESOSSA")));
+}
+
+// A longer history adds older days of the same kind: the deboning starts
+// `days` - 1 days before today, and the last month has as many orders on
+// the active lines as a 30-day plant's (the retired line's few orders move
+// to the start of the history).
+void TestDemoPlant::daysSetTheHistory()
+{
+    r20db::DemoOptions longer{1, 20, kToday};
+    longer.days = 90;
+    r20test::DemoPlantFixture month(QStringLiteral("sqlite"), r20db::DemoOptions{1, 20, kToday});
+    r20test::DemoPlantFixture quarter(QStringLiteral("sqlite"), longer);
+    QVERIFY2(month.ok() && quarter.ok(), qPrintable(month.error() + quarter.error()));
+    QSqlDatabase a = month.openSession(QStringLiteral("days_30")),
+                 b = quarter.openSession(QStringLiteral("days_90"));
+    const QString deboning = QStringLiteral(
+        "FROM VALTO_PCP.TABELA_PCP tp JOIN VALTO_PCP.LINHA_PRODUCAO lp "
+        "ON lp.ID_LINHA_PRODUCAO = tp.ID_LINHA_PRODUCAO WHERE lp.TIPO_PROCESSO = 'D'");
+    QSqlQuery q(b);
+    QVERIFY(q.exec(QStringLiteral("SELECT min(tp.DATA_PROGRAMACAO) ") + deboning) && q.next());
+    QCOMPARE(r20db::parseSqliteDate(q.value(0).toString()).date(), kToday.addDays(-89));
+    const QString lastMonth = QStringLiteral("SELECT count(*) ") + deboning
+                              + QStringLiteral(" AND lp.ATIVA = 1 AND tp.DATA_PROGRAMACAO >= '")
+                              + r20db::sqliteDateText(kToday.addDays(-29))
+                              + QLatin1Char('\'');
+    QCOMPARE(count(b, lastMonth), count(a, lastMonth));
+    QVERIFY(count(b, QStringLiteral("SELECT count(*) ") + deboning)
+            > 2 * count(a, QStringLiteral("SELECT count(*) ") + deboning));
 }
 
 QTEST_GUILESS_MAIN(TestDemoPlant)

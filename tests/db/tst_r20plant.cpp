@@ -112,6 +112,12 @@ void TestR20Plant::badArgumentsExitWithOneLine_data()
         << QStringList{"demo", "--sqlite", "x.db", "--today", "15/12/2026"} << "--today";
     QTest::newRow("today impossible")
         << QStringList{"demo", "--sqlite", "x.db", "--today", "2026-02-30"} << "--today";
+    QTest::newRow("days zero") << QStringList{"demo", "--sqlite", "x.db", "--days", "0"}
+                               << "--days";
+    QTest::newRow("days past ten years")
+        << QStringList{"demo", "--sqlite", "x.db", "--days", "3661"} << "--days";
+    QTest::newRow("schema with days")
+        << QStringList{"schema", "--sqlite", "x.db", "--days", "90"} << "demo command";
     QTest::newRow("schema with scale")
         << QStringList{"schema", "--sqlite", "x.db", "--scale", "5"} << "demo command";
     QTest::newRow("login user alone")
@@ -142,7 +148,7 @@ void TestR20Plant::helpDocumentsEveryOption()
     const Run r = runPlant({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
     for (const char *option : {"demo", "schema", "--sqlite", "--postgresql", "--scale", "--seed",
-                               "--today", "--force", "--login-user", "--login-password-env"})
+                               "--today", "--days", "--force", "--login-user", "--login-password-env"})
         QVERIFY2(r.out.contains(QLatin1String(option)), option);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -144,7 +145,11 @@ private slots:
     // One plant, one document: the same demo plant on SQLite and PostgreSQL
     // prints the same text, line by line, over a month at scale 10 (rows
     // that tie on the order, date, priority, enablement, destination and
-    // product included).
+    // product included); and that text is the one this plant and these
+    // filters have printed since the digest below was taken, so that a
+    // change made for speed (statements, chunks, the order of the work)
+    // cannot alter the document unnoticed. A change meant to alter the
+    // document takes a new digest with it (the failure message gives it).
     void sameDocumentOnBothBackends()
     {
         R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
@@ -174,6 +179,17 @@ private slots:
                                                   .arg(i + 1)
                                                   .arg(a[i], b[i])));
         QCOMPARE(a.size(), b.size());
+
+        // The issue date is the server's clock: masked, as the user is.
+        QStringList semData = a;
+        static const QRegularExpression emissao(QStringLiteral("Emissão: \\d\\d/\\d\\d/\\d{4}"));
+        semData.replaceInStrings(emissao, QStringLiteral("Emissão: {data}"));
+        const QByteArray digest =
+            QCryptographicHash::hash(semData.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256).toHex();
+        QVERIFY2(digest == "e31191a27ecdf39226366101b077e683fccf4db1d290ff8e6df74c6e056954d4",
+                 qPrintable(QStringLiteral("the document's text changed: its digest is now %1 (%2 lines)")
+                                .arg(QString::fromLatin1(digest))
+                                .arg(semData.size())));
     }
 
     void badFilters_data()

@@ -115,6 +115,55 @@ private slots:
                  qPrintable(text));
     }
 
+    // A PDF written page by page while the report generates holds what the
+    // PDF of the generated document holds, page for page at the same
+    // places, the range included; no page stays in memory.
+    void pdfWhileGeneratingMatchesTheDocumentsPdf_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("every page") << 0 << 0 << 3;
+        QTest::newRow("pages 2 to 3") << 2 << 3 << 2;
+        QTest::newRow("page 2 to past the end") << 2 << 9 << 2;
+    }
+    void pdfWhileGeneratingMatchesTheDocumentsPdf()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, pages);
+        VectorRowSource src;
+        auto r = sampleReport(src);
+        QTemporaryDir dir;
+        PdfOptions o;
+        o.fromPage = from;
+        o.toPage = to;
+        const QString doDocumento = dir.filePath(QStringLiteral("document.pdf"));
+        const QString aoGerar = dir.filePath(QStringLiteral("streamed.pdf"));
+        QCOMPARE(writePdf(*r->generate(), doDocumento, o), pages);
+        int vistas = 0;
+        GenerateOptions g;
+        g.progress = [&vistas](int n) { vistas = n; };
+        QCOMPARE(writePdf(*r, aoGerar, o, g), pages);
+        QCOMPARE(vistas, 3);
+        for (const QStringList &args : {QStringList{QStringLiteral("-bbox")}, QStringList{QStringLiteral("-layout")}}) {
+            // The creation time (in -bbox's head) is the only thing apart.
+            static const QRegularExpression meta(QStringLiteral("<meta [^>]*>"));
+            const QString a =
+                run(QStringLiteral("pdftotext"), args + QStringList{doDocumento, QStringLiteral("-")}).remove(meta);
+            const QString b =
+                run(QStringLiteral("pdftotext"), args + QStringList{aoGerar, QStringLiteral("-")}).remove(meta);
+            QVERIFY2(a.contains(QStringLiteral("Linha")), qPrintable(a));
+            QCOMPARE(b, a);
+        }
+
+        GenerateOptions soContando;
+        int entregues = 0;
+        soContando.pageFinished = [&entregues](Page &&page) { QCOMPARE(page.number(), ++entregues); };
+        QCOMPARE(r->generate(soContando)->pageCount(), 0);
+        QCOMPARE(entregues, 3);
+    }
+
     void pdfFailuresAreClearErrors_data()
     {
         QTest::addColumn<QString>("path");
