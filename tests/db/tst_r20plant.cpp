@@ -142,7 +142,7 @@ void TestR20Plant::helpDocumentsEveryOption()
     const Run r = runPlant({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
     for (const char *option : {"demo", "schema", "--sqlite", "--postgresql", "--scale", "--seed",
-                               "--today", "--force", "--login-user", "--login-password-env"})
+                               "--today", "--force", "--login-user", "--login-password-env", "--version"})
         QVERIFY2(r.out.contains(QLatin1String(option)), option);
 }
 
