@@ -94,7 +94,7 @@ for deb in "$lib" "$dev" "$tools"; do
 done
 
 # lintian: no error and no warning on any of the three.
-lintian --fail-on error,warning --pedantic --info --show-overrides "$lib" "$dev" "$tools" \
+lintian --fail-on error,warning --pedantic --display-info --show-overrides "$lib" "$dev" "$tools" \
   >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian"; }
 
 # Hardened: the programs and the library as shipped, with the features of
