@@ -30,6 +30,7 @@ std::string usageText()
            "  --locale NAME       the locale the library works in (e.g. pt_BR), whatever the\n"
            "                      machine's; decimal separator of \"DEFAULT COMPANY\" included\n"
            "  --help              this text\n"
+           "  --version           the program's version\n"
            "\n"
            "Batch mode (no dialog): write the R20 document to a PDF file, its rows to a\n"
            "spreadsheet, or both.\n"
@@ -311,7 +312,7 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         "--library", "--server", "--user", "--company", "--set-company", "--locale", "--pdf", "--xlsx",
         "--line", "--from", "--to", "--slaughter-from", "--slaughter-to", "--orders",
         "--destinations", "--product", "--piece-types", "--print", "--copies"};
-    static const char *const flagOptions[] = {"--help", "--no-report", "--modeless", "--all-dates",
+    static const char *const flagOptions[] = {"--help", "--version", "--no-report", "--modeless", "--all-dates",
                                               "--group-entries", "--no-signatures", "--force", "--pdfa"};
     // First the whole line, then its meaning: nothing depends on the order.
     std::map<std::string, std::string> values;
@@ -334,7 +335,7 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
             error = "unknown option " + quoted(arg);
             return false;
         }
-        if (values.count(arg) || (flags.count(arg) && arg != "--help")) {
+        if (values.count(arg) || (flags.count(arg) && arg != "--help" && arg != "--version")) {
             error = "option " + arg + " is given twice";
             return false;
         }
@@ -370,6 +371,7 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
     auto flag = [&](const char *o) { return flags.count(o) != 0; };
 
     out.help = flag("--help");
+    out.version = flag("--version");
     out.library = get("--library");
     out.locale = get("--locale");
     out.report = !flag("--no-report");

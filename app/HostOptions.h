@@ -16,6 +16,7 @@ enum ExitCode {
 struct Options
 {
     bool help = false;
+    bool version = false;             // print the version and stop
     std::string library;              // empty: libr20.so next to the executable
     std::string server;               // SERVER NAME
     std::string user;                 // USER NAME

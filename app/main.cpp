@@ -23,5 +23,9 @@ int main(int argc, char **argv)
         std::fputs(r20host::usageText().c_str(), stdout);
         return r20host::ExitOk;
     }
+    if (options.version) {
+        std::printf("r20-host %s\n", R20_VERSION);
+        return r20host::ExitOk;
+    }
     return r20host::run(options, argv[0]);
 }

@@ -30,7 +30,7 @@ const char kHelp[] = R"(Usage:
   r20-plant demo   (--sqlite PATH | --postgresql URL) [--scale N] [--seed S]
                    [--today YYYY-MM-DD] [--days N] [--force] [LOGIN OPTIONS]
   r20-plant schema (--sqlite PATH | --postgresql URL) [--force] [LOGIN OPTIONS]
-  r20-plant --help
+  r20-plant --help | --version
 
 Commands:
   demo     creates the plant database and fills it with a deterministic demo
@@ -102,6 +102,9 @@ Options parse(const QStringList &args)
         const QString a = args.at(i);
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             std::fputs(kHelp, stdout);
+            std::exit(0);
+        } else if (a == QLatin1String("--version")) {
+            std::printf("r20-plant %s\n", R20_VERSION);
             std::exit(0);
         } else if (i == 1 && (a == QLatin1String("demo") || a == QLatin1String("schema"))) {
             o.command = a;

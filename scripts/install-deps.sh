@@ -14,6 +14,9 @@ packages=(
   libxlsxwriter-dev
   cups cups-client printer-driver-cups-pdf libcups2-dev
   dpkg-dev
+  # the package checks: lintian, hardening-check (devscripts), the C API's
+  # reference (doxygen) and the manual pages rendered (man-db)
+  lintian devscripts doxygen man-db
   # the fuzz targets: clang and its runtime libraries (libFuzzer, sanitizers)
   clang-14 libclang-rt-14-dev
   # the formatting check (.clang-format)

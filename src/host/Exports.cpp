@@ -116,6 +116,15 @@ int R20_Exit(void)
     });
 }
 
+int R20_Print(const char *filterText, const char *queue, int copies, int *pages)
+{
+    return safely([&] {
+        const int sent = r20::runtime::printReport(filterText, queue, copies);
+        if (pages)
+            *pages = sent;
+    });
+}
+
 const char *R20_LastError(void) { return t_lastError.c_str(); }
 
 int R20_Imprime(const char *filterText, const char *queue, int copies)

@@ -1,26 +1,42 @@
-/* The binary interface of libr20.so: four C functions (and, below them, a
- * C-safe set for C and foreign-function hosts), called by the host in this
- * order: DBSyncXE once, SetEmpresa any number of times,
- * Ex_F_RRastreabilidadeSinteseDesossaV6 any number of times, LibExit once,
- * then dlclose.
+/**
+ * @file r20_exports.h
+ * @brief The binary interface of libr20.so: the plant host's four exports,
+ * the batch exports, and the C-safe set for C and foreign-function hosts.
  *
- * Errors leave the exports as C++ exceptions derived from std::exception;
- * what() is the message in UTF-8 (for database failures the driver's own
- * text). A host written in C++ catches std::exception around each call.
+ * @par Thread rule
+ * The library is served on the process's main thread only (the thread that
+ * runs main()), or, when the host has made its own Qt application object,
+ * on that object's thread. A call from any other thread is refused and
+ * changes nothing: the four exports and R20_GeraPdf / R20_Imprime throw, the
+ * C-safe set returns R20_ERROR with the reason in that thread's
+ * R20_LastError. (Qt binds its application object to one thread for the
+ * life of the process; a library served on a thread that ends before the
+ * process would corrupt the process at exit.) Each function's reference
+ * below says "see the thread rule at the top of this file".
  *
- * Threads: the library is served on the process's main thread only (the
- * thread that runs main()), or, when the host has made its own Qt
- * application object, on that object's thread. A call from any other
- * thread is refused and changes nothing: the four exports and R20_GeraPdf
- * / R20_Imprime throw, the C-safe set returns R20_ERROR with the reason in
- * that thread's R20_LastError. (Qt binds its application object to one
- * thread for the life of the process; a library served on a thread that
- * ends before the process would corrupt the process at exit.)
+ * @par The two sets
+ * The plant host's exports are called in this order: DBSyncXE once,
+ * SetEmpresa any number of times, Ex_F_RRastreabilidadeSinteseDesossaV6 any
+ * number of times, LibExit once, then dlclose. Their errors leave them as
+ * C++ exceptions derived from std::exception; what() is the message in
+ * UTF-8 (for database failures the driver's own text). A host written in
+ * C++ catches std::exception around each call. The C-safe set (R20_OK,
+ * R20_ERROR and the R20_... functions) does the same steps, catches
+ * everything and returns a status instead; use one set or the other in a
+ * process. The header declares the C-safe set; the plant host's exports
+ * are reached with dlsym through the pointer types below.
  *
- * On 32-bit x86 the exports use the calling conventions the hosts call with:
- * DBSyncXE and Ex_F_... take their arguments in EAX, EDX, ECX (regparm(3));
- * SetEmpresa takes its double on the stack and removes it (stdcall). On
- * other architectures the platform's single convention applies. */
+ * @par Calling conventions
+ * On 32-bit x86 the plant host's exports use the conventions the hosts call
+ * with: DBSyncXE and Ex_F_... take their arguments in EAX, EDX, ECX
+ * (regparm(3)); SetEmpresa takes its double on the stack and removes it
+ * (stdcall). The C-safe set, R20_GeraPdf and R20_Imprime use the platform's
+ * plain C convention, as do all functions on other architectures.
+ *
+ * @par Versions
+ * The symbols carry the version node R20_0 of libr20.so.0; an addition
+ * keeps the SONAME, a change that breaks a caller takes a new one.
+ */
 #ifndef R20_EXPORTS_H
 #define R20_EXPORTS_H
 
@@ -34,84 +50,223 @@
 #define R20_STDCALL
 #endif
 
+/** @cond */
 #define R20_API __attribute__((visibility("default")))
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+/** @endcond */
 
-/* connectionText: zero-terminated Windows-1252 text, one NAME=VALUE per
- * line (CR, LF or CR LF): "SERVER NAME", "USER NAME", "PASSWORD",
- * "DEFAULT COMPANY". Opens the database session. The first two arguments
- * are ignored. */
+/**
+ * @brief The export DBSyncXE: opens the database session.
+ *
+ * Starts the library at the first call (and at the first call after
+ * LibExit), then opens the session. Arguments: two ignored integers, then
+ * connectionText, zero-terminated Windows-1252 text, one NAME=VALUE per line
+ * (CR, LF or CR LF): "SERVER NAME" (a SQLite plant file or a postgresql://
+ * URL), "USER NAME", "PASSWORD", "DEFAULT COMPANY". The library keeps its
+ * own copies and overwrites the parsed text; the caller's buffer is only
+ * read. Errors (an unreachable server, a refused login, a missing file, an
+ * unknown company) leave as exceptions. Thread: see the thread rule at the
+ * top of this file.
+ */
 typedef void(R20_REGISTER *R20_DBSyncXE)(int32_t ignored1, int32_t ignored2,
                                          const char *connectionText);
-/* Makes `codigoEmpresa` the session's current company. */
+/**
+ * @brief The export SetEmpresa: makes codigoEmpresa the session's current
+ * company.
+ *
+ * Call after DBSyncXE. A database failure leaves as an exception. Thread:
+ * see the thread rule at the top of this file.
+ */
 typedef void(R20_STDCALL *R20_SetEmpresa)(double codigoEmpresa);
-/* Opens the R20 report; modal != 0 waits until the report form closes. */
+/**
+ * @brief The export Ex_F_RRastreabilidadeSinteseDesossaV6: opens the R20
+ * report form.
+ *
+ * Arguments: an ignored integer, then modal: not 0 waits until the form
+ * closes, 0 returns at once (the form stays open while the host's event
+ * loop runs). Needs a display. Call after DBSyncXE; errors leave as
+ * exceptions. Thread: see the thread rule at the top of this file.
+ */
 typedef void(R20_REGISTER *R20_ExReport)(int32_t ignored, uint8_t modal);
-/* Tears the library down; a second call does nothing. The library stays
- * resident after dlclose: the next export called after LibExit (the
- * DBSyncXE of a host that loads it again) starts it afresh, with a new
- * session. */
+/**
+ * @brief The export LibExit: tears the library down.
+ *
+ * Closes the session (its password overwritten), frees the library's
+ * objects and, when the library made it, its QApplication. A second call
+ * does nothing. The library stays resident after dlclose: the next export
+ * called after LibExit (the DBSyncXE of a host that loads it again) starts
+ * it afresh, with a new session. Thread: see the thread rule at the top of
+ * this file.
+ */
 typedef void (*R20_LibExit)(void);
-/* This build's own addition, not one of the plant host's four exports: the
- * batch mode. Writes the R20 document to the file pdfPath (UTF-8) without
- * any dialog, through the report form's own action, for scheduled runs,
- * tests and benchmarks. Call after DBSyncXE. filterText (UTF-8, may be
- * null) changes the form's defaults, one NAME=VALUE per line:
- *   LINHA=n  DATA_INICIO=dd/mm/yyyy  DATA_FIM=dd/mm/yyyy
- *   FILTRAR_DATA_PRODUCAO=0|1  DATA_ABATE_INICIO=..  DATA_ABATE_FIM=..
- *   FILTRAR_DATA_ABATE=0|1  TRASEIRO=0|1  PONTA_AGULHA=0|1  DIANTEIRO=0|1
- *   ORDENS=n,n  DESTINOS=MI,UE  PRODUTO=n  AGRUPAR=0|1  ASSINATURAS=0|1
- *   FORCAR=0|1 (replace an existing file that is not a PDF)
- *   PDFA=0|1 (the PDF as PDF/A-1b with title, user, filters, company and
- *            the server's time as metadata)
- *   XLSX=path (also the report's rows as a spreadsheet; pdfPath may then
- *            be "" for the spreadsheet alone, and 0 pages are returned)
+/**
+ * @brief The batch export R20_GeraPdf: writes the R20 document to a PDF
+ * file (or a spreadsheet) without any dialog.
+ *
+ * Not one of the plant host's four exports: the batch mode, for scheduled
+ * runs, tests and benchmarks. Writes the R20 document to the file pdfPath
+ * (UTF-8) through the report form's own action. Call after DBSyncXE.
+ * filterText (UTF-8, may be null) changes the form's defaults, one
+ * NAME=VALUE per line:
+ * @verbatim
+   LINHA=n  DATA_INICIO=dd/mm/yyyy  DATA_FIM=dd/mm/yyyy
+   FILTRAR_DATA_PRODUCAO=0|1  DATA_ABATE_INICIO=..  DATA_ABATE_FIM=..
+   FILTRAR_DATA_ABATE=0|1  TRASEIRO=0|1  PONTA_AGULHA=0|1  DIANTEIRO=0|1
+   ORDENS=n,n  DESTINOS=MI,UE  PRODUTO=n  AGRUPAR=0|1  ASSINATURAS=0|1
+   FORCAR=0|1 (replace an existing file that is not a PDF)
+   PDFA=0|1 (the PDF as PDF/A-1b with title, user, filters, company and
+            the server's time as metadata)
+   XLSX=path (also the report's rows as a spreadsheet; pdfPath may then
+            be "" for the spreadsheet alone, and 0 pages are returned)
+   @endverbatim
  * The file at pdfPath is replaced whole or not at all; the plant's database
  * file is never replaced. Returns the number of pages written; errors (a
  * bad filter, an unknown product, a database failure, a refused path, a
- * failed write) leave as exceptions. */
+ * failed write) leave as exceptions. Thread: see the thread rule at the top
+ * of this file. R20_WritePdf is its C-safe counterpart.
+ */
 typedef int (*R20_GeraPdfFn)(const char *filterText, const char *pdfPath);
-/* The same document printed unattended, through the form's print action
+/**
+ * @brief The batch export R20_Imprime: prints the R20 document unattended.
+ *
+ * The document R20_GeraPdf writes, printed through the form's print action
  * without its dialog: sent to the print queue `queue` (a CUPS destination,
  * UTF-8) with `copies` copies (1 to 999, collated). Call after DBSyncXE.
  * Returns the number of pages sent, copies included, once the server has
  * taken the job (a job id, a successful status). An unknown queue, a queue
  * that refuses the job, a print server that cannot be reached or does not
  * answer within R20_PRINT_TIMEOUT seconds (default 30), and the errors of
- * R20_GeraPdf leave as exceptions. */
+ * R20_GeraPdf leave as exceptions. Thread: see the thread rule at the top
+ * of this file. R20_Print is its C-safe counterpart.
+ */
 typedef int (*R20_ImprimeFn)(const char *filterText, const char *queue, int copies);
 
-/* The C-safe set, for hosts written in C and for foreign-function layers
- * (Python's ctypes and the like), where an exception would end the process.
- * They do the batch host's steps, in the same order as the exports above
- * and on the same session (use one set or the other in a process): open
- * the session, set the company, write the PDF, exit. No error ever leaves
- * them: each returns R20_OK, or R20_ERROR and keeps the error's message for
- * R20_LastError. They use the platform's plain C calling convention. */
+/**
+ * @name The C-safe set
+ * For hosts written in C and for foreign-function layers (Python's ctypes
+ * and the like), where an exception would end the process. They do the
+ * batch host's steps, in the same order as the exports above and on the
+ * same session (use one set or the other in a process): open the session,
+ * set the company, write the PDF or print, exit. No error ever leaves them:
+ * each returns R20_OK, or R20_ERROR and keeps the error's message for
+ * R20_LastError. Every text passed in and out is UTF-8; the library keeps
+ * no pointer the caller passed after the call returns.
+ *
+ * After R20_Exit, R20_OpenSession starts the library afresh; R20_SetCompany,
+ * R20_WritePdf and R20_Print return R20_ERROR (no session) until it has.
+ * @{
+ */
+/** The call succeeded. */
 #define R20_OK 0
+/** The call failed; R20_LastError() says why. */
 #define R20_ERROR (-1)
 
-/* connectionTextUtf8: the connection text as DBSyncXE takes it ("SERVER
- * NAME", "USER NAME", "PASSWORD", "DEFAULT COMPANY", one NAME=VALUE per
- * line), but in UTF-8. Opens the database session. */
+/**
+ * @brief Opens the database session (the C-safe DBSyncXE).
+ *
+ * Starts the library at the first call of the process and at the first call
+ * after R20_Exit.
+ *
+ * @param connectionTextUtf8 zero-terminated UTF-8 text, one NAME=VALUE per
+ *        line (CR, LF or CR LF): "SERVER NAME" (a SQLite plant file, or
+ *        postgresql://[host][:port]/db[?host=/socket/dir&port=N]), "USER
+ *        NAME", "PASSWORD", "DEFAULT COMPANY". Only read; the library
+ *        overwrites its own copy of the password once connected. Null
+ *        is read as an empty text (an error: no server named).
+ * @retval R20_OK the session is open.
+ * @retval R20_ERROR a missing plant file, an unreachable server, a refused
+ *         login, a malformed line, a default company the session refuses;
+ *         the message names the file, server or line.
+ *
+ * Thread: see the thread rule at the top of this file.
+ */
 R20_API int R20_OpenSession(const char *connectionTextUtf8);
-/* Makes `codigoEmpresa` the session's current company (SetEmpresa). */
+/**
+ * @brief Makes codigoEmpresa the session's current company (the C-safe
+ * SetEmpresa).
+ *
+ * @param codigoEmpresa the company's code.
+ * @retval R20_OK the company is current.
+ * @retval R20_ERROR no open session, or the database refused the change.
+ *
+ * Thread: see the thread rule at the top of this file.
+ */
 R20_API int R20_SetCompany(double codigoEmpresa);
-/* Writes the R20 document to pdfPath (UTF-8) as R20_GeraPdf does, with the
- * same filter lines (UTF-8, may be null). On success *pages, when pages is
- * not null, receives the number of pages written. */
+/**
+ * @brief Writes the R20 document to a PDF file (the C-safe R20_GeraPdf).
+ *
+ * The file at pdfPath is replaced whole or not at all; the plant's database
+ * file is never replaced.
+ *
+ * @param filterText the filters as R20_GeraPdf takes them (NAME=VALUE lines,
+ *        UTF-8); null or "" keeps the form's defaults.
+ * @param pdfPath the PDF's path, UTF-8; "" with an XLSX= filter writes the
+ *        spreadsheet alone.
+ * @param pages when not null, receives the number of pages written on
+ *        success (0 for a spreadsheet alone); left untouched on failure.
+ * @retval R20_OK the document was written.
+ * @retval R20_ERROR no open session, a bad filter line or value, an unknown
+ *         product, a path that is null, not UTF-8, in a missing folder, an
+ *         existing file that is not a PDF (without FORCAR=1), a failed write,
+ *         a database failure; nothing is written then.
+ *
+ * Thread: see the thread rule at the top of this file.
+ */
 R20_API int R20_WritePdf(const char *filterText, const char *pdfPath, int *pages);
-/* Tears the library down (LibExit); a second call does nothing. A later
- * R20_OpenSession starts the library afresh. */
+/**
+ * @brief Prints the R20 document unattended (the C-safe R20_Imprime).
+ *
+ * The document R20_WritePdf would write, sent through the form's print
+ * action without its dialog.
+ *
+ * @param filterText the filters, as for R20_WritePdf (null or "": the
+ *        form's defaults).
+ * @param queue the print queue, a CUPS destination name in UTF-8 (the
+ *        server is CUPS's own choice: CUPS_SERVER, the client settings).
+ * @param copies the number of copies, 1 to 999, collated.
+ * @param pages when not null, receives the number of pages sent, copies
+ *        included, on success; left untouched on failure.
+ * @retval R20_OK the job was handed to the print server.
+ * @retval R20_ERROR no open session, no queue or an unknown one, a print
+ *         server that lists no queue (stopped), copies out of range, a bad
+ *         filter, a database failure; the message names the queue or the
+ *         value at fault, and nothing is sent.
+ *
+ * Thread: see the thread rule at the top of this file.
+ */
+R20_API int R20_Print(const char *filterText, const char *queue, int copies, int *pages);
+/**
+ * @brief Tears the library down (the C-safe LibExit).
+ *
+ * Closes the session, frees the library's objects and its QApplication
+ * when it made one. A second call does nothing. A later R20_OpenSession
+ * starts the library afresh.
+ *
+ * @retval R20_OK always, unless tearing down failed (R20_ERROR).
+ *
+ * Thread: see the thread rule at the top of this file.
+ */
 R20_API int R20_Exit(void);
-/* The message of the calling thread's last failed call of this set, in
- * UTF-8; "" when its last call succeeded. Never null. The text stays valid
- * until the thread's next call of this set. */
+/**
+ * @brief The message of the calling thread's last failed call of this set.
+ *
+ * @return the message in UTF-8 (Portuguese, as the plant's users read it;
+ *         for database failures the driver's own text), or "" when the
+ *         thread's last call of this set succeeded or there was none. Never
+ *         null. The text belongs to the library: do not free it. It stays
+ *         valid until the same thread calls another function of this set
+ *         (R20_Exit included, which clears it when it succeeds); copy it
+ *         to keep it.
+ *
+ * Thread: see the thread rule at the top of this file.
+ */
 R20_API const char *R20_LastError(void);
+/** @} */
 
+/** @cond */
 #ifdef R20_BUILDING_LIBRARY
 __attribute__((visibility("default"))) R20_REGISTER void
 DBSyncXE(int32_t ignored1, int32_t ignored2, const char *connectionText);
@@ -128,5 +283,6 @@ __attribute__((visibility("default"))) int R20_Imprime(const char *filterText, c
 #ifdef __cplusplus
 }
 #endif
+/** @endcond */
 
 #endif

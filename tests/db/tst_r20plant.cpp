@@ -148,7 +148,8 @@ void TestR20Plant::helpDocumentsEveryOption()
     const Run r = runPlant({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
     for (const char *option : {"demo", "schema", "--sqlite", "--postgresql", "--scale", "--seed",
-                               "--today", "--days", "--force", "--login-user", "--login-password-env"})
+                               "--today", "--days", "--force", "--login-user", "--login-password-env",
+                               "--version"})
         QVERIFY2(r.out.contains(QLatin1String(option)), option);
 }
 

@@ -7,6 +7,8 @@
  *   R20_TEST_CONNECTION  the connection text of a demo plant, UTF-8
  *   R20_TEST_FILTERS     filter lines that give a non-empty report
  *   R20_TEST_OUT         an empty folder for the PDFs
+ *   R20_TEST_QUEUE       a print queue of the CUPS server CUPS_SERVER names
+ *                        (optional: without it the print checks are left out)
  * Prints one "ok"/"not ok" line per check; exit status 0 when all passed. */
 #include "r20_exports.h"
 
@@ -108,6 +110,26 @@ int main(void)
     pages = 0;
     check(R20_WritePdf(filters, good, &pages) == R20_OK, "the PDF is written after the errors");
     check(pages > 0 && startsWithPdf(good), "it has pages and is a PDF");
+
+    const char *queue = getenv("R20_TEST_QUEUE");
+    if (queue) {
+        const int pdfPages = pages;
+        pages = -7;
+        check(R20_Print(filters, "no-such-queue", 1, &pages) == R20_ERROR && errorMentions("no-such-queue")
+                  && pages == -7,
+              "an unknown print queue is an error status naming it");
+        check(R20_Print(filters, queue, 0, &pages) == R20_ERROR && errorMentions("0") && pages == -7,
+              "no copies is an error status");
+        check(R20_Print(filters, queue, 1000, NULL) == R20_ERROR && errorMentions("1000"),
+              "more than 999 copies is an error status");
+        check(R20_Print("PRODUTO=abc", queue, 1, NULL) == R20_ERROR && errorMentions("PRODUTO"),
+              "a bad filter is an error status for printing too");
+        check(R20_Print(filters, NULL, 1, NULL) == R20_ERROR && R20_LastError()[0] != '\0',
+              "a null queue is an error status with a message");
+        check(R20_Print(filters, queue, 2, &pages) == R20_OK && R20_LastError()[0] == '\0',
+              "two copies are sent to the queue");
+        check(pages == 2 * pdfPages, "the pages sent count both copies of the document");
+    }
 
     check(R20_Exit() == R20_OK, "the library exits");
     check(R20_Exit() == R20_OK, "a second exit does nothing");

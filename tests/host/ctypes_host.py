@@ -5,7 +5,8 @@ filters and paths that cannot be written, then a good run; the interpreter
 must survive every error and read the library's message.
 
 Environment (tst_cexports sets it): R20_LIBRARY (the library's path),
-R20_TEST_CONNECTION, R20_TEST_FILTERS, R20_TEST_OUT (see c_host.c).
+R20_TEST_CONNECTION, R20_TEST_FILTERS, R20_TEST_OUT and, optionally,
+R20_TEST_QUEUE (see c_host.c).
 Prints one "ok"/"not ok" line per check; exit status 0 when all passed.
 """
 import ctypes
@@ -19,10 +20,11 @@ lib = ctypes.CDLL(os.environ["R20_LIBRARY"])
 lib.R20_OpenSession.argtypes = [ctypes.c_char_p]
 lib.R20_SetCompany.argtypes = [ctypes.c_double]
 lib.R20_WritePdf.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_int)]
+lib.R20_Print.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
 lib.R20_Exit.argtypes = []
 lib.R20_LastError.argtypes = []
 lib.R20_LastError.restype = ctypes.c_char_p
-for name in ("R20_OpenSession", "R20_SetCompany", "R20_WritePdf", "R20_Exit"):
+for name in ("R20_OpenSession", "R20_SetCompany", "R20_WritePdf", "R20_Print", "R20_Exit"):
     getattr(lib, name).restype = ctypes.c_int
 
 connection = os.environ["R20_TEST_CONNECTION"].encode()
@@ -87,6 +89,19 @@ check(lib.R20_WritePdf(filters, path("r20.pdf"), ctypes.byref(pages)) == R20_OK,
       "the PDF is written after the errors")
 with open(path("r20.pdf"), "rb") as f:
     check(pages.value > 0 and f.read(5) == b"%PDF-", "it has pages and is a PDF")
+
+queue = os.environ.get("R20_TEST_QUEUE")
+if queue:
+    pdf_pages = pages.value
+    sent = ctypes.c_int(-7)
+    check(lib.R20_Print(filters, b"no-such-queue", 1, ctypes.byref(sent)) == R20_ERROR
+          and "no-such-queue" in last_error() and sent.value == -7,
+          "an unknown print queue is an error status naming it")
+    check(lib.R20_Print(filters, queue.encode(), 1000, None) == R20_ERROR and "1000" in last_error(),
+          "more than 999 copies is an error status")
+    check(lib.R20_Print(filters, queue.encode(), 3, ctypes.byref(sent)) == R20_OK and last_error() == "",
+          "three copies are sent to the queue")
+    check(sent.value == 3 * pdf_pages, "the pages sent count the three copies")
 
 check(lib.R20_Exit() == R20_OK, "the library exits")
 check(lib.R20_Exit() == R20_OK, "a second exit does nothing")

@@ -4,7 +4,9 @@
 # not the build tree's), and a C host built against the installed header
 # once with pkg-config and once with find_package. The C host's PDF and
 # r20-host's PDF of the same plant and filters must read the same.
-#   install_staged.sh BUILD_DIR SOURCE_DIR
+# With STAGE and PREFIX the tree is already there (the Debian packages
+# unpacked by dpkg into STAGE, under PREFIX /usr): only the use is checked.
+#   install_staged.sh BUILD_DIR SOURCE_DIR [STAGE PREFIX]
 set -euo pipefail
 build=$1
 here=$2
@@ -12,13 +14,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-stage=$work/stage
-DESTDIR=$stage cmake --install "$build" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
-prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+if [ $# -ge 4 ]; then
+  stage=$3
+  prefix=$4
+else
+  stage=$work/stage
+  DESTDIR=$stage cmake --install "$build" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+  prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+fi
 root=$stage$prefix
 
-for f in bin/r20-host bin/r20-plant include/r20_exports.h "$libdir/libr20.so" \
+for f in bin/r20-host bin/r20-plant include/r20/r20_exports.h "$libdir/libr20.so" \
          "$libdir/pkgconfig/r20.pc" "$libdir/cmake/r20/r20Config.cmake"; do
   [ -e "$root/$f" ] || fail "not installed: $f"
 done
@@ -51,7 +58,15 @@ if grep -q '^R20_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   sanitize=(-fsanitize=address,undefined)
 fi
 
-export PKG_CONFIG_PATH=$root/$libdir/pkgconfig
+# The file names the installed prefix (-I/usr/include/r20); the staging
+# folder is its sysroot.
+pc=$root/$libdir/pkgconfig/r20.pc
+grep -qx "prefix=$prefix" "$pc" || fail "r20.pc does not name the prefix $prefix: $(grep '^prefix=' "$pc")"
+if grep -q '\.\./' "$pc"; then fail "r20.pc climbs folders: $(grep -F '../' "$pc")"; fi
+[ "$(PKG_CONFIG_LIBDIR=$root/$libdir/pkgconfig pkg-config --cflags-only-I r20 | xargs)" = "-I$prefix/include/r20" ] \
+  || fail "pkg-config --cflags: $(PKG_CONFIG_LIBDIR=$root/$libdir/pkgconfig pkg-config --cflags r20)"
+export PKG_CONFIG_LIBDIR=$root/$libdir/pkgconfig
+export PKG_CONFIG_SYSROOT_DIR=$stage
 pkg-config --exists r20 || fail "pkg-config does not find r20"
 [ "$(pkg-config --modversion r20)" = "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] \
   || fail "pkg-config version $(pkg-config --modversion r20)"
