@@ -119,6 +119,7 @@ int R20_Exit(void)
 int R20_Print(const char *filterText, const char *queue, int copies, int *pages)
 {
     return safely([&] {
+        r20::runtime::checkCallingThread();
         const int sent = r20::runtime::printReport(filterText, queue, copies);
         if (pages)
             *pages = sent;
