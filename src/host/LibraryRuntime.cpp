@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "Global_Library.h"
 #include "LibraryOwned.h"
+#include "ProcessEnvironment.h"
 #include "ReportEntry.h"
 #include "SearchDialogs.h"
 #include "TaggedValue.h"
@@ -40,6 +41,7 @@ void ensureApplication()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareRuntimeDir();
     g_ownApplication = new QApplication(g_argc, g_argv);
 }
 
@@ -62,6 +64,7 @@ void ensureStarted()
     if (g_state == State::Started)
         return;
     ensureApplication();
+    applyProcessSettings();
     r20::deferred::runInits();
     Global_Library = new TGlobal_Library();
     // F_PesquisaGlobal7, then F_PesquisaGlobal7Report, hidden; the
@@ -177,6 +180,7 @@ void libExit()
     // modeless report windows), then the QApplication when the library made
     // it; the host's own is left alone.
     r20::owned::releaseAll();
+    releaseProcessSettings();
     delete g_ownApplication;
     g_ownApplication = nullptr;
 }
