@@ -61,6 +61,10 @@ void applyProcessSettings()
         g_previousHandler = qInstallMessageHandler(filterMessages);
         g_filtering = true;
     }
+    // Qt's own texts follow the language the process or the host chose, not
+    // the document's fallback below: a batch in the C locale keeps the
+    // system's messages as they are.
+    const bool portuguese = QLocale().language() == QLocale::Portuguese;
     if (QLocale().language() == QLocale::C) {
         // Weights as "39.989" in a Portuguese document misread by a factor of
         // a thousand: the plant's language is the safe reading.
@@ -72,7 +76,7 @@ void applyProcessSettings()
                        stderr);
         }
     }
-    if (g_qtTranslator || QLocale().language() != QLocale::Portuguese)
+    if (g_qtTranslator || !portuguese)
         return;
     auto *translator = new QTranslator(QCoreApplication::instance());
     if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -16,7 +16,8 @@ void prepareRuntimeDir();
 // bare service) formats the document in the plant's language, pt_BR, and
 // says so once on stderr; a locale the process or the host chose stays.
 // Qt's own dialogs (file, print, question boxes) are translated when the
-// language is Portuguese and Qt's translations are installed. The
+// language the process or the host chose is Portuguese and Qt's
+// translations are installed. The
 // PostgreSQL driver's "Unable to free statement" warnings, which follow a
 // lost server (the server freed them with the session), are kept off
 // stderr: the error itself says what happened; every other message goes to

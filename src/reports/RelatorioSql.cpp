@@ -632,8 +632,8 @@ QString ordensDesconhecidas()
     return QStringLiteral("SELECT C.NUMERO\n"
                           "  FROM VALTO.CLAUSULA_IN C\n"
                           " WHERE C.CHAVE = 1\n"
-                          "   AND NOT EXISTS (SELECT 1 FROM VALTO_PCP.ORDEM_PRODUCAO OP\n"
-                          "                    WHERE OP.ID_TABELA_PCP = C.NUMERO)\n"
+                          "   AND NOT EXISTS (SELECT 1 FROM VALTO_PCP.TABELA_PCP T\n"
+                          "                    WHERE T.ID_TABELA_PCP = C.NUMERO)\n"
                           " ORDER BY C.NUMERO");
 }
 

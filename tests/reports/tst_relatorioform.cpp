@@ -563,7 +563,7 @@ private slots:
         QFETCH(QString, destinos);
         QFETCH(QString, mensagem);
         R20_REPORT_SESSION(s, backend);
-        const int op = s.ints(QStringLiteral("SELECT MIN(ID_TABELA_PCP) FROM VALTO_PCP.ORDEM_PRODUCAO")).value(0);
+        const int op = s.ints(QStringLiteral("SELECT MIN(ID_TABELA_PCP) FROM VALTO_PCP.LOTE_ENTRADA")).value(0);
         ordens.replace(QStringLiteral("{op}"), QString::number(op));
         const QString ajuda = QStringLiteral("\nConfira os valores digitados; a pesquisa (F3) lista os que existem.");
 
