@@ -59,6 +59,11 @@ std::string usageText()
            "  --print QUEUE       send the R20 document to this print queue (CUPS)\n"
            "  --copies N          copies, 1 to 999, collated (default 1)\n"
            "\n"
+           "When the filters match no record, the document is a page without data and a\n"
+           "line says so (\"Nenhum registro encontrado para os filtros informados.\").\n"
+           "  --fail-if-empty     then exit with status 4 instead of 0 (the files are\n"
+           "                      written all the same)\n"
+           "\n"
            "Options may come in any order, each once; --all-dates excludes --from and --to,\n"
            "--pdf, --xlsx and --print exclude --no-report and --modeless, --pdfa needs --pdf.\n"
            "Numbers are whole numbers from 0 to 2147483647; dates lie between 14/09/1752\n"
@@ -69,7 +74,8 @@ std::string usageText()
            "asked on the terminal without echo; it is never taken from the command line,\n"
            "the --server URL included.\n"
            "Exit codes: 0 done, 1 the library raised an error (message on stderr),\n"
-           "2 bad command line, 3 the library could not be loaded.\n";
+           "2 bad command line, 3 the library could not be loaded, 4 no record matched\n"
+           "the filters (with --fail-if-empty).\n";
 }
 
 namespace {
@@ -312,8 +318,9 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         "--library", "--server", "--user", "--company", "--set-company", "--locale", "--pdf", "--xlsx",
         "--line", "--from", "--to", "--slaughter-from", "--slaughter-to", "--orders",
         "--destinations", "--product", "--piece-types", "--print", "--copies"};
-    static const char *const flagOptions[] = {"--help", "--version", "--no-report", "--modeless", "--all-dates",
-                                              "--group-entries", "--no-signatures", "--force", "--pdfa"};
+    static const char *const flagOptions[] = {"--help", "--version", "--no-report", "--modeless",
+                                              "--all-dates", "--group-entries", "--no-signatures",
+                                              "--force", "--pdfa", "--fail-if-empty"};
     // First the whole line, then its meaning: nothing depends on the order.
     std::map<std::string, std::string> values;
     std::set<std::string> flags;
@@ -549,6 +556,13 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         f += "ASSINATURAS=0\n";
     if (flag("--force"))
         f += "FORCAR=1\n";
+    if (flag("--fail-if-empty")) {
+        if (!out.batch()) {
+            error = "--fail-if-empty needs --pdf, --xlsx or --print";
+            return false;
+        }
+        out.failIfEmpty = true;
+    }
     if (flag("--pdfa")) {
         if (out.pdf.empty()) {
             error = "--pdfa needs --pdf";

@@ -11,6 +11,7 @@ enum ExitCode {
     ExitLibraryError = 1, // an export raised an error
     ExitUsage = 2,
     ExitLoadError = 3, // the library could not be loaded or lacks an export
+    ExitNoRecords = 4, // --fail-if-empty and the filters matched no record
 };
 
 struct Options
@@ -28,7 +29,8 @@ struct Options
     // Batch mode: write the R20 document to this PDF instead of opening the
     // report, with the filters below (NAME=VALUE lines for R20_GeraPdf).
     std::string pdf;
-    bool pdfA = false; // the PDF as PDF/A-1b (PDFA=1)
+    bool pdfA = false;        // the PDF as PDF/A-1b (PDFA=1)
+    bool failIfEmpty = false; // exit ExitNoRecords when the filters match no record
     // The report's rows as a spreadsheet (XLSX=...), alone or with the PDF.
     std::string xlsx;
     std::string filters;

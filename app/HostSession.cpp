@@ -1,10 +1,12 @@
 #include "HostSession.h"
 
+#include "LauncherConfig.h"
 #include "r20_exports.h"
 
 #include "DisplayProbe.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -95,6 +97,7 @@ struct Exports
     R20_LibExit libExit = nullptr;
     R20_GeraPdfFn geraPdf = nullptr;
     R20_ImprimeFn imprime = nullptr;
+    R20_LastRecordCountFn lastRecordCount = nullptr; // optional: a library before it lacks it
 };
 
 template <typename F>
@@ -108,15 +111,18 @@ bool resolve(void *handle, const char *name, F &out)
     return true;
 }
 
-// Runs one export; an escaping error is reported and turned into false.
+// Runs one export; an escaping error is reported (and kept in `message`)
+// and turned into false.
 template <typename Call>
-bool guarded(const char *what, Call call)
+bool guarded(const char *what, Call call, std::string *message = nullptr)
 {
     try {
         call();
         return true;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "r20-host: %s failed: %s\n", what, printable(e.what(), true).c_str());
+        if (message)
+            *message = e.what();
     } catch (...) {
         std::fprintf(stderr, "r20-host: %s failed with an unknown error\n", what);
     }
@@ -189,16 +195,57 @@ int run(const Options &options, const char *argv0)
         return ExitLoadError;
     }
 
-    std::string password = readPassword();
-    std::string text = connectionText(options, password);
+    // Started from the desktop menu: r20.conf gives what the command line
+    // did not, and with no terminal to ask on, a dialog asks for the rest.
+    Options given = options;
+    const bool dialogMode = !options.batch() && options.report;
+    if (dialogMode)
+        fillFromLauncherConfig(given, launcherConfigPath());
+    const bool passwordGiven = std::getenv("R20_PASSWORD") != nullptr;
+    std::string password;
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0)
+        close(tty);
+    const auto askLogin = reinterpret_cast<R20_AskLoginFn>(dlsym(handle, "R20_AskLogin"));
+    if (dialogMode && !passwordGiven && tty < 0 && askLogin) {
+        char server[4096] = {}, user[256] = {}, company[32] = {}, secret[1024] = {};
+        std::snprintf(server, sizeof server, "%s", given.server.c_str());
+        std::snprintf(user, sizeof user, "%s", given.user.c_str());
+        std::snprintf(company, sizeof company, "%s", given.company.c_str());
+        const bool confirmed =
+            askLogin(server, sizeof server, user, sizeof user, company, sizeof company, secret, sizeof secret) == 1;
+        given.server = server;
+        given.user = user;
+        given.company = company;
+        password = secret;
+        explicit_bzero(secret, sizeof secret);
+        if (!confirmed || serverTextHasPassword(given.server)) {
+            const bool exited = guarded("LibExit", [&] { x.libExit(); });
+            dlclose(handle);
+            return exited ? (confirmed ? ExitUsage : ExitOk) : ExitLibraryError;
+        }
+    } else {
+        password = readPassword();
+    }
+    std::string text = connectionText(given, password);
     wipe(password);
 
-    bool ok = guarded("DBSyncXE", [&] { x.dbSync(0, 0, text.c_str()); });
+    std::string failure;
+    bool ok = guarded(
+        "DBSyncXE", [&] { x.dbSync(0, 0, text.c_str()); }, &failure);
+    if (!ok && !options.batch() && options.report) {
+        // Started from a menu nobody reads stderr: the dialog's user sees
+        // the failure in a box.
+        if (auto showError = reinterpret_cast<R20_ShowErrorFn>(dlsym(handle, "R20_ShowError")))
+            showError(failure.c_str());
+    }
     // The library has its own copy now.
     wipe(text);
     if (ok && options.setCompany)
         ok = guarded("SetEmpresa", [&] { x.setEmpresa(*options.setCompany); });
+    bool noRecords = false;
     if (ok && options.batch()) {
+        x.lastRecordCount = reinterpret_cast<R20_LastRecordCountFn>(dlsym(handle, "R20_LastRecordCount"));
         int pages = 0;
         const bool toStdout = (!options.pdf.empty() && isStandardOutput(options.pdf))
                               || (!options.xlsx.empty() && isStandardOutput(options.xlsx));
@@ -219,12 +266,18 @@ int run(const Options &options, const char *argv0)
                 std::fprintf(report, "R20: %d page(s) sent to the print queue %s\n", pages,
                              printable(options.print).c_str());
         }
+        // A page without data is not what a morning job was run for: say so.
+        noRecords = ok && x.lastRecordCount && x.lastRecordCount() == 0;
+        if (noRecords)
+            std::fprintf(report, "R20: Nenhum registro encontrado para os filtros informados.\n");
     } else if (ok && options.report)
         ok = guarded("Ex_F_RRastreabilidadeSinteseDesossaV6",
                      [&] { x.report(0, options.modal ? 1 : 0); });
     const bool exited = guarded("LibExit", [&] { x.libExit(); });
     dlclose(handle);
-    return ok && exited ? ExitOk : ExitLibraryError;
+    if (!ok || !exited)
+        return ExitLibraryError;
+    return noRecords && options.failIfEmpty ? ExitNoRecords : ExitOk;
 }
 
 } // namespace r20host

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
+  # Qt's own dialogs (file, print, question boxes) in the plant's language
+  qt6-translations-l10n
   libsqlite3-dev libpq-dev
   fonts-liberation2 fontconfig poppler-utils
   postgresql

@@ -100,6 +100,7 @@ public:
     QSizeF pageSizeMm; // paper size
     std::vector<Page> pages;
     bool cancelled = false; // generation stopped by its caller; pages are those made so far
+    bool noRecords = false; // the main pipeline had no row: the pages hold what prints without data
 
     int pageCount() const { return int(pages.size()); }
     const Page &page(int index) const { return pages.at(size_t(index)); }

@@ -594,8 +594,10 @@ struct Generator::Private
     {
         if (phase == Phase::Started) {
             phase = Phase::Walking;
-            if (!beginBody(report.body, 0, mainWalk))
+            if (!beginBody(report.body, 0, mainWalk)) {
                 mainWalk = Walk{};
+                doc->noRecords = true;
+            }
         }
         while (mainWalk.row < mainWalk.rows && finishedPages < target)
             walkRow(mainWalk);

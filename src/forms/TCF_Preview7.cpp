@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPrinter>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -232,10 +233,17 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     B_Cancelar->setFont(plantFont(8, true));
     B_Cancelar->setFixedHeight(kStatusHeight);
     B_Cancelar->setVisible(false);
+    L_Paginas = new QLabel(Panel1);
+    L_Paginas->setObjectName(QStringLiteral("L_Paginas"));
+    L_Paginas->setTextFormat(Qt::PlainText);
+    L_Paginas->setFont(plantFont(8, true));
+    L_Paginas->setPalette(statusPal);
     auto *statusLayout = new QHBoxLayout(Panel1);
-    statusLayout->setContentsMargins(2, 0, 2, 0);
+    statusLayout->setContentsMargins(2, 0, 8, 0);
+    statusLayout->setSpacing(12);
     statusLayout->addWidget(L_Status, 1);
     statusLayout->addWidget(B_Cancelar);
+    statusLayout->addWidget(L_Paginas);
 
     buildToolBar();
     buildMenu();
@@ -259,7 +267,10 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     setTabOrder(NumEdit1, ZoomComboBox);
     setTabOrder(ZoomComboBox, edtLocalizar);
 
-    connect(ppViewer1, &PageViewer::pageChanged, this, [this] { ppViewer1PageChange(ppViewer1); });
+    connect(ppViewer1, &PageViewer::pageChanged, this, [this] {
+        ppViewer1PageChange(ppViewer1);
+        updatePageCount();
+    });
     connect(ppViewer1, &PageViewer::statusChanged, this, [this] { ppViewer1StatusChange(ppViewer1); });
     // A later page failed (the viewer has shown the error): as after a
     // failure of the first, the next focus of the page box generates again.
@@ -274,6 +285,10 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     });
     connect(ppViewer1, &PageViewer::findChanged, this, [this] { updateStatusLine(); });
     connect(ppViewer1, &PageViewer::pageCountChanged, this, [this] { updateStatusLine(); });
+    connect(ppViewer1, &PageViewer::statusChanged, this, [this] { updatePageCount(); });
+    connect(ppViewer1, &PageViewer::pageCountChanged, this, [this] { updatePageCount(); });
+    connect(ppViewer1, &PageViewer::generated, this, [this] { updatePageCount(); });
+    connect(ppViewer1, &PageViewer::generationFailed, this, [this] { updatePageCount(); });
     setExports({});
 }
 
@@ -646,6 +661,12 @@ void TCF_Preview7::updateStatusLine()
     QString text = ppViewer1->status();
     if (text.isEmpty())
         text = m_note;
+    if (text.isEmpty() && !ppViewer1->isGenerating()) {
+        // A blank page alone reads as a fault: say why it is blank.
+        const auto doc = ppViewer1->document();
+        if (doc && doc->noRecords)
+            text = QStringLiteral("Nenhum registro encontrado para os filtros informados.");
+    }
     if (FindBar->isVisible() && !ppViewer1->findText().isEmpty()) {
         const int count = ppViewer1->matchCount();
         QString found;
@@ -664,6 +685,20 @@ void TCF_Preview7::updateStatusLine()
     B_Cancelar->setVisible(ppViewer1->isGenerating());
 }
 
+void TCF_Preview7::updatePageCount()
+{
+    const int pages = ppViewer1->pageCount();
+    if (pages == 0) {
+        L_Paginas->clear();
+        return;
+    }
+    // The count still grows while pages are made: "…" says it is not the last word.
+    L_Paginas->setText(QStringLiteral("Página %1 de %2%3")
+                           .arg(ppViewer1->absolutePageNo())
+                           .arg(pages)
+                           .arg(ppViewer1->isGenerating() ? QStringLiteral("…") : QString()));
+}
+
 void TCF_Preview7::SpeedButton3Click(QObject *) { ppViewer1->firstPage(); }
 void TCF_Preview7::SpeedButton4Click(QObject *) { ppViewer1->priorPage(); }
 void TCF_Preview7::SpeedButton5Click(QObject *) { ppViewer1->nextPage(); }
@@ -675,7 +710,36 @@ void TCF_Preview7::B_ImprimeClick(QObject *)
         r20::UiServices::beep();
         return;
     }
-    ppViewer1->print();
+    if (!ppViewer1->print())
+        return;
+    // Where the pages went, so the user knows which printer to walk to.
+    const QPrinter &printer = *ppViewer1->printer();
+    const auto doc = ppViewer1->document();
+    const int total = doc && !doc->cancelled ? doc->pageCount() : 0;
+    int pages = total;
+    if (total > 0 && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+        pages = qMax(0, qMin(printer.toPage() > 0 ? printer.toPage() : total, total) - printer.fromPage() + 1);
+    const int copies = printer.copyCount();
+    // Without pages shown the report ran for the printer alone: no count to give.
+    QString what = pages == 0   ? QStringLiteral("Relatório")
+                   : pages == 1 ? QStringLiteral("1 página")
+                                : QStringLiteral("%1 páginas").arg(pages);
+    if (copies > 1)
+        what += QStringLiteral(" (%1 cópias)").arg(copies);
+    const bool plural = pages > 1;
+    if (!printer.outputFileName().isEmpty())
+        m_note = QStringLiteral("%1 %2 no arquivo %3")
+                     .arg(what, pages == 0 ? QStringLiteral("gravado") : plural ? QStringLiteral("gravadas")
+                                                                                : QStringLiteral("gravada"),
+                          QDir::toNativeSeparators(printer.outputFileName()));
+    else
+        m_note = QStringLiteral("%1 %2 para a impressora %3")
+                     .arg(what,
+                          pages == 0 ? QStringLiteral("enviado")
+                          : plural   ? QStringLiteral("enviadas")
+                                     : QStringLiteral("enviada"),
+                          printer.printerName());
+    updateStatusLine();
 }
 
 void TCF_Preview7::B_SairClick(QObject *) { close(); }
@@ -901,6 +965,18 @@ void TCF_Preview7::contextMenuEvent(QContextMenuEvent *event)
 
 bool TCF_Preview7::eventFilter(QObject *watched, QEvent *event)
 {
+    // Esc in the find field closes the find bar only, as in a browser; the
+    // window's own Esc (close) is kept from taking it.
+    if (watched == edtLocalizar && event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    if (watched == edtLocalizar && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        r20::runGuarded([&] { FechaLocalizar(edtLocalizar); }, this);
+        return true;
+    }
     if (watched == edtLocalizar && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

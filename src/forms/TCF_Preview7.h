@@ -3,14 +3,16 @@
 // A maximised modal window around the page viewer ppViewer1: a toolbar with
 // "&Sair", "&Imprime", the paging group (first/previous/next/last and the
 // page box NumEdit1), the zoom list and the thumbnails toggle; the status
-// line L_Status; the window's pop-up menu PopupMenu1 whose shortcuts (Ctrl+P,
-// Ctrl+G, Ctrl+Z, Esc) act anywhere in the window.
+// line L_Status with the page count L_Paginas; the window's pop-up menu
+// PopupMenu1 whose shortcuts (Ctrl+P, Ctrl+G, Ctrl+Z, Esc) act anywhere in the
+// window, except that Esc in the find bar closes the bar only.
 //
 // Use:  TCF_Preview7 w;  w.Execute(&report);   // modal; returns on close
 // The report is generated once per showing, the first time the page box
 // gets the focus (which it does when the window shows): page 1 shows as soon
 // as it is laid out and the rest follow between events, the status line
 // counting them; paging to a page still to come and printing wait for it. A
+// report whose filters matched no record says so in the status line. A
 // failed generation is shown in a message box and the next focus of the page
 // box tries again. Closing the window ends the generation; "Cancelar" in the
 // status line ends it too and keeps the pages made so far (Esc stays the
@@ -93,6 +95,8 @@ public:
     PageViewer *ppViewer1 = nullptr;
     QFrame *Panel1 = nullptr;
     QLabel *L_Status = nullptr;
+    // "Página X de N" at the status line's right; "N…" while pages are made.
+    QLabel *L_Paginas = nullptr;
     QFrame *ToolBar1 = nullptr;
     QToolButton *B_Imprime = nullptr;
     QToolButton *ToolButton7 = nullptr;
@@ -179,6 +183,7 @@ private:
     void buildFindBar();
     void closeIfPending();
     void updateStatusLine();
+    void updatePageCount();
     void stepFind(bool forward);
     // Waits for the last page; false (with a message) when there is no
     // complete document to write.

@@ -1,6 +1,7 @@
 #include "UiServices.h"
 
 #include "Connection.h"
+#include "Errors.h"
 #include "SilentAbort.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ QMessageBox::StandardButton realMessageBox(const MessageRequest &r)
     // Messages carry plant data and driver texts: shown as they stand,
     // never read as markup.
     box.setTextFormat(Qt::PlainText);
+    if (!r.detail.isEmpty())
+        box.setDetailedText(r.detail);
     if (r.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(r.defaultButton);
     const int answer = box.exec();
@@ -46,7 +49,7 @@ QMessageBox::StandardButton UiServices::message(const MessageRequest &request)
 {
     MessageRequest r = request;
     if (r.title.isEmpty())
-        r.title = QGuiApplication::applicationDisplayName();
+        r.title = kProgramName;
     if (services().message)
         return services().message(r);
     return realMessageBox(r);
@@ -114,9 +117,14 @@ UiServices::Clock UiServices::setClock(Clock clock)
     return std::exchange(services().clock, std::move(clock));
 }
 
-void showError(const QString &text, QWidget *parent)
+void showError(const QString &text, QWidget *parent, const QString &detail)
 {
-    UiServices::message(parent, QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+    MessageRequest r;
+    r.parent = parent;
+    r.icon = QMessageBox::Critical;
+    r.text = text;
+    r.detail = detail;
+    UiServices::message(r);
 }
 
 bool runGuarded(const std::function<void()> &action, QWidget *parent)
@@ -137,7 +145,12 @@ bool runGuarded(const std::function<void()> &action, QWidget *parent)
         ++g_failures;
         // Showing the box must not throw out of an event handler either.
         try {
-            showError(QString::fromUtf8(e.what()), parent);
+            // A database failure: what to do in the box, the driver's words under its details.
+            const auto *database = dynamic_cast<const DatabaseError *>(&e);
+            if (database && !database->detail().isEmpty())
+                showError(database->summary(), parent, database->detail());
+            else
+                showError(QString::fromUtf8(e.what()), parent);
         } catch (...) {
         }
     } catch (...) {

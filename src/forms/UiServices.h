@@ -23,6 +23,7 @@ struct MessageRequest
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;
+    QString detail; // shown under the box's "details" (a driver's own words); may be empty
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
@@ -43,6 +44,9 @@ struct SaveFileAnswer
     QString filter; // the filter chosen
 };
 
+// The title of the boxes that name no title of their own.
+inline const QString kProgramName = QStringLiteral("R20 - Rastreabilidade");
+
 class UiServices
 {
 public:
@@ -54,7 +58,7 @@ public:
 
     static QMessageBox::StandardButton message(const MessageRequest &request);
     // Convenience: a box with the given buttons; an empty title means the
-    // application's display name.
+    // program's name (kProgramName), never the library's file name.
     static QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
                                                const QString &title, const QString &text,
                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
@@ -89,6 +93,6 @@ bool runGuarded(const std::function<void()> &action, QWidget *parent = nullptr);
 quint64 uiFailureCount();
 
 // Shows `error` exactly as the boundary does (error icon, OK button).
-void showError(const QString &text, QWidget *parent = nullptr);
+void showError(const QString &text, QWidget *parent = nullptr, const QString &detail = QString());
 
 } // namespace r20

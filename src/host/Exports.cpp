@@ -5,7 +5,13 @@
 #include "r20_exports.h"
 
 #include "LibraryRuntime.h"
+#include "LoginDialog.h"
+#include "ReportEntry.h"
+#include "UiServices.h"
 
+#include <QGuiApplication>
+
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -33,6 +39,15 @@ int safely(Step step) noexcept
     } catch (const std::exception &e) {
         try {
             t_lastError = e.what();
+            // A message quoting a huge input stays readable, and cheap to keep.
+            constexpr size_t kMaxError = 8000;
+            if (t_lastError.size() > kMaxError) {
+                size_t cut = kMaxError;
+                while (cut > 0 && (static_cast<unsigned char>(t_lastError[cut]) & 0xC0) == 0x80)
+                    --cut; // never inside a UTF-8 sequence
+                t_lastError.resize(cut);
+                t_lastError += "…";
+            }
             if (t_lastError.empty())
                 t_lastError = "erro sem mensagem";
         } catch (...) {
@@ -132,6 +147,61 @@ int R20_Imprime(const char *filterText, const char *queue, int copies)
 {
     r20::runtime::checkCallingThread();
     return r20::runtime::printReport(filterText, queue, copies);
+}
+
+int R20_LastRecordCount(void) { return r20::reports::lastRecordCount(); }
+
+int R20_AskLogin(char *server, size_t serverSize, char *user, size_t userSize, char *company, size_t companySize,
+                 char *password, size_t passwordSize)
+{
+    try {
+        if (!server || !user || !company || !password || !serverSize || !userSize || !companySize || !passwordSize)
+            return 0;
+        r20::runtime::checkCallingThread();
+        r20::runtime::ensureStarted();
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")
+            || QGuiApplication::platformName() == QLatin1String("minimal"))
+            return 0;
+        r20::LoginFields given;
+        given.server = QString::fromUtf8(server, qsizetype(strnlen(server, serverSize)));
+        given.user = QString::fromUtf8(user, qsizetype(strnlen(user, userSize)));
+        given.company = QString::fromUtf8(company, qsizetype(strnlen(company, companySize)));
+        r20::LoginDialog dialog(given);
+        if (dialog.exec() != QDialog::Accepted)
+            return 0;
+        r20::LoginFields answer = dialog.fields();
+        QByteArray bytes[4] = {answer.server.toUtf8(), answer.user.toUtf8(), answer.company.toUtf8(),
+                               answer.password.toUtf8()};
+        answer.password.fill(QLatin1Char(' '));
+        char *out[4] = {server, user, company, password};
+        const size_t sizes[4] = {serverSize, userSize, companySize, passwordSize};
+        bool fits = true;
+        for (int i = 0; i < 4; ++i)
+            fits = fits && size_t(bytes[i].size()) < sizes[i];
+        for (int i = 0; i < 4 && fits; ++i)
+            std::memcpy(out[i], bytes[i].constData(), size_t(bytes[i].size()) + 1);
+        bytes[3].fill('\0');
+        return fits ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void R20_ShowError(const char *messageUtf8)
+{
+    try {
+        r20::runtime::checkCallingThread();
+        // Only where someone can see it: a box on the offscreen platform
+        // would wait for ever.
+        if (!QCoreApplication::instance() || QGuiApplication::platformName() == QLatin1String("offscreen")
+            || QGuiApplication::platformName() == QLatin1String("minimal"))
+            return;
+        const QString message = messageUtf8 ? QString::fromUtf8(messageUtf8) : QString();
+        const qsizetype lineBreak = message.indexOf(QLatin1Char('\n'));
+        r20::showError(lineBreak < 0 ? message : message.left(lineBreak), nullptr,
+                       lineBreak < 0 ? QString() : message.mid(lineBreak + 1));
+    } catch (...) {
+    }
 }
 
 } // extern "C"

@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "Global_Library.h"
 #include "LibraryOwned.h"
+#include "ProcessEnvironment.h"
 #include "ReportEntry.h"
 #include "SearchDialogs.h"
 #include "TaggedValue.h"
@@ -62,6 +63,7 @@ void ensureApplication()
             qputenv("QT_QPA_PLATFORM", "wayland;offscreen");
         }
     }
+    prepareRuntimeDir();
     g_ownApplication = new QApplication(g_argc, g_argv);
     if (!chosen && g_noDisplay.isEmpty() && QGuiApplication::platformName() == QLatin1String("offscreen"))
         g_noDisplay = QStringLiteral("o display \"%1\" não pôde ser usado").arg(qEnvironmentVariable("WAYLAND_DISPLAY"));
@@ -103,6 +105,7 @@ void ensureStarted()
     if (g_state == State::Started)
         return;
     ensureApplication();
+    applyProcessSettings();
     r20::deferred::runInits();
     Global_Library = new TGlobal_Library();
     // F_PesquisaGlobal7, then F_PesquisaGlobal7Report, hidden; the
@@ -223,6 +226,7 @@ void libExit()
     // modeless report windows), then the QApplication when the library made
     // it; the host's own is left alone.
     r20::owned::releaseAll();
+    releaseProcessSettings();
     delete g_ownApplication;
     g_ownApplication = nullptr;
 }

@@ -40,6 +40,7 @@
 #ifndef R20_EXPORTS_H
 #define R20_EXPORTS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(__i386__)
@@ -143,6 +144,27 @@ typedef int (*R20_GeraPdfFn)(const char *filterText, const char *pdfPath);
  * of this file. R20_Print is its C-safe counterpart.
  */
 typedef int (*R20_ImprimeFn)(const char *filterText, const char *queue, int copies);
+/* The records (rows of the report) that the last R20_GeraPdf, R20_Imprime
+ * or R20_WritePdf matched: 0 when the filters matched none (the document is
+ * then a page without data: a batch can tell "nothing happened" from "made
+ * nothing"); -1 before any of them, or when the last one failed. Never
+ * raises. */
+typedef int (*R20_LastRecordCountFn)(void);
+/* Shows `messageUtf8` in an error box titled with the program's name, its
+ * first line as the text and the rest under the box's details: for a host
+ * without a toolkit of its own whose start-up failed in dialog mode (a
+ * failed DBSyncXE), so that a user started from a menu sees why. Does
+ * nothing without a display (offscreen) or before the library started;
+ * never raises. */
+typedef void (*R20_ShowErrorFn)(const char *messageUtf8);
+/* Asks for the connection in a dialog (server, user, company, password),
+ * for a host started from the desktop menu with no terminal. Each buffer
+ * holds a NUL-terminated UTF-8 value going in (shown filled in; the password
+ * is never shown) and the typed value coming out. Returns 1 when the user
+ * confirmed and every answer fits its buffer, 0 when cancelled, without a
+ * display, or on any failure. Starts the library if need be; never raises. */
+typedef int (*R20_AskLoginFn)(char *server, size_t serverSize, char *user, size_t userSize, char *company,
+                              size_t companySize, char *password, size_t passwordSize);
 
 /**
  * @name The C-safe set
@@ -278,6 +300,11 @@ __attribute__((visibility("default"))) int R20_GeraPdf(const char *filterText,
                                                        const char *pdfPath);
 __attribute__((visibility("default"))) int R20_Imprime(const char *filterText, const char *queue,
                                                        int copies);
+__attribute__((visibility("default"))) int R20_LastRecordCount(void);
+__attribute__((visibility("default"))) void R20_ShowError(const char *messageUtf8);
+__attribute__((visibility("default"))) int R20_AskLogin(char *server, size_t serverSize, char *user,
+                                                        size_t userSize, char *company, size_t companySize,
+                                                        char *password, size_t passwordSize);
 #endif
 
 #ifdef __cplusplus

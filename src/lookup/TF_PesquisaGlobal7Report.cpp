@@ -342,9 +342,23 @@ void TF_PesquisaGlobal7Report::afterOpen()
     for (int c = 0; c < m_model->columnCount(); ++c)
         view->setColumnHidden(c, c >= m_columnVisible.size() || !m_columnVisible.at(c));
     if (m_model->columnCount() == GridColumnCount) {
+        // Few columns fill the grid: the widest text (the description) takes
+        // the room, codes and flags are as wide as their contents. Shared out
+        // evenly a code would take half and cut the descriptions.
+        int roomy = -1;
+        if (m_autoColumnWidth) {
+            const QAbstractItemView *contents = view; // its size hints are public there
+            int widest = -1;
+            for (int c = FirstDataColumn; c <= LastDataColumn; ++c)
+                if (!view->isColumnHidden(c) && contents->sizeHintForColumn(c) > widest) {
+                    widest = contents->sizeHintForColumn(c);
+                    roomy = c;
+                }
+        }
         for (int c = FirstDataColumn; c < GridColumnCount; ++c)
-            header->setSectionResizeMode(c, m_autoColumnWidth ? QHeaderView::Stretch
-                                                              : QHeaderView::Interactive);
+            header->setSectionResizeMode(c, !m_autoColumnWidth ? QHeaderView::Interactive
+                                            : c == roomy       ? QHeaderView::Stretch
+                                                               : QHeaderView::ResizeToContents);
         header->setSectionResizeMode(grdColunSelecionado, QHeaderView::Fixed);
         view->setColumnWidth(grdColunSelecionado, 41);
         if (!m_autoColumnWidth) {

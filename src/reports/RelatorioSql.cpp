@@ -655,6 +655,28 @@ QString pesquisaDestino()
         " order by d.sigla");
 }
 
+QString ordensDesconhecidas()
+{
+    return QStringLiteral("SELECT C.NUMERO\n"
+                          "  FROM VALTO.CLAUSULA_IN C\n"
+                          " WHERE C.CHAVE = 1\n"
+                          "   AND NOT EXISTS (SELECT 1 FROM VALTO_PCP.TABELA_PCP T\n"
+                          "                    WHERE T.ID_TABELA_PCP = C.NUMERO)\n"
+                          " ORDER BY C.NUMERO");
+}
+
+QString destinosDesconhecidos()
+{
+    // A destination without a code reads as MI in the report: MI is always known.
+    return QStringLiteral("SELECT C.CARACTER\n"
+                          "  FROM VALTO.CLAUSULA_IN C\n"
+                          " WHERE C.CHAVE = 3\n"
+                          "   AND C.CARACTER <> 'MI'\n"
+                          "   AND NOT EXISTS (SELECT 1 FROM VALTO_PEC.DESTINO_ABATE D\n"
+                          "                    WHERE D.SIGLA = C.CARACTER)\n"
+                          " ORDER BY C.CARACTER");
+}
+
 QString pesquisaProduto()
 {
     return QStringLiteral("select p.codigo_produto \"Código\", p.descricao \"Descrição\"\n"

@@ -99,6 +99,10 @@ QString pesquisaOrdemProducao(const r20::Dialect &dialect, const QDate &inicio,
                               const QDate &fimSeguinte, int linha);
 // Destinations not staged under key 3, by code.
 QString pesquisaDestino();
+// The staged values (orders, key 1; destinations, key 3) the plant does not
+// have, in order: one column.
+QString ordensDesconhecidas();
+QString destinosDesconhecidos();
 // Products by code (no SEL column: the search picks one).
 QString pesquisaProduto();
 

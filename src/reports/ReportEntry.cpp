@@ -56,6 +56,8 @@ void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal)
 
 namespace {
 
+int g_lastRecordCount = -1;
+
 bool flag(const QString &name, const QString &value)
 {
     if (value == QLatin1String("1"))
@@ -186,6 +188,7 @@ formularioFiltrado(const QString &filterText, TF_RRastreabilidadeSinteseDesossaV
 
 int geraPdf(const QString &filterText, const QString &pdfPath)
 {
+    g_lastRecordCount = -1;
     // The form's file mode checks the paths, then the product (unknown or
     // negative: GeneralError), before any query.
     TF_RRastreabilidadeSinteseDesossaV6::Exportacao saida;
@@ -195,7 +198,9 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
         throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
     if (saida.pdfA && saida.pdf.isEmpty())
         throw GeneralError(QStringLiteral("Filtro PDFA: nenhum arquivo PDF foi informado."));
-    return form->exportFiles(saida);
+    const int paginas = form->exportFiles(saida);
+    g_lastRecordCount = form->cds_Relatorio().recordCount();
+    return paginas;
 }
 
 int imprime(const QString &filterText, const QString &fila, int copias)
@@ -204,7 +209,13 @@ int imprime(const QString &filterText, const QString &fila, int copias)
         throw GeneralError(QStringLiteral("Nenhuma fila de impressão foi informada."));
     if (copias < 1 || copias > 999)
         throw GeneralError(QStringLiteral("Número de cópias inválido: %1 (de 1 a 999).").arg(copias));
-    return formularioFiltrado(filterText)->printToQueue(fila, copias);
+    g_lastRecordCount = -1;
+    const auto form = formularioFiltrado(filterText);
+    const int paginas = form->printToQueue(fila, copias);
+    g_lastRecordCount = form->cds_Relatorio().recordCount();
+    return paginas;
 }
+
+int lastRecordCount() { return g_lastRecordCount; }
 
 } // namespace r20::reports

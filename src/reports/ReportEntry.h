@@ -57,4 +57,10 @@ int geraPdf(const QString &filterText, const QString &pdfPath);
 // Returns the number of pages sent, copies included.
 int imprime(const QString &filterText, const QString &fila, int copias);
 
+// The records (rows of the report's main data set) the last geraPdf or
+// imprime of the process matched: 0 when the filters matched none (the
+// document is then a page without data), -1 before any, or when the last
+// one failed.
+int lastRecordCount();
+
 } // namespace r20::reports

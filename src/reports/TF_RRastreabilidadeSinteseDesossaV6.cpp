@@ -7,9 +7,11 @@
 
 #include "Connection.h"
 #include "DatabaseHelpers.h"
+#include "DateTyping.h"
 #include "Errors.h"
 #include "ExitHandler.h"
 #include "Global_Library.h"
+#include "ProgramIcon.h"
 #include "SearchDialogs.h"
 #include "SilentAbort.h"
 #include "TF_PesquisaGlobal7Report.h"
@@ -73,6 +75,7 @@ TF_RRastreabilidadeSinteseDesossaV6::TF_RRastreabilidadeSinteseDesossaV6(QWidget
 {
     setObjectName(QStringLiteral("F_RRastreabilidadeSinteseDesossaV6"));
     setWindowTitle(QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"));
+    setWindowIcon(r20::programIcon());
     createControls();
 
     r20::reports::buildRelatorio(d->ppRelatorio, &d->PipelineRelatorio, &d->ppBDEPipeline1,
@@ -116,6 +119,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::createControls()
         e->setCalendarPopup(true);
         e->setGeometry(x, y, 100, 21);
         e->setAutoFillBackground(true);
+        r20::typeFromTheStartAfterAClick(e);
         return e;
     };
     auto caixa = [this](const QString &nome, const QString &texto, int x, int y, int w) {

@@ -103,6 +103,10 @@ public:
     void InsereDestinos();
     void InsereTiposPeca();
     void InsereOpsSemSaida();
+    // After staging: typed orders (when `ordensDigitadas`) and destinations
+    // the plant does not have raise GeneralError naming them, so the report
+    // is never headed with a value it did not find.
+    void verificaDigitados(bool ordensDigitadas);
 
     // What the action does before the output: the filters staged, the
     // issue-date switch read, the main data set and the entries of its first

@@ -144,6 +144,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
     readDataEmissao();
     InsereOrdensProducaoPeriodo();
     InsereDestinos();
+    verificaDigitados(!ordens.isEmpty() && ordens != QLatin1String("0"));
     InsereTiposPeca();
     if (ChkOpsSemSaida->isChecked())
         InsereOpsSemSaida();

@@ -108,6 +108,37 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOpsSemSaida()
     q.exec();
 }
 
+void TF_RRastreabilidadeSinteseDesossaV6::verificaDigitados(bool ordensDigitadas)
+{
+    const auto desconhecidos = [this](const QString &texto, bool numeros) {
+        QStringList lista;
+        r20::Query q(session());
+        q.setSql(texto);
+        q.exec();
+        while (q.next())
+            lista << (numeros ? QString::number(qint64(q.value(0).toDouble())) : q.value(0).toString().trimmed());
+        return lista;
+    };
+    QStringList faltam;
+    if (ordensDigitadas) {
+        const QStringList ordens = desconhecidos(sql::ordensDesconhecidas(), true);
+        if (!ordens.isEmpty())
+            faltam << (ordens.size() == 1 ? QStringLiteral("Ordem de produção não encontrada: %1")
+                                          : QStringLiteral("Ordens de produção não encontradas: %1"))
+                          .arg(ordens.join(QStringLiteral(", ")));
+    }
+    if (m_filtrarDestino != 0) {
+        const QStringList destinos = desconhecidos(sql::destinosDesconhecidos(), false);
+        if (!destinos.isEmpty())
+            faltam << (destinos.size() == 1 ? QStringLiteral("Destino não encontrado: %1")
+                                            : QStringLiteral("Destinos não encontrados: %1"))
+                          .arg(destinos.join(QStringLiteral(", ")));
+    }
+    if (!faltam.isEmpty())
+        throw r20::GeneralError(faltam.join(QLatin1Char('\n'))
+                                + QStringLiteral("\nConfira os valores digitados; a pesquisa (F3) lista os que existem."));
+}
+
 void TF_RRastreabilidadeSinteseDesossaV6::readDataEmissao()
 {
     r20::Query q(session());

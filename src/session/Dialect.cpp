@@ -36,7 +36,7 @@ QSqlDatabase Dialect::open(const QString &connectionName, const QString &serverN
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw DatabaseError(e.message());
+        throw DatabaseError(e.message(), QString(), r20db::PlantServer::parse(serverName).displayText());
     }
     return db;
 }
@@ -44,11 +44,13 @@ QSqlDatabase Dialect::open(const QString &connectionName, const QString &serverN
 QSqlDatabase Dialect::openConnection(const QString &connectionName, const QString &serverName,
                                      const QString &user, const QString &password) const
 {
+    QString shown; // the address the messages name, without a password
     try {
         const r20db::PlantServer server = r20db::PlantServer::parse(serverName);
+        shown = server.displayText();
         return server.open(connectionName, user, password);
     } catch (const r20db::PlantError &e) {
-        throw DatabaseError(e.message());
+        throw DatabaseError(e.message(), QString(), shown);
     }
 }
 

@@ -63,7 +63,9 @@ Click visualiza(Form &f)
         },
         30000);
     f.B_Visualiza->click();
-    c.messages = ui.texts();
+    // What the box says and, under its details, the driver's words.
+    for (const r20::MessageRequest &m : ui.messages())
+        c.messages << (m.detail.isEmpty() ? m.text : m.text + QLatin1Char('\n') + m.detail);
     return c;
 }
 

@@ -142,6 +142,69 @@ private slots:
         QVERIFY2(embedded, qPrintable(fonts.out));
     }
 
+    // A morning job as cron runs it: C locale, no XDG_RUNTIME_DIR, no
+    // terminal. The document still reads as the plant's (pt_BR figures,
+    // said once on stderr, where nothing else but our own lines goes); an
+    // explicit --locale wins. A filter that matches nothing says so, and
+    // --fail-if-empty turns that into exit 4 with the file written.
+    void morningBatch_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("outHas");
+        QTest::addColumn<QString>("errIs");
+        QTest::addColumn<QString>("weight"); // a pattern the weights match
+        const QString notice = QStringLiteral("R20: o processo não tem idioma (locale C/POSIX): números e datas em "
+                                              "pt_BR (escolha outro com --locale ou LANG)\n");
+        const QStringList month{"--from", "15/11/2026", "--to", "15/12/2026"};
+        const QStringList none{"--from", "01/01/2001", "--to", "02/01/2001"};
+        const QString noRecord = QStringLiteral("R20: Nenhum registro encontrado para os filtros informados.");
+        for (const char *be : {"sqlite", "postgresql"}) {
+            const QString b = QString::fromLatin1(be);
+            QTest::newRow(qPrintable(b + QStringLiteral(": C locale"))) << b << month << 0 << "written to" << notice
+                                                                        << "\\d,\\d{3}(?![\\d.])";
+            QTest::newRow(qPrintable(b + QStringLiteral(": --locale en_US")))
+                << b << month + QStringList{"--locale", "en_US"} << 0 << "written to" << QString()
+                << "\\d\\.\\d{3}(?![\\d,])";
+            QTest::newRow(qPrintable(b + QStringLiteral(": nothing matched")))
+                << b << none + QStringList{"--locale", "pt_BR"} << 0 << noRecord << QString() << QString();
+            QTest::newRow(qPrintable(b + QStringLiteral(": nothing matched, --fail-if-empty")))
+                << b << none + QStringList{"--locale", "pt_BR", "--fail-if-empty"} << 4 << noRecord << QString()
+                << QString();
+            QTest::newRow(qPrintable(b + QStringLiteral(": records, --fail-if-empty")))
+                << b << month + QStringList{"--locale", "pt_BR", "--fail-if-empty"} << 0 << "written to" << QString()
+                << "\\d,\\d{3}(?![\\d.])";
+        }
+    }
+    void morningBatch()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, outHas);
+        QFETCH(QString, errIs);
+        QFETCH(QString, weight);
+        R20_REQUIRE_BACKEND(backend);
+        r20test::DemoPlantFixture &p = plant(backend);
+        QVERIFY2(p.ok(), qPrintable(p.error()));
+        const QString pdf = m_dir.filePath(QStringLiteral("morning.pdf"));
+        QFile::remove(pdf);
+        QProcessEnvironment env = hostEnvironment(p.password());
+        for (const char *name : {"LC_ALL", "LC_NUMERIC", "LC_MESSAGES", "LANG", "LANGUAGE", "XDG_RUNTIME_DIR"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        const Run r = run(hostProgram(), connectionArgs(p) + QStringList{"--pdf", pdf} + args, env);
+        QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(outHas), qPrintable(r.out));
+        QCOMPARE(r.err, errIs);
+        QVERIFY(pdfPages(pdf) > 0); // the document is kept as the report makes it
+        if (!weight.isEmpty()) {
+            const Run text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            QVERIFY(text.out.contains(QRegularExpression(weight)));
+        }
+    }
+
     // One plant, one document: the same demo plant on SQLite and PostgreSQL
     // prints the same text, line by line, over a month at scale 10 (rows
     // that tie on the order, date, priority, enablement, destination and

@@ -1,5 +1,7 @@
 // Base forms, the print guard, exit handlers and the UI error boundary.
 #include "ClientDataSet.h"
+#include "DateTyping.h"
+#include "Errors.h"
 #include "ExitHandler.h"
 #include "SilentAbort.h"
 #include "TCF_Global_Form7.h"
@@ -11,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,6 +126,9 @@ private slots:
     // Error boundary
     void boundaryShowsErrorsAndCountsFailures_data();
     void boundaryShowsErrorsAndCountsFailures();
+    void databaseErrorShowsWhatToDoWithTheDriverTextAsDetail();
+    void dateTypedAfterAClickSetsTheWholeDate_data();
+    void dateTypedAfterAClickSetsTheWholeDate();
 
     // Exit handlers
     void exitHandlerRunsOnlyWhenLeavingForTheSameWindow_data();
@@ -208,6 +214,83 @@ void TstForms::boundaryShowsErrorsAndCountsFailures()
         QCOMPARE(ui.messages().first().icon, QMessageBox::Critical);
         QCOMPARE(ui.messages().first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
+}
+
+// A database failure staff can act on: what to do in the box, titled with
+// the program's name; the driver's words under the box's details.
+void TstForms::databaseErrorShowsWhatToDoWithTheDriverTextAsDetail()
+{
+    r20::UiRecorder ui;
+    QVERIFY(!r20::runGuarded([] {
+        throw r20::DatabaseError(QStringLiteral("connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: "
+                                                "FATAL:  password authentication failed for user \"ana\"\n"),
+                                 QStringLiteral("28P01"), QStringLiteral("postgresql://srv/planta"));
+    }));
+    QCOMPARE(ui.messages().size(), 1);
+    const r20::MessageRequest &m = ui.messages().first();
+    QCOMPARE(m.title, r20::kProgramName);
+    QCOMPARE(m.text, QStringLiteral("Usuário ou senha inválidos no banco de dados (postgresql://srv/planta). Confira "
+                                    "o usuário e digite a senha de novo."));
+    QCOMPARE(m.detail, QStringLiteral("connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: FATAL: "
+                                      "password authentication failed for user \"ana\""));
+    // The real box keeps the driver's text behind its details.
+    QWidget window;
+    QVERIFY(activate(&window));
+    QString detailed;
+    QTimer::singleShot(0, &window, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            detailed = box->detailedText();
+            box->accept();
+        }
+    });
+    r20::UiServices::message(m);
+    QCOMPARE(detailed, m.detail);
+}
+
+// Clicking into a date and typing the whole date sets it, as typing after
+// Tab does, wherever the click landed.
+void TstForms::dateTypedAfterAClickSetsTheWholeDate_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("where"); // fraction of the field's width clicked
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("expected");
+    for (const char *typed : {"01/01/2020", "1/2/2020", "01022020"}) {
+        const QDate expected = QString::fromLatin1(typed) == QLatin1String("01/01/2020") ? QDate(2020, 1, 1)
+                                                                                         : QDate(2020, 2, 1);
+        QTest::addRow("tab, %s", typed) << "tab" << 0.0 << typed << expected;
+        QTest::addRow("click on the day, %s", typed) << "click" << 0.1 << typed << expected;
+        QTest::addRow("click on the month, %s", typed) << "click" << 0.35 << typed << expected;
+        QTest::addRow("click on the year, %s", typed) << "click" << 0.6 << typed << expected;
+    }
+}
+void TstForms::dateTypedAfterAClickSetsTheWholeDate()
+{
+    QFETCH(QString, how);
+    QFETCH(double, where);
+    QFETCH(QString, typed);
+    QFETCH(QDate, expected);
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *date = new QDateEdit(&window);
+    date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    date->setCalendarPopup(true);
+    date->setDate(QDate(2026, 12, 15));
+    date->setGeometry(0, 30, 100, 21);
+    r20::typeFromTheStartAfterAClick(date);
+    QVERIFY(activate(&window));
+    before->setFocus();
+    if (how == QLatin1String("tab")) {
+        QTest::keyClick(before, Qt::Key_Tab);
+    } else {
+        auto *field = date->findChild<QLineEdit *>();
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(int(field->width() * where), field->height() / 2));
+    }
+    QVERIFY(date->hasFocus());
+    QTest::qWait(0); // the click's own placing of the cursor comes first
+    QCoreApplication::processEvents();
+    QTest::keyClicks(date, typed);
+    QCOMPARE(date->date(), expected);
 }
 
 // ------------------------------------------------------------ exit handlers

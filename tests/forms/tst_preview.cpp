@@ -105,14 +105,23 @@ bool activate(QWidget *w)
     return QTest::qWaitForWindowActive(w);
 }
 
+// Whether a generation after the `before`th has started and ended (made
+// every page, or failed). The window may be active before the page box has
+// the focus that starts it, so "not generating" alone can be read too early.
+bool generationEnded(const TCF_Preview7 &w, int before = 0)
+{
+    return w.ppViewer1->generationCount() > before && !w.ppViewer1->isGenerating();
+}
+
 // Shows the window as Execute does, without the modal loop; the report is
 // generated when the page box first gets the focus.
 bool showPreview(TCF_Preview7 &w, Report &report)
 {
+    const int before = w.ppViewer1->generationCount();
     w.ppViewer1->setReport(&report);
     w.placeMaximized();
     w.show();
-    return activate(&w) && QTest::qWaitFor([&] { return !w.ppViewer1->isGenerating(); });
+    return activate(&w) && QTest::qWaitFor([&] { return generationEnded(w, before); }, 20000);
 }
 
 // Runs w.Execute(report); once the window is up and nothing generates,
@@ -122,8 +131,9 @@ void executeWith(TCF_Preview7 &w, Report &report, const std::function<void()> &a
 {
     auto *poll = new QTimer(&w);
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, &w, [&w, poll, action] {
-        if (!w.isVisible() || QApplication::activeWindow() != &w || w.ppViewer1->isGenerating())
+    const int before = w.ppViewer1->generationCount();
+    QObject::connect(poll, &QTimer::timeout, &w, [&w, poll, action, before] {
+        if (!w.isVisible() || QApplication::activeWindow() != &w || !generationEnded(w, before))
             return;
         poll->stop();
         poll->deleteLater();
@@ -227,6 +237,9 @@ private slots:
     void menuShortcutsWinOverTheEditsKeys();
     void escClosesFromAnywhere_data();
     void escClosesFromAnywhere();
+    void escInTheFindBarClosesOnlyTheBar();
+    void pageCountShowsTheTotalAndWhetherItStillGrows();
+    void emptyResultSaysNoRecordMatched();
     void thumbnailsFollowTheViewerAndCanBeHidden();
     void engineErrorIsShownAndTheNextFocusGeneratesAgain_data();
     void engineErrorIsShownAndTheNextFocusGeneratesAgain();
@@ -544,6 +557,75 @@ void TstPreview::escClosesFromAnywhere()
     QVERIFY(!w.isVisible());
 }
 
+void TstPreview::escInTheFindBarClosesOnlyTheBar()
+{
+    SampleReport s(4);
+    TCF_Preview7 w;
+    bool forced = false;
+    bool barClosed = false;
+    bool windowOpen = false;
+    QWidget *focusAfter = nullptr;
+    executeWith(
+        w, s.report,
+        [&] {
+            QTest::keyClick(w.NumEdit1, Qt::Key_F, Qt::ControlModifier);
+            QTest::keyClicks(w.edtLocalizar, QStringLiteral("Item"));
+            QTest::keyClick(w.edtLocalizar, Qt::Key_Escape);
+            barClosed = !w.FindBar->isVisible() && w.ppViewer1->findText().isEmpty();
+            windowOpen = w.isVisible();
+            focusAfter = QApplication::focusWidget();
+            // Out of the find bar, Esc is the window's close key again.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        },
+        &forced);
+    QVERIFY(!forced);
+    QVERIFY(barClosed);
+    QVERIFY(windowOpen);
+    QCOMPARE(focusAfter, w.NumEdit1);
+    QVERIFY(!w.isVisible());
+}
+
+void TstPreview::pageCountShowsTheTotalAndWhetherItStillGrows()
+{
+    const int pages = 40;
+    SampleReport s(pages);
+    s.onRow = [](int) { QThread::msleep(3); };
+    TCF_Preview7 w;
+    w.ppViewer1->setReport(&s.report);
+    w.placeMaximized();
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return w.ppViewer1->pageCount() >= 2; }));
+    if (w.ppViewer1->isGenerating()) {
+        static const QRegularExpression growing(QStringLiteral("^Página 1 de \\d+…$"));
+        QVERIFY2(growing.match(w.L_Paginas->text()).hasMatch(), qPrintable(w.L_Paginas->text()));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return generationEnded(w); }, 20000));
+    QCOMPARE(w.L_Paginas->text(), QStringLiteral("Página 1 de %1").arg(pages));
+    QVERIFY(activate(&w));
+    QTest::keyClick(w.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(w.L_Paginas->text(), QStringLiteral("Página %1 de %1").arg(pages));
+    w.SpeedButton4->click();
+    QCOMPARE(w.L_Paginas->text(), QStringLiteral("Página %1 de %2").arg(pages - 1).arg(pages));
+}
+
+void TstPreview::emptyResultSaysNoRecordMatched()
+{
+    SampleReport empty(0);
+    TCF_Preview7 w;
+    QVERIFY(showPreview(w, empty.report));
+    // The document stays as the report makes it; the status line says why it is blank.
+    QCOMPARE(w.ppViewer1->pageCount(), 1);
+    QVERIFY(w.ppViewer1->document()->noRecords);
+    QCOMPARE(w.L_Status->text(), QStringLiteral("Nenhum registro encontrado para os filtros informados."));
+    QCOMPARE(w.L_Paginas->text(), QStringLiteral("Página 1 de 1"));
+
+    SampleReport some(2);
+    TCF_Preview7 w2;
+    QVERIFY(showPreview(w2, some.report));
+    QVERIFY(!w2.ppViewer1->document()->noRecords);
+    QCOMPARE(w2.L_Status->text(), QString());
+}
+
 void TstPreview::thumbnailsFollowTheViewerAndCanBeHidden()
 {
     SampleReport s(40);
@@ -775,16 +857,18 @@ void TstPreview::printSendsThePages_data()
 {
     QTest::addColumn<int>("failures");
     QTest::addColumn<int>("runs");
+    QTest::addColumn<QString>("status"); // %1: the file printed to
     // The shown pages are printed: no second run of the report.
-    QTest::newRow("after the preview") << 0 << 1;
+    QTest::newRow("after the preview") << 0 << 1 << "3 páginas gravadas no arquivo %1";
     // Nothing shown (the preview's run failed): the report runs for the printer.
-    QTest::newRow("after a failed generation") << 1 << 2;
+    QTest::newRow("after a failed generation") << 1 << 2 << "Relatório gravado no arquivo %1";
 }
 
 void TstPreview::printSendsThePages()
 {
     QFETCH(int, failures);
     QFETCH(int, runs);
+    QFETCH(QString, status);
     SampleReport s(3);
     s.failures = failures;
     TCF_Preview7 w;
@@ -804,6 +888,8 @@ void TstPreview::printSendsThePages()
         QVERIFY2(text.contains(QStringLiteral("Página %1").arg(p)), qPrintable(text));
     QCOMPARE(text.count(QStringLiteral("R20 - Relatório de teste")), 3);
     QVERIFY(w.isVisible());
+    // The status line says where the pages went.
+    QCOMPARE(w.L_Status->text(), status.arg(printer.outputFileName()));
 }
 
 // A report form that gives its preview a period and a spreadsheet export.
@@ -832,7 +918,9 @@ void TstPreview::previewOfThePrintFormOpensAndReleasesTheWindow()
     poll->setInterval(10);
     connect(poll, &QTimer::timeout, &form, [&] {
         TCF_Preview7 *w = CF_Preview7;
-        if (!w || !w->isVisible() || !w->Executed() || QApplication::activeWindow() != w)
+        // Read once every page is made: a busy machine shows the window
+        // long before the last one.
+        if (!w || !w->isVisible() || !w->Executed() || QApplication::activeWindow() != w || !generationEnded(*w))
             return;
         poll->stop();
         seen = w;
@@ -1037,9 +1125,12 @@ void TstPreview::findCountsStepsAndHighlights()
     QCOMPARE(w.L_Status->text(), QString());
     QCOMPARE(QApplication::focusWidget(), w.NumEdit1);
     QVERIFY(!highlighted(v->viewport()->grab().toImage(), px));
-    // Esc still closes the window from the find field.
+    // Esc in the find field closes the bar only; the next closes the window.
     QTest::keyClick(w.NumEdit1, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClick(w.edtLocalizar, Qt::Key_Escape);
+    QVERIFY(!w.FindBar->isVisible());
+    QVERIFY(w.isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
     QVERIFY(ui.messages().isEmpty());
 }
@@ -1239,6 +1330,14 @@ void TstPreview::screenshots()
     w2.B_Cancelar->click();
     QTest::qWait(300);
     QVERIFY(w2.grab().save(dir + QStringLiteral("/preview-cancelled.png")));
+    w2.close();
+
+    // A report whose filters matched nothing: the status line says so.
+    SampleReport empty(0);
+    TCF_Preview7 w3;
+    QVERIFY(showPreview(w3, empty.report));
+    QTest::qWait(300);
+    QVERIFY(w3.grab().save(dir + QStringLiteral("/preview-empty-result.png")));
 }
 
 QTEST_MAIN(TstPreview)

@@ -254,13 +254,15 @@ private slots:
             *row("dialog without a display") << base << pw << 2 << "no display";
             *row("modeless without a display") << base + QStringList{"--modeless"} << pw << 2 << "no display";
         }
+        // What to do first, the driver's words on the next line.
         QTest::newRow("postgresql wrong password")
             << "postgresql" << base + QStringList{"--no-report"} << "errada" << 1
-            << "password authentication failed";
+            << "Confira o usuário e digite a senha de novo.\n"
+               "Não foi possível conectar a";
         QTest::newRow("postgresql unreachable server")
             << "postgresql"
             << QStringList{"--server", "postgresql:///x?host=/nonexistent&port=1", "--user", "u", "--no-report"}
-            << pw << 1 << "DBSyncXE failed";
+            << pw << 1 << "não responde. Confira o endereço";
         QTest::newRow("sqlite missing plant file")
             << "sqlite" << QStringList{"--server", "/nonexistent/plant.db", "--user", "u", "--no-report"}
             << pw << 1 << "não encontrado";
@@ -305,8 +307,12 @@ private slots:
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit); // never a crash
         QVERIFY2(p.exitCode() == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(err)));
+        // A process without a locale (C) is told once which one the document uses.
+        const QString notice = QStringLiteral("R20: o processo não tem idioma (locale C/POSIX): números e datas em "
+                                              "pt_BR (escolha outro com --locale ou LANG)\n");
+        QVERIFY2(err.count(notice) <= 1, qPrintable(err));
         if (stderrHas.isEmpty())
-            QVERIFY2(err.trimmed().isEmpty(), qPrintable(err));
+            QVERIFY2(QString(err).remove(notice).trimmed().isEmpty(), qPrintable(err));
         else
             QVERIFY2(err.contains(stderrHas), qPrintable(err));
         QVERIFY2(!err.contains(password), "the password must never be shown");

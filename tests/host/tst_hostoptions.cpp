@@ -3,8 +3,13 @@
 // with another meaning.
 #include "Cp1252.h"
 #include "HostOptions.h"
+#include "LauncherConfig.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -38,6 +43,56 @@ class TstHostOptions : public QObject
 {
     Q_OBJECT
 private slots:
+    // The desktop launcher's defaults from r20.conf's "[launcher]" section:
+    // what the command line gave wins; a password never comes from the file;
+    // a file that is not a small regular file is not read (a FIFO would
+    // hang the start).
+    void launcherConfig_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "fifo": a named pipe instead of a file
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("expected"); // server, user, company
+        const QByteArray conf = "[database]\nrole_password=x\nserver=/nao.db\n\n[launcher]\n"
+                                "server = /srv/planta.db\nuser=ana\ncompany=\"2\"\n";
+        QTest::newRow("all from the file") << conf << QStringList{} << QStringList{"/srv/planta.db", "ana", "2"};
+        QTest::newRow("the command line wins")
+            << conf << QStringList{"--user", "bia", "--company", "3"} << QStringList{"/srv/planta.db", "bia", "3"};
+        QTest::newRow("a password in the server text")
+            << QByteArray("[launcher]\nserver=postgresql://ana:segredo@srv/planta\nuser=ana\n") << QStringList{}
+            << QStringList{"", "ana", ""};
+        QTest::newRow("too large") << conf + QByteArray(70 * 1024, '#') << QStringList{} << QStringList{"", "", ""};
+        QTest::newRow("a FIFO") << QByteArray("fifo") << QStringList{} << QStringList{"", "", ""};
+        QTest::newRow("no file") << QByteArray() << QStringList{} << QStringList{"", "", ""};
+    }
+    void launcherConfig()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r20.conf"));
+        if (content == "fifo") {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        std::vector<std::string> storage{"r20-host"};
+        for (const QString &a : args)
+            storage.push_back(a.toStdString());
+        std::vector<char *> argv;
+        for (std::string &a : storage)
+            argv.push_back(a.data());
+        r20host::Options o;
+        std::string error;
+        QVERIFY2(r20host::parseOptions(int(argv.size()), argv.data(), o, error), error.c_str());
+        r20host::fillFromLauncherConfig(o, QFile::encodeName(path).toStdString());
+        QCOMPARE((QStringList{QString::fromStdString(o.server), QString::fromStdString(o.user),
+                              QString::fromStdString(o.company)}),
+                 expected);
+    }
+
     void accepted_data()
     {
         QTest::addColumn<QList<QByteArray>>("args");

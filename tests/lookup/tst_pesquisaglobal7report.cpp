@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -372,6 +373,36 @@ private slots:
         QCOMPARE(visible, visibleDataColumns);
         QCOMPARE(checkShown, multi);
         QCOMPARE(dialog->autoColumnWidth(), autoWidth);
+    }
+
+    // With few columns the description takes the room: the code is as wide
+    // as its contents and no description is cut.
+    void descriptionTakesTheRoom()
+    {
+        R20_LOOKUP_SESSION(session, QStringLiteral("sqlite"));
+        int code = -1, codeHint = -1, description = -1, descriptionHint = -1, viewport = -1;
+        whenShown(dialog.get(), [&] {
+            QTableView *t = dialog->cxGrid1DBTableView1;
+            const QAbstractItemView *v = t;
+            code = t->columnWidth(Dialog::FirstDataColumn);
+            codeHint = v->sizeHintForColumn(Dialog::FirstDataColumn);
+            description = t->columnWidth(Dialog::FirstDataColumn + 1);
+            descriptionHint = v->sizeHintForColumn(Dialog::FirstDataColumn + 1);
+            viewport = v->viewport()->width();
+            dialog->B_Cancela->click();
+        });
+        dialog->Word_Search->clear();
+        prepare(QStringLiteral("select p.codigo_produto as \"Código\", p.descricao as \"Descrição\" "
+                               "from VALTO_VEN.produto p order by p.codigo_produto"),
+                false);
+        dialog->Open();
+        QVERIFY(dialog->autoColumnWidth());
+        QVERIFY2(code <= qMax(codeHint, dialog->cxGrid1DBTableView1->horizontalHeader()->sectionSizeHint(
+                                            Dialog::FirstDataColumn)),
+                 qPrintable(QStringLiteral("%1 > %2").arg(code).arg(codeHint)));
+        QVERIFY2(description >= descriptionHint || code + description >= viewport,
+                 qPrintable(QStringLiteral("%1 < %2").arg(description).arg(descriptionHint)));
+        QVERIFY(description > code);
     }
 
     // Single-value mode returns the first column of the chosen row.

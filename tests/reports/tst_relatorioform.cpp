@@ -533,6 +533,74 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
+    // Typed orders and destinations the plant does not have are named, in
+    // the dialog at "&Visualiza" and in batch, instead of a report headed
+    // with them that shows something else; known ones run as before.
+    void unknownTypedValuesAreNamed_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("ordens");
+        QTest::addColumn<QString>("destinos");
+        QTest::addColumn<QString>("mensagem"); // empty: the report runs
+        for (const char *be : {"sqlite", "postgresql"}) {
+            const QString b = QString::fromLatin1(be);
+            QTest::newRow(qPrintable(b + ": unknown order")) << b << "{op}\n99999"
+                                                             << ""
+                                                             << "Ordem de produção não encontrada: 99999";
+            QTest::newRow(qPrintable(b + ": unknown orders and destination"))
+                << b << "88888\n99999"
+                << "MI\nXX"
+                << "Ordens de produção não encontradas: 88888, 99999\nDestino não encontrado: XX";
+            QTest::newRow(qPrintable(b + ": known ones")) << b << "{op}"
+                                                          << "MI"
+                                                          << "";
+        }
+    }
+    void unknownTypedValuesAreNamed()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, ordens);
+        QFETCH(QString, destinos);
+        QFETCH(QString, mensagem);
+        R20_REPORT_SESSION(s, backend);
+        const int op = s.ints(QStringLiteral("SELECT MIN(ID_TABELA_PCP) FROM VALTO_PCP.LOTE_ENTRADA")).value(0);
+        ordens.replace(QStringLiteral("{op}"), QString::number(op));
+        const QString ajuda = QStringLiteral("\nConfira os valores digitados; a pesquisa (F3) lista os que existem.");
+
+        r20::UiRecorder ui;
+        Form f;
+        f.show();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        f.edtOrdemProducao->setPlainText(ordens);
+        f.edtDestinos->setPlainText(destinos);
+        bool janela = false;
+        DuringModal driver([&] {
+            if (!CF_Preview7)
+                return false;
+            janela = true;
+            CF_Preview7->close();
+            return true;
+        });
+        f.B_Visualiza->click();
+        QCOMPARE(janela, mensagem.isEmpty());
+        QCOMPARE(ui.texts(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem + ajuda});
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r20.pdf"));
+        QString filtros = QStringLiteral("ORDENS=%1").arg(QString(ordens).replace(QLatin1Char('\n'), QLatin1Char(',')));
+        if (!destinos.isEmpty())
+            filtros += QStringLiteral("\nDESTINOS=%1").arg(QString(destinos).replace(QLatin1Char('\n'), QLatin1Char(',')));
+        QString erro;
+        try {
+            r20::reports::geraPdf(filtros, pdf);
+        } catch (const r20::GeneralError &e) {
+            erro = e.message();
+        }
+        QCOMPARE(erro, mensagem.isEmpty() ? QString() : mensagem + ajuda);
+        QCOMPARE(QFile::exists(pdf), mensagem.isEmpty());
+    }
+
     // A product description is plant data: markup in it shows literally
     // (no bold, no hidden text, no image loaded), in every label of the form.
     void productDescriptionShowsLiterally_data()

@@ -16,6 +16,8 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,29 +143,43 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("failure");
-        QTest::addColumn<QString>("message");
+        // What staff read first; empty: a failure not recognised, whose
+        // message is the driver's text alone.
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("message"); // in the driver's text (the detail)
         QTest::newRow("sqlite missing file") << "sqlite"
                                              << "server"
+                                             << "O arquivo do banco de dados da planta não existe"
                                              << "não encontrado";
+        QTest::newRow("sqlite file that is no database") << "sqlite"
+                                                         << "not a database"
+                                                         << "O banco de dados informado"
+                                                         << "file is not a database";
+        QTest::newRow("sqlite database without the plant") << "sqlite"
+                                                           << "no plant"
+                                                           << "O banco de dados informado"
+                                                           << "no such table";
         QTest::newRow("postgresql wrong password") << "postgresql"
                                                    << "password"
+                                                   << "Usuário ou senha inválidos no banco de dados"
                                                    << "password authentication failed";
         QTest::newRow("postgresql unreachable server") << "postgresql"
                                                        << "server"
+                                                       << "O servidor do banco de dados"
                                                        << "No such file";
         // The login works but SET ROLE is refused: the set-up stops there.
         QTest::newRow("postgresql role refused") << "postgresql"
-                                                 << "role"
-                                                 << "permission denied to set role";
+                                                 << "role" << QString() << "permission denied to set role";
         // The company routine itself fails: the last set-up statement.
         QTest::newRow("postgresql company refused") << "postgresql"
-                                                    << "company"
+                                                    << "company" << QString()
                                                     << "permission denied for function";
     }
     void failuresReachTheCaller()
     {
         QFETCH(QString, backend);
         QFETCH(QString, failure);
+        QFETCH(QString, summary);
         QFETCH(QString, message);
         R20_REQUIRE_BACKEND(backend);
         R20_MAKE_PLANT(plant, backend);
@@ -172,9 +188,28 @@ private slots:
         c.setDatabase(plant->serverName());
         c.setUserName(plant->user());
         c.setPassword(plant->password());
+        QTemporaryDir dir;
         if (failure == QLatin1String("server")) {
             c.setDatabase(plant->isSqlite() ? plant->serverName() + QStringLiteral(".nao")
                                             : QStringLiteral("postgresql:///x?host=/nonexistent&port=1"));
+        } else if (failure == QLatin1String("not a database")) {
+            const QString path = dir.filePath(QStringLiteral("notas.db"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+            f.close();
+            c.setDatabase(path);
+        } else if (failure == QLatin1String("no plant")) {
+            const QString path = dir.filePath(QStringLiteral("outro.db"));
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outro"));
+                other.setDatabaseName(path);
+                QVERIFY(other.open());
+                QVERIFY(!other.exec(QStringLiteral("CREATE TABLE t (a)")).lastError().isValid());
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("outro"));
+            c.setDatabase(path);
         } else if (failure == QLatin1String("password")) {
             c.setPassword(QStringLiteral("errada"));
         } else if (failure == QLatin1String("role")) {
@@ -190,7 +225,18 @@ private slots:
             c.open();
             QFAIL("the connection must fail");
         } catch (const DatabaseError &e) {
-            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            if (summary.isEmpty()) {
+                QVERIFY2(e.summary().contains(message) && e.detail().isEmpty(), qPrintable(e.message()));
+            } else {
+                QVERIFY2(e.summary().startsWith(summary), qPrintable(e.message()));
+                QVERIFY2(e.detail().contains(message), qPrintable(e.message()));
+                // The address the user gave, for the messages about reaching it.
+                if (failure == QLatin1String("server") || failure == QLatin1String("password"))
+                    QVERIFY2(e.summary().contains(c.database().left(20)), qPrintable(e.summary()));
+                QCOMPARE(e.message(), e.summary() + QLatin1Char('\n') + e.detail());
+            }
+            QVERIFY2(!e.message().contains(QLatin1Char('\t')) && !e.message().contains(QLatin1String("()")),
+                     qPrintable(e.message()));
             if (!plant->password().isEmpty())
                 QVERIFY(!e.message().contains(plant->password()));
         }
@@ -198,6 +244,59 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(GeneralError, Query q(c));
         if (failure == QLatin1String("role"))
             plant->exec(QStringLiteral("DROP ROLE IF EXISTS r20_sem_papel"));
+    }
+
+    // A driver's text of any size, with PostgreSQL's continuation lines and
+    // Qt's empty "()", becomes one bounded line; a huge quoted input keeps
+    // its start and says how much was left out.
+    void driverTextIsOneBoundedLine_data()
+    {
+        QTest::addColumn<QString>("driverText");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("lost server")
+            << "FATAL:  terminating connection due to administrator command\n\tThis probably means the server "
+               "terminated abnormally\n() QPSQL: Unable to create query"
+            << "A conexão com o banco de dados foi perdida. Tente de novo: a próxima ação reconecta; se o erro "
+               "continuar, avise o suporte."
+            << "FATAL: terminating connection due to administrator command This probably means the server "
+               "terminated abnormally QPSQL: Unable to create query";
+        QTest::newRow("not recognised") << "ERROR:  division by zero\t()"
+                                        << "ERROR: division by zero"
+                                        << "";
+    }
+    void driverTextIsOneBoundedLine()
+    {
+        QFETCH(QString, driverText);
+        QFETCH(QString, summary);
+        QFETCH(QString, detail);
+        const DatabaseError e(driverText, QStringLiteral("57P01"));
+        if (!detail.isEmpty()) {
+            QCOMPARE(e.summary(), summary);
+            QCOMPARE(e.detail(), detail);
+        } else {
+            const DatabaseError plain(driverText);
+            QCOMPARE(plain.summary(), summary);
+            QCOMPARE(plain.detail(), QString());
+            QCOMPARE(QString::fromUtf8(plain.what()), summary);
+        }
+    }
+    void hugeMessagesAreBounded()
+    {
+        const QString huge = QStringLiteral("postgresql://") + QString(8 << 20, QLatin1Char('a'));
+        const DatabaseError e(QStringLiteral("Não foi possível conectar a %1: could not translate host name").arg(huge));
+        QVERIFY2(qstrlen(e.what()) < 5000, qPrintable(QString::number(qstrlen(e.what()))));
+        QVERIFY(e.detail().startsWith(QStringLiteral("Não foi possível conectar a postgresql://aaa")));
+        QVERIFY2(e.detail().endsWith(QStringLiteral("caracteres omitidos)")), qPrintable(e.detail().right(80)));
+        const GeneralError g(QStringLiteral("Filtro desconhecido: '%1'").arg(huge));
+        QVERIFY(g.message().size() < 5000);
+        // A character outside the BMP at the cut is never split.
+        QString pairs;
+        for (int i = 0; i < 4000; ++i)
+            pairs += QString::fromUcs4(U"\U0001F42E");
+        const GeneralError p(QStringLiteral("x") + pairs);
+        // A lone surrogate would come back from UTF-8 as U+FFFD.
+        QVERIFY(QString::fromUtf8(p.what()) == p.message());
     }
 
     // The second connection copies the session's parameters before it
