@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTest>
 
 using r20test::reportToday;
@@ -349,6 +350,47 @@ private slots:
         // The entries of the first order are open for the report.
         QVERIFY(f.cds_RelEntradas().active());
         QVERIFY(f.cds_RelEntrTotalPorHabilit().active());
+    }
+
+    // The main rows come out in one order, whatever order the plan reads
+    // the plant in: the sort ends on every column that tells two rows apart.
+    // SQLite's reverse_unordered_selects makes its plans read in another
+    // order; rows that tie on the leading keys (order, date, enablement,
+    // destination, product: the demo plant has them) then keep their
+    // places only if the later keys order them.
+    void mainRowsInOneOrder()
+    {
+        R20_REPORT_SESSION(s, QStringLiteral("sqlite"));
+        Form f;
+        abreTudo(f);
+        auto linhas = [&](bool invertida) {
+            QSqlQuery pragma(Global_Library->DBXConnection->sqlDatabase());
+            const bool set = pragma.exec(QStringLiteral("PRAGMA reverse_unordered_selects = %1").arg(invertida ? 1 : 0));
+            f.prepareRelatorio();
+            ClientDataSet &rel = f.cds_Relatorio();
+            QStringList out;
+            for (int r = 0; r < rel.recordCount(); ++r)
+                out << linhaDoDataSet(rel, r);
+            return set ? out : QStringList();
+        };
+        const QStringList direta = linhas(false);
+        const QStringList invertida = linhas(true);
+        linhas(false);
+        QVERIFY(direta.size() > 50);
+        int empates = 0;
+        ClientDataSet &rel = f.cds_Relatorio();
+        auto chave = [&](int r) {
+            QStringList k;
+            for (const char *c : {"OP", "DATA_PRODUCAO", "HABILITACAO", "DESTINO", "CODIGO_PRODUTO"})
+                k << rel.value(r, QLatin1String(c)).toString();
+            return k;
+        };
+        for (int r = 1; r < rel.recordCount(); ++r)
+            empates += chave(r) == chave(r - 1);
+        QVERIFY2(empates > 0, "the plant has rows that tie on the leading keys");
+        QCOMPARE(invertida.size(), direta.size());
+        for (int i = 0; i < direta.size(); ++i)
+            QVERIFY2(invertida[i] == direta[i], qPrintable(QStringLiteral("row %1\n%2\n%3").arg(i).arg(direta[i], invertida[i])));
     }
 
     // One filter at a time on top of "everything": every row of the first
@@ -685,7 +727,8 @@ private slots:
         f.prepareRelatorio();
         const QList<double> umaVez = totaisDeSaida(rel, key4, op);
         QVERIFY(umaVez[0] > 0);
-        f.edtOrdemProducao->setPlainText(QStringLiteral("%1\n%1\n\n %1 ").arg(op));
+        // The same number typed differently ("7", "07", " 7 ") is one order.
+        f.edtOrdemProducao->setPlainText(QStringLiteral("%1\n0%1\n\n %1 ").arg(op));
         f.prepareRelatorio();
         QCOMPARE(s.stagedNumbers(1), QList<int>{op});
         QCOMPARE(totaisDeSaida(rel, key4, op), umaVez);
@@ -725,6 +768,15 @@ private slots:
                             .arg(timestampLiteral(s, dia, quaseMeiaNoite), ordem[0].toString()));
             f.InsereOpsSemSaida();
             QVERIFY2(s.stagedNumbers(4).contains(key4.first()), qPrintable(dia.toString()));
+            // Midnight of the next day is past the range, also with the
+            // production-date filter off (r20-host --all-dates): the dates
+            // still bound the orders without outputs.
+            f.cbFiltrarDataProducao->setChecked(false);
+            f.cbFiltrarDataProducaoClick(nullptr);
+            s.adminExec(QStringLiteral("UPDATE {VALTO_PCP.ORDEM_PRODUCAO} SET DATA = %1 WHERE ID_TABELA_PCP = %2")
+                            .arg(timestampLiteral(s, dia.addDays(1), QTime(0, 0)), QString::number(key4.first())));
+            f.InsereOpsSemSaida();
+            QVERIFY2(!s.stagedNumbers(4).contains(key4.first()), qPrintable(dia.toString()));
             return;
         }
 
