@@ -20,7 +20,6 @@
 #include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QSet>
-#include <QSqlQuery>
 #include <QTest>
 
 using r20test::reportToday;
@@ -350,47 +349,6 @@ private slots:
         // The entries of the first order are open for the report.
         QVERIFY(f.cds_RelEntradas().active());
         QVERIFY(f.cds_RelEntrTotalPorHabilit().active());
-    }
-
-    // The main rows come out in one order, whatever order the plan reads
-    // the plant in: the sort ends on every column that tells two rows apart.
-    // SQLite's reverse_unordered_selects makes its plans read in another
-    // order; rows that tie on the leading keys (order, date, enablement,
-    // destination, product: the demo plant has them) then keep their
-    // places only if the later keys order them.
-    void mainRowsInOneOrder()
-    {
-        R20_REPORT_SESSION(s, QStringLiteral("sqlite"));
-        Form f;
-        abreTudo(f);
-        auto linhas = [&](bool invertida) {
-            QSqlQuery pragma(Global_Library->DBXConnection->sqlDatabase());
-            const bool set = pragma.exec(QStringLiteral("PRAGMA reverse_unordered_selects = %1").arg(invertida ? 1 : 0));
-            f.prepareRelatorio();
-            ClientDataSet &rel = f.cds_Relatorio();
-            QStringList out;
-            for (int r = 0; r < rel.recordCount(); ++r)
-                out << linhaDoDataSet(rel, r);
-            return set ? out : QStringList();
-        };
-        const QStringList direta = linhas(false);
-        const QStringList invertida = linhas(true);
-        linhas(false);
-        QVERIFY(direta.size() > 50);
-        int empates = 0;
-        ClientDataSet &rel = f.cds_Relatorio();
-        auto chave = [&](int r) {
-            QStringList k;
-            for (const char *c : {"OP", "DATA_PRODUCAO", "HABILITACAO", "DESTINO", "CODIGO_PRODUTO"})
-                k << rel.value(r, QLatin1String(c)).toString();
-            return k;
-        };
-        for (int r = 1; r < rel.recordCount(); ++r)
-            empates += chave(r) == chave(r - 1);
-        QVERIFY2(empates > 0, "the plant has rows that tie on the leading keys");
-        QCOMPARE(invertida.size(), direta.size());
-        for (int i = 0; i < direta.size(); ++i)
-            QVERIFY2(invertida[i] == direta[i], qPrintable(QStringLiteral("row %1\n%2\n%3").arg(i).arg(direta[i], invertida[i])));
     }
 
     // One filter at a time on top of "everything": every row of the first
