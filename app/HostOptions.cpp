@@ -1,9 +1,10 @@
 #include "HostOptions.h"
 
+#include "CompanyCode.h"
 #include "Cp1252Table.h"
+#include "PasswordRedaction.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <map>
 #include <set>
@@ -42,7 +43,8 @@ std::string usageText()
            "  --line N            production line (default 0: all lines)\n"
            "  --from DATE         production dates, dd/mm/yyyy (default: the server's today)\n"
            "  --to DATE\n"
-           "  --all-dates         no production-date filter\n"
+           "  --all-dates         no production-date filter; --from/--to (default: today)\n"
+           "                      then bound only the orders of the period with no outputs\n"
            "  --slaughter-from DATE  slaughter dates, dd/mm/yyyy; either one turns the\n"
            "  --slaughter-to DATE    slaughter-date filter on (default off, yesterday)\n"
            "  --orders 1,2        production orders (default: all of the line and period)\n"
@@ -64,8 +66,8 @@ std::string usageText()
            "  --fail-if-empty     then exit with status 4 instead of 0 (the files are\n"
            "                      written all the same)\n"
            "\n"
-           "Options may come in any order, each once; --all-dates excludes --from and --to,\n"
-           "--pdf, --xlsx and --print exclude --no-report and --modeless, --pdfa needs --pdf.\n"
+           "Options may come in any order, each once; --pdf, --xlsx and --print exclude\n"
+           "--no-report and --modeless, --pdfa needs --pdf.\n"
            "Numbers are whole numbers from 0 to 2147483647; dates lie between 14/09/1752\n"
            "and 31/12/9999. Without --pdf, --xlsx, --print or --no-report the report needs\n"
            "a display (DISPLAY or WAYLAND_DISPLAY).\n"
@@ -203,56 +205,10 @@ std::string quoted(const std::string &value) { return "'" + printable(value) + "
 
 bool serverTextHasPassword(const std::string &server)
 {
-    std::string lower;
-    for (const char c : server)
-        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    size_t rest = 0;
-    if (lower.rfind("postgresql://", 0) == 0)
-        rest = 13;
-    else if (lower.rfind("postgres://", 0) == 0)
-        rest = 11;
-    else
-        return false;
-    // The user-info ends at the last '@' of the authority; a ':' in it
-    // starts a password, even an empty one.
-    const size_t authorityEnd = server.find_first_of("/?#", rest);
-    const std::string authority = server.substr(rest, authorityEnd == std::string::npos
-                                                          ? std::string::npos
-                                                          : authorityEnd - rest);
-    const size_t at = authority.rfind('@');
-    if (at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos)
-        return true;
-    const size_t q = server.find('?', rest);
-    if (q == std::string::npos)
-        return false;
-    const size_t hash = server.find('#', q);
-    const std::string query = server.substr(q + 1, hash == std::string::npos ? std::string::npos
-                                                                             : hash - q - 1);
-    // Item names are compared percent-decoded, as the library reads them.
-    size_t start = 0;
-    while (start <= query.size()) {
-        const size_t amp = query.find('&', start);
-        const std::string item =
-            query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        std::string name;
-        for (size_t k = 0; k < item.size() && item[k] != '='; ++k) {
-            if (item[k] == '%' && k + 2 < item.size() && std::isxdigit(static_cast<unsigned char>(item[k + 1]))
-                && std::isxdigit(static_cast<unsigned char>(item[k + 2]))) {
-                name.push_back(static_cast<char>(std::stoi(item.substr(k + 1, 2), nullptr, 16)));
-                k += 2;
-            } else {
-                name.push_back(item[k]);
-            }
-        }
-        for (char &c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name == "password")
-            return true;
-        if (amp == std::string::npos)
-            break;
-        start = amp + 1;
-    }
-    return false;
+    // The library's own rule, which also redacts its messages: whatever it
+    // would hide is a password, in any form and wherever it stands (blanks
+    // around the text included, which the library trims).
+    return r20::carriesPassword(server);
 }
 
 std::string printable(const std::string &text, bool keepNewlines)
@@ -433,13 +389,20 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
                 + " to " + std::to_string(kMaxCode) + ", not " + quoted(get(o));
         return false;
     };
+    // Company codes in the library's own words (CompanyCode.h).
+    auto company = [&](const char *o) {
+        if (parseCode(get(o), r20::kMaxCompanyCode, n))
+            return true;
+        error = r20::companyCodeRefusal("option " + std::string(o), quoted(get(o)));
+        return false;
+    };
     if (has("--company")) {
-        if (!code("--company", 0))
+        if (!company("--company"))
             return false;
         out.company = get("--company");
     }
     if (has("--set-company")) {
-        if (!code("--set-company", 0))
+        if (!company("--set-company"))
             return false;
         out.setCompany = double(n);
     }
@@ -448,7 +411,7 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
     const struct
     {
         const char *a, *b;
-    } exclusive[] = {{"--all-dates", "--from"}, {"--all-dates", "--to"}, {"--pdf", "--no-report"}, {"--pdf", "--modeless"}, {"--no-report", "--modeless"}, {"--print", "--no-report"}, {"--print", "--modeless"}, {"--xlsx", "--no-report"}, {"--xlsx", "--modeless"}};
+    } exclusive[] = {{"--pdf", "--no-report"}, {"--pdf", "--modeless"}, {"--no-report", "--modeless"}, {"--print", "--no-report"}, {"--print", "--modeless"}, {"--xlsx", "--no-report"}, {"--xlsx", "--modeless"}};
     for (const auto &x : exclusive) {
         if ((has(x.a) || flag(x.a)) && (has(x.b) || flag(x.b))) {
             error = std::string(x.a) + " and " + x.b + " contradict each other: give one of them";
@@ -489,10 +452,12 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         f += "DATA_INICIO=" + get("--from") + "\n";
     if (has("--to"))
         f += "DATA_FIM=" + get("--to") + "\n";
-    if (has("--from") || has("--to"))
-        f += "FILTRAR_DATA_PRODUCAO=1\n";
-    else if (flag("--all-dates"))
+    // As the form's box: unchecked, the dates stay and still bound the
+    // orders of the period that have no outputs.
+    if (flag("--all-dates"))
         f += "FILTRAR_DATA_PRODUCAO=0\n";
+    else if (has("--from") || has("--to"))
+        f += "FILTRAR_DATA_PRODUCAO=1\n";
     if (has("--slaughter-from"))
         f += "DATA_ABATE_INICIO=" + get("--slaughter-from") + "\n";
     if (has("--slaughter-to"))

@@ -64,8 +64,10 @@ void wipe(std::string &secret);
 // raw. `keepNewlines` leaves line breaks of a multi-line message alone.
 std::string printable(const std::string &text, bool keepNewlines = false);
 
-// True when a postgresql:// server text carries a password, in its
-// user-info or as a "password" query item.
+// True when a server text carries a password in any form the library
+// redacts from its messages (r20::carriesPassword): a URL's user-info,
+// even with fewer slashes ("postgresql:/ana:pw@/db"), a "password" query
+// item, or the key=value form's "password" keyword.
 bool serverTextHasPassword(const std::string &server);
 
 // No display to show a dialog on: neither DISPLAY nor WAYLAND_DISPLAY set,

@@ -1,5 +1,6 @@
 #include "plantserver.h"
 
+#include "PasswordRedaction.h"
 #include "planterror.h"
 
 #include <QFileInfo>
@@ -34,49 +35,10 @@ Backend backendOf(const QString &serverTextIn)
 
 QString redactPasswords(const QString &text)
 {
-    static const QString stars = QStringLiteral("***");
-    QString out = text;
-    // User-info: from "://" to the last '@' before the next blank; a
-    // malformed URL may hold '/', '?' or '#' in its password.
-    qsizetype from = 0;
-    while ((from = out.indexOf(QLatin1String("://"), from)) >= 0) {
-        const qsizetype start = from + 3;
-        qsizetype end = start;
-        while (end < out.size() && !out.at(end).isSpace())
-            ++end;
-        const qsizetype at = out.lastIndexOf(QLatin1Char('@'), end - 1);
-        if (at >= start) {
-            const qsizetype colon = out.indexOf(QLatin1Char(':'), start);
-            if (colon >= 0 && colon < at) {
-                out.replace(colon + 1, at - colon - 1, stars);
-                end = colon + 1 + stars.size() + (end - at);
-            }
-        }
-        from = end;
-    }
-    // Query items named "password", up to the next '&', '#' or blank.
-    for (qsizetype q = 0; q < out.size(); ++q) {
-        if (out.at(q) != QLatin1Char('?') && out.at(q) != QLatin1Char('&'))
-            continue;
-        const qsizetype nameStart = q + 1;
-        qsizetype eq = nameStart;
-        while (eq < out.size() && out.at(eq) != QLatin1Char('=') && out.at(eq) != QLatin1Char('&')
-               && out.at(eq) != QLatin1Char('#') && !out.at(eq).isSpace())
-            ++eq;
-        if (eq < out.size() && out.at(eq) == QLatin1Char('=')) {
-            const QString name = QUrl::fromPercentEncoding(out.mid(nameStart, eq - nameStart).toUtf8());
-            if (name.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
-                qsizetype valueEnd = eq + 1;
-                while (valueEnd < out.size() && out.at(valueEnd) != QLatin1Char('&')
-                       && out.at(valueEnd) != QLatin1Char('#') && !out.at(valueEnd).isSpace())
-                    ++valueEnd;
-                out.replace(eq + 1, valueEnd - eq - 1, stars);
-                eq += stars.size();
-            }
-        }
-        q = eq - 1; // the '&' that ended a name without value starts the next
-    }
-    return out;
+    const std::string bytes = text.toStdString();
+    const std::string redacted = r20::redactPasswords(bytes);
+    // Unchanged, the text is returned as given (no round trip through UTF-8).
+    return redacted == bytes ? text : QString::fromStdString(redacted);
 }
 
 PlantServer PlantServer::parse(const QString &serverTextIn)

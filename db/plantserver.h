@@ -69,10 +69,12 @@ struct PlantServer
 };
 
 // `text` with every password it may carry replaced by "***": the
-// user-info password of a URL ("scheme://user:password@...", also in a
-// malformed URL) and the value of a "password" query item (its name
-// compared without regard to case, percent-decoded). For any message or
-// log line that shows a server text.
+// user-info password of a URL, also of a malformed one or one with fewer
+// slashes ("postgresql:/user:password@..."), the value of a "password"
+// query item (its name compared without regard to case, percent-decoded)
+// and of a "password" keyword of the key=value form ("host=h password=pw").
+// The rule is r20::redactPasswords (PasswordRedaction.h), which r20-host
+// shares. For any message or log line that shows a server text.
 QString redactPasswords(const QString &text);
 
 } // namespace r20db

@@ -156,7 +156,7 @@ QString formatValue(const QVariant &value, const QString &format, const QLocale 
     if (type == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();
         QString text = formatDate(dt.date());
-        if (dt.time() != QTime(0, 0))
+        if (dt.time() != QTime(0, 0) && format != QLatin1String(kDayFormat))
             text += QLatin1Char(' ') + dt.time().toString(QStringLiteral("hh:mm:ss"));
         return text;
     }

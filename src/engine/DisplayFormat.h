@@ -19,10 +19,14 @@ namespace r20::engine {
 // that rounds to zero prints with the positive (or zero) section: no "-0".
 // Grouping and decimal separators come from `locale`.
 //
+// The format kDayFormat ("dd/mm/yyyy") prints a date or a date-time as its
+// day alone: a date column whose box holds the day and no time of day.
+//
 // Without a format: dates print "dd/mm/yyyy", plus " hh:mm:ss" when the
 // time is not midnight; numbers print plainly in `locale` without grouping;
 // everything else prints its text. Null prints nothing. A non-numeric value
 // under a numeric format prints its plain text.
+inline constexpr char kDayFormat[] = "dd/mm/yyyy";
 QString formatValue(const QVariant &value, const QString &format, const QLocale &locale = QLocale());
 
 // Formats a number with a picture as above.

@@ -1,5 +1,6 @@
 #include "RelatorioLayout.h"
 
+#include "engine/DisplayFormat.h"
 #include "engine/Report.h"
 
 #include <QColor>
@@ -23,6 +24,9 @@ const QString kEntrTotal = QStringLiteral("ppRelEntrTotalPorHabilit");
 // as another number, so a figure wider than its column grows to the left.
 const QString kCount = QStringLiteral("#,0;-#,0");
 const QString kWeight = QStringLiteral("#,0.000;-#,0.000");
+// Date columns print the day: a plant date with a time of day, clipped by
+// the column, printed "15/12/2026 2", which reads as data.
+const QString kDay = QLatin1String(kDayFormat);
 
 const QColor kHeaderGrey(239, 239, 239);
 const QColor kR20BoxGrey(238, 238, 238);
@@ -141,10 +145,12 @@ void buildEntradas(ReportBody &s)
         .withFont(plain);
     d.addDataText(QStringLiteral("ppDBText1"), QStringLiteral("DATA_ABATE"))
         .at(113.766, 0.265, 16.405, 3.440)
-        .withFont(plain);
+        .withFont(plain)
+        .formatted(kDay);
     d.addDataText(QStringLiteral("ppDBText17"), QStringLiteral("DATA_PRODUCAO"))
         .at(130.962, 0.265, 16.670, 3.440)
-        .withFont(plain);
+        .withFont(plain)
+        .formatted(kDay);
     d.addDataText(QStringLiteral("ppDBText14"), QStringLiteral("TOTAL"))
         .at(148.953, 0.265, 9.258, 3.440)
         .withFont(plain)
@@ -257,10 +263,12 @@ void buildEntrTotalPorHabilit(ReportBody &s)
         .withFont(plain);
     d.addDataText(QStringLiteral("ppDBText41"), QStringLiteral("DATA_ABATE"))
         .at(101.066, 0.265, 16.669, 3.440)
-        .withFont(plain);
+        .withFont(plain)
+        .formatted(kDay);
     d.addDataText(QStringLiteral("ppDBText42"), QStringLiteral("DATA_PRODUCAO"))
         .at(124.085, 0.265, 16.669, 3.440)
-        .withFont(plain);
+        .withFont(plain)
+        .formatted(kDay);
     d.addDataText(QStringLiteral("ppDBText43"), QStringLiteral("TOTAL"))
         .at(144.719, 0.265, 11.113, 3.440)
         .withFont(plain)

@@ -1,5 +1,6 @@
 #include "Global_Library.h"
 
+#include "CompanyCode.h"
 #include "Connection.h"
 #include "Cp1252.h"
 #include "Dialect.h"
@@ -10,16 +11,47 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 TGlobal_Library *Global_Library = nullptr;
 
 namespace {
 const QString kSetEmpresa = QStringLiteral("BEGIN VALTO.PKG_VALTO.SET_EMPRESA(:empresa); END;");
+
+// A company code that is no key (NaN, a fraction, a negative, past 32 bits)
+// is refused before anything runs: the plant's routine would take it, and
+// a report would be made for a company that is none.
+void checkCompanyCode(double code, const char *who)
+{
+    if (!r20::isCompanyCode(code))
+        throw r20::GeneralError(QString::fromStdString(r20::companyCodeRefusal(
+            who, QString::number(code, 'g', QLocale::FloatingPointShortest).toStdString())));
 }
+
+// A company the plant does not have would get a report of its own (empty,
+// under the plant's header): refused.
+void checkCompanyExists(r20::Connection &connection, double code)
+{
+    r20::Query q(connection);
+    q.setSql(QStringLiteral("SELECT COUNT(*) FROM VALTO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :empresa"));
+    q.bindInt32(QStringLiteral("empresa"), qint32(code));
+    q.exec();
+    if (!q.next() || q.value(0).toLongLong() == 0)
+        throw r20::GeneralError(
+            QStringLiteral("A empresa %1 não está cadastrada no banco de dados.").arg(qint64(code)));
+}
+} // namespace
 
 TGlobal_Library::TGlobal_Library(QObject *owner) : QObject(owner)
 {
@@ -54,34 +86,75 @@ double TGlobal_Library::companyFromText(const QString &text)
 
 namespace {
 
+// Larger than any settings file a person writes: a bigger one is not ours.
+constexpr qint64 kMaxSettingsFile = 64 * 1024;
+
+QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/r20/r20.conf");
+}
+
+// The settings file's value for `key`: a string, a list (an unquoted comma),
+// or null when there is no file or no such key. Only a regular file is
+// read: opening a FIFO waits for a writer and a device may never end, and
+// every session start reads this file. The open itself does not wait
+// (O_NONBLOCK), so the type is checked before anything is read.
+QVariant fileSetting(const QString &key)
+{
+    const QString file = settingsFile();
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return QVariant();
+        throw r20::GeneralError(QStringLiteral("Configuração inválida: não foi possível abrir %1: %2")
+                                    .arg(file, QString::fromLocal8Bit(strerror(errno))));
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat st
+    {
+    };
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw r20::GeneralError(
+            QStringLiteral("Configuração inválida: %1 não é um arquivo comum.").arg(file));
+    if (st.st_size > kMaxSettingsFile)
+        throw r20::GeneralError(QStringLiteral("Configuração inválida: %1 tem mais de %2 KB.")
+                                    .arg(file)
+                                    .arg(kMaxSettingsFile / 1024));
+    QSettings settings(file, QSettings::IniFormat);
+    return settings.value(key);
+}
+
 // A setting from its environment variable, or else from the settings file;
-// null when neither has it.
-QString setting(const char *variable, const QString &key)
+// null when neither has it. A list (the file's "3,4") is no setting of ours:
+// `refuse` says why with the setting's own message.
+QString setting(const char *variable, const QString &key, const std::function<void()> &refuse)
 {
     if (qEnvironmentVariableIsSet(variable))
         return qEnvironmentVariable(variable);
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                         + QStringLiteral("/r20/r20.conf");
-    if (!QFileInfo::exists(file))
-        return QString();
-    QSettings settings(file, QSettings::IniFormat);
-    return settings.value(key).toString();
+    const QVariant value = fileSetting(key);
+    if (value.metaType().id() == QMetaType::QStringList)
+        refuse();
+    return value.toString();
 }
 
 // `minimum` 0 means a limit may be switched off with 0.
 int secondsSetting(const char *variable, const QString &key, int defaultSeconds, int minimum = 0)
 {
-    const QString text = setting(variable, key).trimmed();
-    if (text.isEmpty())
-        return defaultSeconds;
-    bool ok = false;
-    const int seconds = text.toInt(&ok);
-    if (!ok || seconds < minimum || seconds > 86400)
+    const auto refuse = [&] {
         throw r20::GeneralError(QStringLiteral("Configuração inválida: %1 (%2) deve ser um número inteiro "
                                                "de segundos entre %3 e 86400%4.")
                                     .arg(QString::fromLatin1(variable), key)
                                     .arg(minimum)
                                     .arg(minimum == 0 ? QStringLiteral(" (0 = sem limite)") : QString()));
+    };
+    const QString text = setting(variable, key, refuse).trimmed();
+    if (text.isEmpty())
+        return defaultSeconds;
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < minimum || seconds > 86400)
+        refuse();
     return seconds;
 }
 
@@ -89,7 +162,13 @@ int secondsSetting(const char *variable, const QString &key, int defaultSeconds,
 
 QString TGlobal_Library::rolePassword()
 {
-    return setting(RolePasswordVariable, QStringLiteral("database/role_password"));
+    const QString key = QStringLiteral("database/role_password");
+    // The value is never quoted in the message.
+    return setting(RolePasswordVariable, key, [&] {
+        throw r20::GeneralError(QStringLiteral("Configuração inválida: %1 (%2) tem uma vírgula fora de "
+                                               "aspas; escreva a senha entre aspas duplas.")
+                                    .arg(settingsFile(), key));
+    });
 }
 
 int TGlobal_Library::lockTimeoutSeconds()
@@ -138,9 +217,15 @@ void TGlobal_Library::DBXConnectionAfterConnect(r20::Connection &Sender)
     q.setSql(kSetEmpresa);
     // A session reopened after a lost server gets the company the lost one
     // had, never silently "DEFAULT COMPANY" instead.
-    const double empresa = Sender.reopening() && &Sender == DBXConnection && m_empresaAtual
-                               ? *m_empresaAtual
-                               : companyFromText(Sender.param(QStringLiteral("DEFAULT COMPANY")));
+    const bool reopening = Sender.reopening() && &Sender == DBXConnection && m_empresaAtual;
+    const QString texto = Sender.param(QStringLiteral("DEFAULT COMPANY"));
+    const double empresa = reopening ? *m_empresaAtual : companyFromText(texto);
+    // A company the host named is checked as SetEmpresa checks it; none
+    // (or a text that is no number) stays the set-up's company 0.
+    if (!reopening && empresa != 0) {
+        checkCompanyCode(empresa, "DEFAULT COMPANY");
+        checkCompanyExists(Sender, empresa);
+    }
     q.bindDouble(QStringLiteral("empresa"), empresa);
     q.exec();
     if (&Sender == DBXConnection)
@@ -155,6 +240,8 @@ void TGlobal_Library::SQLconectionThreadsBeforeConnect(r20::Connection &Sender)
 
 void TGlobal_Library::SetEmpresa(double codigo_empresa)
 {
+    checkCompanyCode(codigo_empresa, "SetEmpresa");
+    checkCompanyExists(*DBXConnection, codigo_empresa);
     r20::Query q(*DBXConnection);
     q.setSql(kSetEmpresa);
     q.bindDouble(QStringLiteral("empresa"), codigo_empresa);

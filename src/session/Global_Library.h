@@ -22,7 +22,10 @@ public:
     // The role password comes from this environment variable, or else from
     // the key "database/role_password" of the settings file
     // $XDG_CONFIG_HOME/r20/r20.conf (~/.config/r20/r20.conf). It is never
-    // shown, logged or put into a message.
+    // shown, logged or put into a message. The file is read only when it is
+    // a regular file of at most 64 KB; anything else there (a FIFO, a
+    // folder, a device) or a value that reads as a list (a comma outside
+    // quotes) is an error, raised when a setting is read.
     static constexpr const char *RolePasswordVariable = "R20_ROLE_PASSWORD";
 
     // How long, in whole seconds, a PostgreSQL session waits for a lock
@@ -63,7 +66,11 @@ public:
 
     // Makes codigo_empresa the session's current company. The parameter
     // "DEFAULT COMPANY" keeps its value. Database errors reach the caller.
-    // A session reopened after a lost server gets this company back.
+    // A session reopened after a lost server gets this company back. A code
+    // that is not a whole number from 0 to 2147483647 (NaN, ±inf, 2.5, -1,
+    // 2^31) is refused before anything runs, and a company the plant does
+    // not have (VALTO_FIS.EMPRESA) is refused: GeneralError, the company
+    // stays as it was.
     void SetEmpresa(double codigo_empresa);
 
     // Appends msg to <host executable folder>/LogPDV/<Nome or
@@ -78,7 +85,7 @@ public:
     void FormCreate(QObject *Sender);
     // Session set-up: role, national language settings, current company from
     // "DEFAULT COMPANY" (0 when missing, empty or not a number in the
-    // locale's format). The first failing statement ends it and its error
+    // locale's format; any other value is checked as SetEmpresa checks it). The first failing statement ends it and its error
     // reaches whoever opened the connection. On a session reopened after a
     // lost server (Connection::reopening) the company is the one the lost
     // session had (the last SetEmpresa, else the set-up's); failing to set

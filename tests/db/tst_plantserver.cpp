@@ -191,6 +191,22 @@ void TestPlantServer::redactsPasswords_data()
                                                 << "/tmp/a:b@c.db";
     QTest::newRow("other items") << "postgresql://h/v?passwordless=1&user=u"
                                  << "postgresql://h/v?passwordless=1&user=u";
+    // Texts not recognised as an address: the password goes all the same.
+    QTest::newRow("one slash") << "postgresql:/alice:pw@/plant"
+                               << "postgresql:/alice:***@/plant";
+    QTest::newRow("no slash") << "postgresql:alice:pw@h/plant"
+                              << "postgresql:alice:***@h/plant";
+    QTest::newRow("key=value form") << "host=/tmp password=pw dbname=plant"
+                                    << "host=/tmp password=*** dbname=plant";
+    QTest::newRow("key=value, blanks and quotes") << "host=h PASSWORD = 'p w\\' x' port=1"
+                                                  << "host=h PASSWORD = *** port=1";
+    QTest::newRow("leading blank") << " postgresql://a:pw@h/db"
+                                   << " postgresql://a:***@h/db";
+    // A path is no address: a name before the ':' holds a '/' or is one letter.
+    QTest::newRow("path after a scheme") << "sqlite:/tmp/a:b@c.db"
+                                         << "sqlite:/tmp/a:b@c.db";
+    QTest::newRow("other keys") << "host=/tmp port=5432 passfile=/x"
+                                << "host=/tmp port=5432 passfile=/x";
 }
 
 void TestPlantServer::redactsPasswords()
@@ -211,6 +227,9 @@ void TestPlantServer::errorsNeverShowThePassword_data()
     // A mistyped scheme makes the text a SQLite file name.
     QTest::newRow("mistyped scheme") << "postgresq://ana:s3cr@h/valto";
     QTest::newRow("mistyped scheme, query") << "postgresq://h/valto?password=s3cr";
+    QTest::newRow("one slash") << "postgresql:/alice:s3cr@/plant";
+    QTest::newRow("no slash") << "postgresql:alice:s3cr@h/plant";
+    QTest::newRow("key=value form") << "host=/tmp password=s3cr dbname=plant";
 }
 
 void TestPlantServer::errorsNeverShowThePassword()

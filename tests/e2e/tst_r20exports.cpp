@@ -362,12 +362,36 @@ private slots:
             pesoE += a[7].toDouble();
         }
         QCOMPARE(printed.entradas.size(), entriesFromBook.size());
+        static const QRegularExpression date(QStringLiteral("\\d\\d/\\d\\d/\\d{4}"));
         for (int i = 0; i < entriesFromBook.size(); ++i) {
             const QString line = printed.entradas[i].section(QLatin1Char('|'), 0, 0);
-            QVERIFY2(printed.entradas[i].section(QLatin1Char('|'), 1) == entriesFromBook[i] && line.contains(traces[i]),
-                     qPrintable(QStringLiteral("entry %1\nPDF:  %2\nXLSX: %3 %4")
+            // Every column in its place on the row's first line: the
+            // description first (a memo that wraps starts the line with its
+            // first word), then the traceability code, then the certificate
+            // or the enablement (its first line, empty when it is), then the
+            // dates, count, weight and SIF.
+            const QJsonArray a = rowsE[i].toArray();
+            const QString descricao = a[1].toString().simplified(), quarta = a[3].toString().simplified();
+            const QString inicio = line.simplified().section(QLatin1Char(' '), 0, 0);
+            // Without a description the row starts with its order (detailed)
+            // or its code (grouped), or its dates; without a code, the fourth column is
+            // only looked for on the line.
+            const bool inicioCerto = descricao.isEmpty()
+                                         ? inicio == QString::number(a[0].toInt()) || inicio == traces[i]
+                                               || (traces[i].isEmpty() && date.match(inicio).hasMatch())
+                                         : !inicio.isEmpty() && descricao.startsWith(inicio);
+            bool quartaCerta = quarta.isEmpty() || line.contains(quarta.section(QLatin1Char(' '), 0, 0));
+            if (!traces[i].isEmpty()) {
+                const QString depois = line.mid(line.indexOf(traces[i]) + traces[i].size());
+                const QString impressa = depois.left(depois.indexOf(date)).simplified();
+                quartaCerta = impressa.isEmpty() ? quarta.isEmpty() : quarta.startsWith(impressa);
+            }
+            const bool emOrdem = inicioCerto && quartaCerta;
+            QVERIFY2(printed.entradas[i].section(QLatin1Char('|'), 1) == entriesFromBook[i] && emOrdem,
+                     qPrintable(QStringLiteral("entry %1 (start %7, fourth column %8)\nPDF:  %2\nXLSX: %3 | %4 | %5 | %6")
                                     .arg(i + 1)
-                                    .arg(printed.entradas[i], traces[i], entriesFromBook[i])));
+                                    .arg(printed.entradas[i], descricao, traces[i], quarta, entriesFromBook[i])
+                                    .arg(inicioCerto ? "right" : "wrong", quartaCerta ? "right" : "wrong")));
         }
         QCOMPARE(total, printed.entradasTotal);
         QVERIFY2(qAbs(pesoE - printed.entradasPeso) < 0.0005 * rowsE.size(),

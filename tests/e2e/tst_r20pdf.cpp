@@ -98,6 +98,11 @@ private slots:
                 << QStringList{"Data Produção: 15/11/2026 A 15/12/2026", "Data Abate: 01/11/2026 A 14/12/2026",
                                "Tipo Peça: Traseiro /"}
                 << QStringList{"Ponta de Agulha /"};
+            // The form's box unchecked: outputs of every date, the month
+            // bounding only the orders without outputs; no date caption.
+            row("every production date, the month's dates kept")
+                << tudo + QStringList{"--all-dates"} << QStringList{"Linha de Produção: <Todas>", "TOTAL DO DESTINO:"}
+                << QStringList{"Data Produção:"};
         }
     }
     void pdf()
@@ -281,8 +286,6 @@ private slots:
         QTest::newRow("order with letters") << "sqlite" << QStringList{"--orders", "1001,x2"} << 2 << "'x2'";
         QTest::newRow("line past 32 bits") << "sqlite" << QStringList{"--line", "4294967297"} << 2
                                            << "from 0 to 2147483647";
-        QTest::newRow("--all-dates with --from") << "sqlite" << QStringList{"--all-dates", "--from", "01/12/2026"}
-                                                 << 2 << "contradict each other";
     }
     void badFilters()
     {

@@ -47,6 +47,11 @@ private slots:
         QTest::newRow("datetime-midnight") << QVariant(QDateTime(QDate(2024, 3, 7), QTime(0, 0))) << QString() << "07/03/2024";
         QTest::newRow("datetime-with-time") << QVariant(QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9))) << QString()
                                             << "07/03/2024 14:05:09";
+        // The day format: the day alone, whatever the time of day.
+        QTest::newRow("day-of-a-datetime") << QVariant(QDateTime(QDate(2026, 12, 15), QTime(23, 59)))
+                                           << QString::fromLatin1(r20::engine::kDayFormat) << "15/12/2026";
+        QTest::newRow("day-of-a-date") << QVariant(QDate(2026, 12, 15)) << QString::fromLatin1(r20::engine::kDayFormat)
+                                       << "15/12/2026";
     }
 
     void formatsValues()

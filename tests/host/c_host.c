@@ -12,6 +12,7 @@
  * Prints one "ok"/"not ok" line per check; exit status 0 when all passed. */
 #include "r20_exports.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -85,6 +86,16 @@ int main(void)
     check(R20_OpenSession(connection) == R20_OK, "the demo plant's session opens");
     check(R20_LastError()[0] == '\0', "a call that succeeds clears the message");
     check(R20_SetCompany(1) == R20_OK, "the company is set");
+    /* What is not a company code is refused at the call, in r20-host's words. */
+    {
+        const double notCodes[] = {NAN, INFINITY, -INFINITY, 1e300, 2147483648.0, -1, 2.5};
+        for (size_t i = 0; i < sizeof notCodes / sizeof notCodes[0]; ++i)
+            check(R20_SetCompany(notCodes[i]) == R20_ERROR
+                      && errorMentions("SetEmpresa takes a whole number from 0 to 2147483647, not "),
+                  "a company code that is no whole number in range is an error status");
+    }
+    check(R20_SetCompany(9) == R20_ERROR && errorMentions("empresa 9 n\xc3\xa3o est\xc3\xa1 cadastrada"),
+          "a company the plant does not have is an error status naming it");
 
     int pages = -7;
     check(R20_WritePdf("PRODUTO=abc", bad, &pages) == R20_ERROR, "a bad filter is an error status");

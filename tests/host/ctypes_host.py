@@ -61,6 +61,12 @@ check("/nonexistent/plant.db" in last_error(), "its message names the file")
 check(lib.R20_OpenSession(connection) == R20_OK, "the demo plant's session opens")
 check(last_error() == "", "a call that succeeds clears the message")
 check(lib.R20_SetCompany(1.0) == R20_OK, "the company is set")
+for code in (float("nan"), float("inf"), -float("inf"), 1e300, 2.0 ** 31, -1.0, 2.5):
+    check(lib.R20_SetCompany(ctypes.c_double(code)) == R20_ERROR
+          and "SetEmpresa takes a whole number from 0 to 2147483647, not " in last_error(),
+          f"company code {code!r} is refused at the call")
+check(lib.R20_SetCompany(ctypes.c_double(9.0)) == R20_ERROR and "empresa 9 não está cadastrada" in last_error(),
+      "a company the plant does not have is refused")
 
 pages = ctypes.c_int(-7)
 check(lib.R20_WritePdf(b"LINHA=x", path("bad.pdf"), ctypes.byref(pages)) == R20_ERROR,

@@ -111,8 +111,12 @@ private slots:
             // SetEmpresa makes its argument the session's company.
             QCOMPARE(thrown([&] { setEmpresa(2); }), QString());
             QCOMPARE(sessionCompany().toInt(), 2);
-            QCOMPARE(thrown([&] { setEmpresa(3); }), QString());
-            QCOMPARE(sessionCompany().toInt(), 3);
+            QCOMPARE(thrown([&] { setEmpresa(1); }), QString());
+            QCOMPARE(sessionCompany().toInt(), 1);
+            // What is no company of the plant is refused; the company stays.
+            QVERIFY(thrown([&] { setEmpresa(2.5); }).contains(QLatin1String("not 2.5")));
+            QVERIFY(thrown([&] { setEmpresa(3); }).contains(QStringLiteral("empresa 3 não está cadastrada")));
+            QCOMPARE(sessionCompany().toInt(), 1);
             // Modeless: the call returns with the form shown; LibExit frees it.
             QCOMPARE(thrown([&] { report(0, 0); }), QString());
             QVERIFY(thrown([&] { geraPdf("PRODUTO=abc", "/tmp/x.pdf"); })
@@ -250,6 +254,12 @@ private slots:
             };
             *row("connect, switch company, exit") << base + QStringList{"--set-company", "2", "--no-report"}
                                                   << pw << 0 << "";
+            // A company the plant does not have, named at the start or later.
+            *row("unknown default company")
+                << QStringList{"--server", "{server}", "--user", "{user}", "--company", "9", "--no-report"} << pw << 1
+                << "DBSyncXE failed: A empresa 9 não está cadastrada no banco de dados.";
+            *row("unknown company switched to") << base + QStringList{"--set-company", "9", "--no-report"} << pw << 1
+                                                << "SetEmpresa failed: A empresa 9 não está cadastrada";
             // A dialog nobody can see would wait for ever.
             *row("dialog without a display") << base << pw << 2 << "no display";
             *row("modeless without a display") << base + QStringList{"--modeless"} << pw << 2 << "no display";

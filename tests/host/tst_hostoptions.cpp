@@ -107,6 +107,13 @@ private slots:
                                   << "DATA_FIM=29/02/2024\nFILTRAR_DATA_PRODUCAO=1\n";
         QTest::newRow("all dates alone") << kBatch + QList<QByteArray>{"--all-dates"}
                                          << "FILTRAR_DATA_PRODUCAO=0\n";
+        // As the form with its box unchecked: the filter off, the dates kept
+        // (they bound the orders without outputs), in either order.
+        QTest::newRow("all dates with the dates")
+            << kBatch + QList<QByteArray>{"--all-dates", "--from", "01/12/2026", "--to", "15/12/2026"}
+            << "DATA_INICIO=01/12/2026\nDATA_FIM=15/12/2026\nFILTRAR_DATA_PRODUCAO=0\n";
+        QTest::newRow("all dates after one date") << kBatch + QList<QByteArray>{"--to", "01/12/2026", "--all-dates"}
+                                                  << "DATA_FIM=01/12/2026\nFILTRAR_DATA_PRODUCAO=0\n";
         QTest::newRow("one day") << kBatch + QList<QByteArray>{"--from", "15/12/2026", "--to", "15/12/2026"}
                                  << "DATA_INICIO=15/12/2026\nDATA_FIM=15/12/2026\nFILTRAR_DATA_PRODUCAO=1\n";
         QTest::newRow("orders with blanks") << kBatch + QList<QByteArray>{"--orders", "1001, 1002,"}
@@ -212,8 +219,6 @@ private slots:
         auto batch = [](const QList<QByteArray> &more) { return kBatch + more; };
 
         // Contradictions, in both orders.
-        QTest::newRow("--all-dates before --from") << batch({"--all-dates", "--from", "01/12/2026"}) << contradict;
-        QTest::newRow("--all-dates after --to") << batch({"--to", "01/12/2026", "--all-dates"}) << contradict;
         QTest::newRow("--pdf with --no-report") << batch({"--no-report"}) << contradict;
         QTest::newRow("--pdf with --modeless") << batch({"--modeless"}) << contradict;
         QTest::newRow("--no-report with --modeless")
@@ -306,6 +311,16 @@ private slots:
             << QList<QByteArray>{"--server", "postgresql://h/valto?port=5432&pass%77ord=s3cr", "--no-report"}
             << noPassword;
 
+        // Forms the library does not read as an address still carry it,
+        // and blanks around the text do not hide it.
+        QTest::newRow("leading blank")
+            << QList<QByteArray>{"--server", " postgresql://ana:s3cr@h/valto", "--no-report"} << noPassword;
+        QTest::newRow("one slash after the scheme")
+            << QList<QByteArray>{"--server", "postgresql:/alice:pw@/plant", "--no-report"} << noPassword;
+        QTest::newRow("no slash after the scheme")
+            << QList<QByteArray>{"--server", "postgresql:alice:pw@h/plant", "--no-report"} << noPassword;
+        QTest::newRow("key=value form")
+            << QList<QByteArray>{"--server", "host=/tmp password=pw dbname=plant", "--no-report"} << noPassword;
         QTest::newRow("password in a URL that breaks other rules too")
             << QList<QByteArray>{"--server", "postgresql://ana:s3cr@h/valto\r\n\xff\xc5\x82", "--no-report"}
             << noPassword;

@@ -192,16 +192,16 @@ private slots:
         // A host that unloads and loads the library again finds it resident:
         // the next DBSyncXE starts it afresh, with a new session.
         setShortDateFormat(QStringLiteral("yyyy-MM-dd"));
-        QByteArray company3 = text;
-        company3.replace("default company=2", "default company=3");
-        runtime::dbSyncXE(company3.constData());
+        QByteArray company1 = text;
+        company1.replace("default company=2", "default company=1");
+        runtime::dbSyncXE(company1.constData());
         QCOMPARE(runtime::state(), runtime::State::Started);
         QVERIFY(Global_Library && F_PesquisaGlobal7 && F_PesquisaGlobal7Report);
         QVERIFY(Global_Library->DBXConnection->connected());
-        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(3));
+        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(1));
         QCOMPARE(shortDateFormat(), QStringLiteral("dd/MM/yyyy"));
-        runtime::setEmpresa(4);
-        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(4));
+        runtime::setEmpresa(2);
+        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(2));
         runtime::libExit();
         QVERIFY(!Global_Library && !F_PesquisaGlobal7 && !F_PesquisaGlobal7Report);
         QCOMPARE(runtime::state(), runtime::State::ShutDown);

@@ -685,7 +685,8 @@ private slots:
         f.prepareRelatorio();
         const QList<double> umaVez = totaisDeSaida(rel, key4, op);
         QVERIFY(umaVez[0] > 0);
-        f.edtOrdemProducao->setPlainText(QStringLiteral("%1\n%1\n\n %1 ").arg(op));
+        // The same number typed differently ("7", "07", " 7 ") is one order.
+        f.edtOrdemProducao->setPlainText(QStringLiteral("%1\n0%1\n\n %1 ").arg(op));
         f.prepareRelatorio();
         QCOMPARE(s.stagedNumbers(1), QList<int>{op});
         QCOMPARE(totaisDeSaida(rel, key4, op), umaVez);
@@ -725,6 +726,15 @@ private slots:
                             .arg(timestampLiteral(s, dia, quaseMeiaNoite), ordem[0].toString()));
             f.InsereOpsSemSaida();
             QVERIFY2(s.stagedNumbers(4).contains(key4.first()), qPrintable(dia.toString()));
+            // Midnight of the next day is past the range, also with the
+            // production-date filter off (r20-host --all-dates): the dates
+            // still bound the orders without outputs.
+            f.cbFiltrarDataProducao->setChecked(false);
+            f.cbFiltrarDataProducaoClick(nullptr);
+            s.adminExec(QStringLiteral("UPDATE {VALTO_PCP.ORDEM_PRODUCAO} SET DATA = %1 WHERE ID_TABELA_PCP = %2")
+                            .arg(timestampLiteral(s, dia.addDays(1), QTime(0, 0)), QString::number(key4.first())));
+            f.InsereOpsSemSaida();
+            QVERIFY2(!s.stagedNumbers(4).contains(key4.first()), qPrintable(dia.toString()));
             return;
         }
 

@@ -666,6 +666,31 @@ private slots:
         }
     }
 
+    // A plant row with a time of day (23:59 of the last day) prints its
+    // day in the entries' date columns, never the date and time cut by the
+    // column ("15/12/2026 2" looked like data).
+    void entryDatesPrintTheDay_data() { onlyTheVisibleSubReportPrints_data(); }
+    void entryDatesPrintTheDay()
+    {
+        QFETCH(bool, totalizar);
+        R20Doc d;
+        d.addSaida({1001, "LISTA GERAL", "MERCADO INTERNO", 5101, "CONTRAFILE", 10, 1, 250});
+        const QDateTime abate(QDate(2026, 12, 10), QTime(23, 59, 0));
+        const QDateTime producao(QDate(2026, 12, 11), QTime(23, 59, 0));
+        d.entradasPorOp[1001].push_back({QStringLiteral("TRASEIRO"), 1001, QStringLiteral("0001.0002.0003"), abate,
+                                         producao, QStringLiteral("CERT-1001"), 20.0, 1800.75, QStringLiteral("1234")});
+        d.totalPorOp[1001].push_back({QStringLiteral("TRASEIRO"), QStringLiteral("0001.0002.0003"), abate, producao,
+                                      QStringLiteral("CERT-1001"), QStringLiteral("UE"), 20.0, 1800.75,
+                                      QStringLiteral("1234")});
+        d.totalizar = totalizar;
+        const auto doc = d.generate();
+        const Page &p = doc->page(0);
+        QCOMPARE(countOnPage(p, QStringLiteral("10/12/2026")), 1);
+        QCOMPARE(countOnPage(p, QStringLiteral("11/12/2026")), 1);
+        for (const TextRun &t : p.texts())
+            QVERIFY2(!t.text.contains(QStringLiteral("23:59")), qPrintable(dump(p)));
+    }
+
     // A long description or destination wraps; the row grows and the next
     // row starts under it, the other cells keep their single line at the top.
     void longTextsGrowTheRow_data()

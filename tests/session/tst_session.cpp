@@ -20,6 +20,16 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
 
 using namespace r20;
 using r20test::TestPlant;
@@ -105,7 +115,7 @@ private slots:
         for (const char *be : {"sqlite", "postgresql"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1 company 2").arg(be))) << be << "2" << 2;
             QTest::newRow(qPrintable(QStringLiteral("%1 no company").arg(be))) << be << QString() << 0;
-            QTest::newRow(qPrintable(QStringLiteral("%1 company 15").arg(be))) << be << "15" << 15;
+            QTest::newRow(qPrintable(QStringLiteral("%1 company 1, blanks around").arg(be))) << be << " 1 " << 1;
         }
     }
     void sessionSetUp()
@@ -137,6 +147,69 @@ private slots:
         QCOMPARE(server.time().msec(), 0);
         QVERIFY2(qAbs(server.secsTo(QDateTime::currentDateTime())) < 60,
                  qPrintable(server.toString(Qt::ISODate)));
+    }
+
+    // Company codes that are no key of the plant, and companies it does
+    // not have, are refused at the call that names them, before anything
+    // runs: the session keeps its company. Given as "DEFAULT COMPANY", the
+    // session does not open.
+    void companyRefused_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<double>("code");
+        QTest::addColumn<QString>("errorHas");
+        const QString range = QStringLiteral("SetEmpresa takes a whole number from 0 to 2147483647, not ");
+        for (const char *be : {"sqlite", "postgresql"}) {
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(be), QLatin1String(name))))
+                       << QString::fromLatin1(be);
+            };
+            row("NaN") << std::numeric_limits<double>::quiet_NaN() << range + QStringLiteral("nan");
+            row("+inf") << std::numeric_limits<double>::infinity() << range + QStringLiteral("inf");
+            row("-inf") << -std::numeric_limits<double>::infinity() << range + QStringLiteral("-inf");
+            row("1e300") << 1e300 << range + QStringLiteral("1e+300");
+            row("2^31") << 2147483648.0 << range + QStringLiteral("2147483648");
+            row("-1") << -1.0 << range + QStringLiteral("-1");
+            row("2.5") << 2.5 << range + QStringLiteral("2.5");
+            row("a company the plant does not have") << 9.0
+                                                     << QStringLiteral("A empresa 9 não está cadastrada no banco de dados.");
+        }
+    }
+    void companyRefused()
+    {
+        QFETCH(QString, backend);
+        QFETCH(double, code);
+        QFETCH(QString, errorHas);
+        R20_REQUIRE_BACKEND(backend);
+        R20_MAKE_PLANT(plant, backend);
+        auto lib = connect(*plant, QStringLiteral("2"));
+        Global_Library = lib.get();
+        try {
+            lib->SetEmpresa(code);
+            QFAIL("the company must be refused");
+        } catch (const GeneralError &e) {
+            QCOMPARE(e.message(), errorHas);
+        }
+        QCOMPARE(EmpresaAtual(), TaggedValue::fromInt32(2));
+
+        // The same value as the host's "DEFAULT COMPANY": no session.
+        const QString text = std::isnan(code) ? QStringLiteral("nan") : QString::number(code, 'g', 17);
+        if (std::isinf(code) || code == 2.5 || code == 1e300) // texts the locale spells its own way
+            return;
+        auto other = std::make_unique<TGlobal_Library>();
+        Connection &c = *other->DBXConnection;
+        c.setDatabase(plant->serverName());
+        c.setUserName(plant->user());
+        c.setPassword(plant->password());
+        c.setParam(QStringLiteral("DEFAULT COMPANY"), text);
+        try {
+            c.open();
+            QFAIL(qPrintable(QStringLiteral("DEFAULT COMPANY=%1 must be refused").arg(text)));
+        } catch (const GeneralError &e) {
+            QVERIFY2(e.message().contains(code == 9.0 ? errorHas : QStringLiteral("DEFAULT COMPANY takes a whole number")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!c.connected());
     }
 
     void failuresReachTheCaller_data()
@@ -590,6 +663,90 @@ private slots:
                  seconds == -2 ? TGlobal_Library::DefaultStatementTimeout : seconds);
     }
 
+    // The settings file as it lies on disk: a value with an unquoted comma
+    // reads as a list and is refused like any other bad value; a settings
+    // "file" that is a FIFO, a folder or too large for a settings file is an
+    // error at once, never a wait or the defaults.
+    void settingsFileOnDisk_data()
+    {
+        QTest::addColumn<QString>("kind"); // "text", "fifo", "folder"
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("seconds");      // -1: an error
+        QTest::addColumn<QString>("errorHas"); // for the error rows
+        const QString lock = QString::fromLatin1(TGlobal_Library::LockTimeoutVariable);
+        QTest::newRow("whole seconds") << "text" << QByteArray("[database]\nlock_timeout=4\n") << 4 << "";
+        QTest::newRow("quoted comma is still no number")
+            << "text" << QByteArray("[database]\nlock_timeout=\"3,4\"\n") << -1 << lock;
+        // QSettings reads "3,4" as the list (3, 4): once taken as "no value".
+        QTest::newRow("decimal comma") << "text" << QByteArray("[database]\nlock_timeout=3,4\n") << -1 << lock;
+        QTest::newRow("no such key: default") << "text" << QByteArray("[database]\nother=1\n") << -2 << "";
+        QTest::newRow("larger than a settings file")
+            << "text" << QByteArray("[database]\nlock_timeout=4\n; ") + QByteArray(70 * 1024, 'x') + "\n"
+            << -1
+            << "mais de 64 KB";
+        QTest::newRow("a FIFO") << "fifo" << QByteArray() << -1 << "não é um arquivo comum";
+        QTest::newRow("a folder") << "folder" << QByteArray() << -1 << "não é um arquivo comum";
+    }
+    void settingsFileOnDisk()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(int, seconds);
+        QFETCH(QString, errorHas);
+        QTemporaryDir config;
+        QVERIFY(QDir(config.path()).mkpath(QStringLiteral("r20")));
+        const QString file = config.path() + QStringLiteral("/r20/r20.conf");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        for (const char *variable : {TGlobal_Library::LockTimeoutVariable, TGlobal_Library::RolePasswordVariable})
+            qunsetenv(variable);
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", savedConfig); });
+        if (kind == QLatin1String("text")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(file));
+        } else {
+            QVERIFY(mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        }
+        // A reader that waits on the FIFO is let go after a while (a writer
+        // opens and closes it), so that a library that opens it fails this
+        // test instead of hanging it.
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            if (kind != QLatin1String("fifo"))
+                return;
+            for (int i = 0; i < 100 && !done; ++i) {
+                QThread::msleep(50);
+                if (i < 60)
+                    continue;
+                const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                    return;
+                }
+            }
+        });
+        const auto join = qScopeGuard([&] {
+            done = true;
+            writer.join();
+        });
+        if (seconds == -1) {
+            try {
+                const int got = TGlobal_Library::lockTimeoutSeconds();
+                QFAIL(qPrintable(QStringLiteral("the settings file must be refused, not read as %1").arg(got)));
+            } catch (const GeneralError &e) {
+                QVERIFY2(e.message().contains(errorHas), qPrintable(e.message()));
+            }
+            // The role password, read at every session start, comes from
+            // the same file: for a file that is no file, the same error.
+            if (kind != QLatin1String("text"))
+                QVERIFY_THROWS_EXCEPTION(GeneralError, TGlobal_Library::rolePassword());
+            return;
+        }
+        QCOMPARE(TGlobal_Library::lockTimeoutSeconds(), seconds == -2 ? TGlobal_Library::DefaultLockTimeout : seconds);
+    }
+
     // On PostgreSQL a lock another session holds, or a statement that runs
     // too long, ends in a clear error instead of a wait without end; the
     // session stays usable.
@@ -676,8 +833,17 @@ private slots:
                                  .arg(empresa);
         plant->exec(copy, {97, QStringLiteral("9997"), QVariant(QMetaType(QMetaType::QByteArray))});
         plant->exec(copy, {98, QStringLiteral("9998"), QByteArray("isto nao e uma imagem")});
-        auto lib = connect(*plant, QString::number(company));
+        // The library refuses a company the plant does not have; the
+        // session's routine is told directly, as a session switched by
+        // another program would be.
+        auto lib = connect(*plant, company == 99 ? QStringLiteral("1") : QString::number(company));
         Global_Library = lib.get();
+        if (company == 99) {
+            Query q(*lib->DBXConnection);
+            q.setSql(QStringLiteral("BEGIN VALTO.PKG_VALTO.SET_EMPRESA(:empresa); END;"));
+            q.bindDouble(QStringLiteral("empresa"), 99);
+            q.exec();
+        }
         const QImage logo = CarregaLogotipoEmpresa();
         QCOMPARE(!logo.isNull(), image);
         if (image)
