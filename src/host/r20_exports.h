@@ -275,7 +275,7 @@ R20_API int R20_Exit(void);
 /**
  * @brief The message of the calling thread's last failed call of this set.
  *
- * @return the message in UTF-8 (Portuguese, as the plant's users read it;
+ * @return the message in UTF-8 (Portuguese, for the plant staff who read it;
  *         for database failures the driver's own text), or "" when the
  *         thread's last call of this set succeeded or there was none. Never
  *         null. The text belongs to the library: do not free it. It stays

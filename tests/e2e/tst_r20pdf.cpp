@@ -148,7 +148,7 @@ private slots:
     }
 
     // A morning job as cron runs it: C locale, no XDG_RUNTIME_DIR, no
-    // terminal. The document still reads as the plant's (pt_BR figures,
+    // terminal. The document still uses pt_BR figures (the plant's language,
     // said once on stderr, where nothing else but our own lines goes); an
     // explicit --locale wins. A filter that matches nothing says so, and
     // --fail-if-empty turns that into exit 4 with the file written.
@@ -321,7 +321,7 @@ private slots:
         QTest::newRow("the plant file, --force") << "plant" << true << 1 << "que não pode ser substituído";
         QTest::newRow("a link to the plant file") << "plant link" << true << 1 << "que não pode ser substituído";
         // SQLite makes and removes these beside the plant: a PDF there would
-        // be read as the plant's journal at the next open.
+        // be taken for the plant's journal at the next open.
         for (const char *side : {"-journal", "-wal", "-shm"}) {
             QTest::addRow("the plant's %s, not there now", side) << QStringLiteral("plant%1").arg(QLatin1String(side))
                                                                  << true << 1 << "que não pode ser substituído";
