@@ -38,7 +38,7 @@ QByteArray zipOf(const QList<QByteArray> &names)
 {
     auto le = [](QByteArray &b, quint32 v, int bytes) {
         for (int i = 0; i < bytes; ++i)
-            b.append(char((v >> (8 * i)) & 0xFF));
+            b.append(char(i < 4 ? (v >> (8 * i)) & 0xFF : 0));
     };
     QByteArray local, directory;
     for (const QByteArray &name : names) {

@@ -227,7 +227,8 @@ void TstForms::databaseErrorShowsWhatToDoWithTheDriverTextAsDetail()
                                  QStringLiteral("28P01"), QStringLiteral("postgresql://srv/planta"));
     }));
     QCOMPARE(ui.messages().size(), 1);
-    const r20::MessageRequest &m = ui.messages().first();
+    // A copy: the box shown below is recorded too, and the list may move.
+    const r20::MessageRequest m = ui.messages().first();
     QCOMPARE(m.title, r20::kProgramName);
     QCOMPARE(m.text, QStringLiteral("Usuário ou senha inválidos no banco de dados (postgresql://srv/planta). Confira "
                                     "o usuário e digite a senha de novo."));
@@ -243,7 +244,10 @@ void TstForms::databaseErrorShowsWhatToDoWithTheDriverTextAsDetail()
             box->accept();
         }
     });
+    // Shown for real: the recorder steps aside for this one box.
+    const auto recorder = r20::UiServices::setMessageHandler({});
     r20::UiServices::message(m);
+    r20::UiServices::setMessageHandler(recorder);
     QCOMPARE(detailed, m.detail);
 }
 
