@@ -157,7 +157,11 @@ public:
         httpSetTimeout(m_http, m_timeout, nullptr, nullptr);
         if (httpReconnect2(m_http, m_timeout * 1000, nullptr) != 0) {
             const int error = connectionError(m_timeout * 1000);
-            throw unreachable(connectionFailure(error ? error : httpError(m_http)));
+            const QString reason = connectionFailure(error ? error : httpError(m_http));
+            // No destructor runs for an object whose constructor throws.
+            httpClose(m_http);
+            m_http = nullptr;
+            throw unreachable(reason);
         }
         char uri[HTTP_MAX_URI];
         httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
