@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +235,7 @@ void runSqlite(const Options &o, QElapsedTimer &timer)
     // Build beside the target and move into place only when complete. The
     // temporary name is unpredictable and created exclusively (O_EXCL, mode
     // 0600), so no file or link planted in the folder is followed or removed.
+    std::optional<r20::SignalsHeld> held(std::in_place);
     QTemporaryFile probe(target.absoluteFilePath() + QStringLiteral(".r20-plant-XXXXXX.tmp"));
     probe.setAutoRemove(false);
     if (!probe.open())
@@ -243,6 +245,7 @@ void runSqlite(const Options &o, QElapsedTimer &timer)
     // A TERM, INT or HUP while it is filled removes it too.
     const QByteArray tempName = QFile::encodeName(temp);
     const r20::TempFileGuard tempGuard(tempName.constData());
+    held.reset();
     DemoSummary summary;
     try {
         PlantServer server = PlantServer::parse(temp);

@@ -9,6 +9,7 @@
 // the paths are copied into fixed slots when registered.
 #pragma once
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -108,6 +109,28 @@ private:
             ::sigaction(signal, &ours, nullptr);
         }
     }
+};
+
+// Holds TERM, INT and HUP back for its life: a file made in that time is
+// registered before a signal can end the process with it unregistered.
+class SignalsHeld
+{
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t m_previous;
 };
 
 // Registers a path for the life of the object.

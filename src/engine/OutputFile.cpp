@@ -196,6 +196,8 @@ OutputFile::OutputFile(const QString &path, const OutputRules &rules) : d(std::m
         d->writes = std::make_unique<WholeWrites>(d->direct->handle());
         return;
     }
+    // Until its temporary file is registered for removal on a signal.
+    const SignalsHeld held;
     d->save = std::make_unique<QSaveFile>(path);
     // Never fall back to writing the file in place: that is what loses the
     // previous file when the folder refuses the temporary one.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace r20::engine {
 
@@ -192,6 +193,7 @@ int writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const OutputR
     checkOutputPath(path, rules);
     // libxlsxwriter writes only to a named file: it builds the workbook in a
     // private folder, and OutputFile then puts it in place (or into a pipe).
+    std::optional<r20::SignalsHeld> held(std::in_place);
     QTemporaryDir work;
     if (!work.isValid())
         throw EngineError(failure(path, work.errorString()));
@@ -200,6 +202,7 @@ int writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const OutputR
     const QByteArray workPath = QFile::encodeName(work.path());
     const r20::TempFileGuard workGuard(workPath.constData(), r20::TempFileCleanup::Folder);
     const r20::TempFileGuard bookGuard(bookPath.constData());
+    held.reset();
     QByteArray tmpdir = QFile::encodeName(work.path());
     lxw_workbook_options options{};
     options.tmpdir = tmpdir.data();
