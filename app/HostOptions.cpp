@@ -56,6 +56,12 @@ std::string usageText()
            "  --force             replace an existing file that is not a PDF (for --xlsx: not\n"
            "                      a workbook); the plant's\n"
            "                      database file is never replaced)\n"
+           "  --sign CERT         sign the PDF (through r20-sign) before it takes its path:\n"
+           "                      CERT is a PKCS#12 file, or nss:NICKNAME for a token's\n"
+           "                      certificate; the passphrase or PIN comes from\n"
+           "                      R20_SIGN_PASSWORD, or else is asked on the terminal\n"
+           "  --as ROLE           the signature line signed: supervisor or inspetor\n"
+           "  --nss-dir DIR       the NSS database of an nss: certificate\n"
            "\n"
            "Unattended print (no dialog), alone or with --pdf, with the same filters:\n"
            "  --print QUEUE       send the R20 document to this print queue (CUPS)\n"
@@ -273,7 +279,7 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
     static const char *const valueOptions[] = {
         "--library", "--server", "--user", "--company", "--set-company", "--locale", "--pdf", "--xlsx",
         "--line", "--from", "--to", "--slaughter-from", "--slaughter-to", "--orders",
-        "--destinations", "--product", "--piece-types", "--print", "--copies"};
+        "--destinations", "--product", "--piece-types", "--print", "--copies", "--sign", "--as", "--nss-dir"};
     static const char *const flagOptions[] = {"--help", "--version", "--no-report", "--modeless",
                                               "--all-dates", "--group-entries", "--no-signatures",
                                               "--force", "--pdfa", "--fail-if-empty"};
@@ -546,6 +552,29 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
             return false;
         }
         f += "XLSX=" + out.xlsx + "\n";
+    }
+    if (has("--sign") || has("--as") || has("--nss-dir")) {
+        const std::string cert = get("--sign");
+        const std::string role = get("--as");
+        if (cert.empty() || role.empty()) {
+            error = "--sign and --as go together, each with a value";
+            return false;
+        }
+        if (out.pdf.empty() || flag("--no-signatures")) {
+            error = "--sign needs --pdf, and the signature lines (not --no-signatures)";
+            return false;
+        }
+        if (role != "supervisor" && role != "inspetor") {
+            error = "option --as takes supervisor or inspetor, not " + quoted(role);
+            return false;
+        }
+        if (has("--nss-dir") && cert.rfind("nss:", 0) != 0) {
+            error = "--nss-dir goes with --sign nss:NICKNAME";
+            return false;
+        }
+        f += "ASSINAR=" + cert + "\nASSINAR_COMO=" + role + "\n";
+        if (has("--nss-dir"))
+            f += "NSS_DIR=" + get("--nss-dir") + "\n";
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "r20_exports.h"
 
 #include "DisplayProbe.h"
+#include "SecretPrompt.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -47,44 +48,7 @@ std::string defaultLibraryPath(const char *argv0)
 
 std::string readPassword()
 {
-    std::string password;
-    password.reserve(1024);
-    if (char *env = std::getenv("R20_PASSWORD")) {
-        password.append(env);
-        // Read once: the environment's copy goes, so it is not left in memory
-        // or passed on to child processes.
-        explicit_bzero(env, std::strlen(env));
-        unsetenv("R20_PASSWORD");
-        return password;
-    }
-    FILE *tty = std::fopen("/dev/tty", "r+");
-    if (!tty)
-        return password;
-    // No stdio buffer of its own: the line read stays in `line` alone.
-    setvbuf(tty, nullptr, _IONBF, 0);
-    const int fd = fileno(tty);
-    termios saved{};
-    const bool isTerminal = tcgetattr(fd, &saved) == 0;
-    if (isTerminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(fd, TCSAFLUSH, &quiet);
-    }
-    std::fputs("Password: ", tty);
-    std::fflush(tty);
-    char line[1024] = {};
-    if (std::fgets(line, sizeof line, tty)) {
-        size_t n = std::strlen(line);
-        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-            --n;
-        password.append(line, n);
-    }
-    explicit_bzero(line, sizeof line);
-    if (isTerminal)
-        tcsetattr(fd, TCSAFLUSH, &saved);
-    std::fputs("\n", tty);
-    std::fclose(tty);
-    return password;
+    return r20::readSecret("R20_PASSWORD", "Password: ");
 }
 
 namespace {

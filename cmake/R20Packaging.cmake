@@ -163,7 +163,9 @@ R20 is the traceability summary of the deboning production of a
 meat-processing plant, as a shared library driven through C exports.
 
 This package holds r20-host, which opens the report or writes it as PDF,
-spreadsheet or print job from the command line, and r20-plant, which
+spreadsheet or print job from the command line; r20-sign, which signs
+an R20 document digitally as its supervisor or inspector (PKCS#12 files or
+tokens through NSS) and checks its signatures; and r20-plant, which
 creates plant databases on SQLite or PostgreSQL, empty or filled with a
 demo plant.")
 include(CPack)

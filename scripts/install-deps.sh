@@ -14,6 +14,10 @@ packages=(
   xvfb xauth
   python3 python3-openpyxl
   libxlsxwriter-dev
+  # digital signatures: Poppler's Qt frontend signs and checks with NSS;
+  # the tests make their certificates with openssl and a token's database
+  # with NSS's tools
+  libpoppler-qt6-dev libnss3-dev libnss3-tools openssl
   cups cups-client printer-driver-cups-pdf libcups2-dev
   dpkg-dev
   # the package checks: lintian, hardening-check (devscripts), the C API's

@@ -174,6 +174,18 @@ formularioFiltrado(const QString &filterText, TF_RRastreabilidadeSinteseDesossaV
         } else if (name == QLatin1String("XLSX")) {
             if (saida)
                 saida->xlsx = value;
+        } else if (name == QLatin1String("ASSINAR")) {
+            if (saida)
+                saida->certificado = value;
+        } else if (name == QLatin1String("ASSINAR_COMO")) {
+            if (value.compare(QLatin1String("supervisor"), Qt::CaseInsensitive) != 0 && value.compare(QLatin1String("inspetor"), Qt::CaseInsensitive) != 0)
+                throw GeneralError(
+                    QStringLiteral("Filtro %1: esperado supervisor ou inspetor, não '%2'").arg(name, value));
+            if (saida)
+                saida->papel = value.toLower();
+        } else if (name == QLatin1String("NSS_DIR")) {
+            if (saida)
+                saida->nssDir = value;
         } else
             throw GeneralError(QStringLiteral("Filtro desconhecido: '%1'").arg(name));
     }
@@ -198,6 +210,12 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
         throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
     if (saida.pdfA && saida.pdf.isEmpty())
         throw GeneralError(QStringLiteral("Filtro PDFA: nenhum arquivo PDF foi informado."));
+    if (saida.certificado.isEmpty() != saida.papel.isEmpty())
+        throw GeneralError(QStringLiteral("Filtros ASSINAR e ASSINAR_COMO: informe os dois, ou nenhum."));
+    if (!saida.certificado.isEmpty() && saida.pdf.isEmpty())
+        throw GeneralError(QStringLiteral("Filtro ASSINAR: nenhum arquivo PDF foi informado."));
+    if (!saida.nssDir.isEmpty() && !saida.certificado.startsWith(QLatin1String("nss:")))
+        throw GeneralError(QStringLiteral("Filtro NSS_DIR: só com ASSINAR=nss:APELIDO."));
     const int paginas = form->exportFiles(saida);
     g_lastRecordCount = form->cds_Relatorio().recordCount();
     return paginas;

@@ -38,6 +38,10 @@ void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal);
 //   XLSX=<path> (also write the report's rows as a spreadsheet there; an
 //                existing file is replaced only when it is a workbook or
 //                empty, unless FORCAR=1)
+//   ASSINAR=<PKCS#12 file or nss:NICKNAME>  ASSINAR_COMO=supervisor|inspetor
+//               (sign the PDF through r20-sign before it takes its path;
+//                the passphrase or PIN from R20_SIGN_PASSWORD)
+//   NSS_DIR=<folder> (the NSS database of an nss: certificate)
 // `pdfPath` may be empty when XLSX names a spreadsheet: then no PDF.
 // Dates not given are the form's defaults (server date; yesterday for the
 // slaughter range). An unknown name, a malformed value, an unknown line,

@@ -131,6 +131,12 @@ public:
         bool pdfA = false;   // the PDF as PDF/A-1b with its metadata
         QString xlsx;        // empty: no spreadsheet
         bool forcar = false; // replace a file of another kind (never the plant's)
+        // Signs the PDF as it is written (r20-sign): a PKCS#12 file or
+        // nss:NICKNAME, the role (supervisor, inspetor) and, for nss:, the
+        // NSS database's folder. The PDF takes its path only once signed.
+        QString certificado;
+        QString papel;
+        QString nssDir;
     };
     // Checks every path before anything runs (as exportPdf), prepares the
     // report once with the form's current filters and writes the files;

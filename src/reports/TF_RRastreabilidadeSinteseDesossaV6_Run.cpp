@@ -20,6 +20,10 @@
 #include "engine/TextMeasurer.h"
 #include "engine/ui/PrintJob.h"
 
+#include "SignProgram.h"
+#include "SigningError.h"
+#include "TempFileCleanup.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -30,11 +34,46 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QToolButton>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// The signed PDF takes its path as any other output would: the old file's
+// permissions, or the process's default for a new one.
+void takeThePlaceOf(const QString &temporary, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(target);
+    struct stat old
+    {};
+    mode_t mode = 0;
+    if (::stat(to.constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::chmod(from.constData(), mode);
+    if (::rename(from.constData(), to.constData()) != 0)
+        throw r20::GeneralError(QStringLiteral("Não foi possível gravar \"%1\": %2")
+                                    .arg(QDir::toNativeSeparators(target),
+                                         QString::fromLocal8Bit(std::strerror(errno))));
+    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
 
 using namespace r20::reports::form;
 namespace sql = r20::reports::sql;
@@ -312,24 +351,62 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
         r20::engine::checkOutputPath(saida.pdf, r20::engine::pdfOutputRules(saida.forcar, plantFiles()));
     if (!saida.xlsx.isEmpty())
         r20::engine::checkOutputPath(saida.xlsx, r20::engine::xlsxOutputRules(saida.forcar, plantFiles()));
+    const bool assina = !saida.certificado.isEmpty() && !saida.pdf.isEmpty();
+    if (assina) {
+        if (!chkAssinaturas->isChecked())
+            throw r20::GeneralError(
+                QStringLiteral("O documento sem as linhas de assinatura não pode ser assinado (ASSINATURAS=0)."));
+        if (r20::signing::signProgram().isEmpty())
+            throw r20::GeneralError(QStringLiteral("O programa r20-sign não foi encontrado: instale o pacote "
+                                                   "r20-tools para assinar documentos."));
+    }
     // The product check without its message box: nobody is there to answer it.
     if (const QString erro = checkProduto(); !erro.isEmpty())
         throw r20::GeneralError(erro);
     prepareRelatorio();
     const auto fecha = qScopeGuard([this] { d->releaseQueries(); });
+    // A signed PDF is written and signed beside its path, and takes it only
+    // once signed: a refused certificate leaves the old file as it was.
+    QString pdf = saida.pdf;
+    std::unique_ptr<QTemporaryFile> naoAssinado;
+    std::unique_ptr<r20::TempFileGuard> guarda;
+    if (assina) {
+        const QFileInfo destino(saida.pdf);
+        naoAssinado = std::make_unique<QTemporaryFile>(
+            destino.absoluteDir().filePath(QStringLiteral(".%1.r20-sign-XXXXXX").arg(destino.fileName())));
+        if (!naoAssinado->open())
+            throw r20::GeneralError(QStringLiteral("Não foi possível criar um arquivo temporário ao lado de \"%1\": %2")
+                                        .arg(QDir::toNativeSeparators(saida.pdf), naoAssinado->errorString()));
+        pdf = naoAssinado->fileName();
+        naoAssinado->close();
+        guarda = std::make_unique<r20::TempFileGuard>(QFile::encodeName(pdf).constData());
+    }
     int paginas = 0;
     if (!saida.pdf.isEmpty() && saida.pdfA) {
         // The archival metadata holds the filters as the header prints them,
         // known once the document is generated.
         const auto document = d->ppRelatorio.generate();
-        paginas = writePdf(*document, saida.pdf, true, saida.forcar);
+        paginas = writePdf(*document, pdf, true, saida.forcar);
     } else if (!saida.pdf.isEmpty()) {
         // Each page written as it is made: a batch PDF needs no more memory
         // for a year than for a day.
         r20::engine::PdfOptions options;
         options.output = r20::engine::pdfOutputRules(saida.forcar, plantFiles());
         options.title = QStringLiteral("R20");
-        paginas = r20::engine::writePdf(d->ppRelatorio, saida.pdf, options);
+        paginas = r20::engine::writePdf(d->ppRelatorio, pdf, options);
+    }
+    if (assina) {
+        const TaggedValue cidade = BuscaValorCampo(QStringLiteral("VALTO_FIS.EMPRESA"), QStringLiteral("CIDADE"),
+                                                   QStringLiteral("CODIGO_EMPRESA"), QString(), EmpresaAtual());
+        try {
+            r20::signing::signWithProgram(
+                pdf, {saida.certificado, saida.papel, cidade.isNull() ? QString() : cidade.toString().trimmed(),
+                      saida.nssDir});
+        } catch (const r20::signing::SigningError &e) {
+            throw r20::GeneralError(e.message() + QStringLiteral(" O PDF não foi gravado."));
+        }
+        takeThePlaceOf(pdf, saida.pdf);
+        naoAssinado->setAutoRemove(false);
     }
     if (!saida.xlsx.isEmpty())
         if (const QString aviso = writePlanilha(saida.xlsx, saida.forcar); !aviso.isEmpty())

@@ -80,8 +80,8 @@ has "$dev" Depends "libr20-0 \\(= $version\\)"
 lacks "$dev" '/libr20\.so\.0|/bin/'
 
 # The programs, their manual pages, and the library r20-host opens by dlopen.
-contains "$tools" ./usr/bin/r20-host ./usr/bin/r20-plant \
-  ./usr/share/man/man1/r20-host.1.gz ./usr/share/man/man1/r20-plant.1.gz \
+contains "$tools" ./usr/bin/r20-host ./usr/bin/r20-plant ./usr/bin/r20-sign \
+  ./usr/share/man/man1/r20-host.1.gz ./usr/share/man/man1/r20-plant.1.gz ./usr/share/man/man1/r20-sign.1.gz \
   ./usr/share/doc/r20-tools/copyright
 has "$tools" Depends "libr20-0 \\(= $version\\)" libqt6core6 libc6
 lacks "$tools" '/lib/.*\.so|/include/'
@@ -102,22 +102,22 @@ lintian --fail-on error,warning --pedantic --display-info --show-overrides "$lib
 # (-fcf-protection) is not among them there and is not asked of them here.
 mkdir "$work/x"
 for deb in "$lib" "$tools"; do dpkg-deb -x "$deb" "$work/x"; done
-for f in "$work/x/usr/bin/r20-host" "$work/x/usr/bin/r20-plant" "$work/x/usr/lib/$multiarch/libr20.so.$version"; do
+for f in "$work/x/usr/bin/r20-host" "$work/x/usr/bin/r20-plant" "$work/x/usr/bin/r20-sign" "$work/x/usr/lib/$multiarch/libr20.so.$version"; do
   hardening-check --nocfprotection "$f" >"$work/hardening.log" 2>&1 || { cat "$work/hardening.log"; fail "hardening-check $(basename "$f")"; }
 done
 # The manual pages render without a complaint from groff.
-for page in r20-host r20-plant; do
+for page in r20-host r20-plant r20-sign; do
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$work/x/usr/share/man/man1/$page.1.gz" \
     >"$work/$page.txt" 2>"$work/man.err" || { cat "$work/man.err"; fail "man -l $page"; }
   [ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "groff warns on $page.1"; }
   grep -q "^NAME" "$work/$page.txt" || fail "$page.1 has no NAME section"
 done
 # Both programs say their version.
-for page in r20-host r20-plant; do
+for page in r20-host r20-plant r20-sign; do
   [ "$("$work/x/usr/bin/$page" --version)" = "$page $version" ] || fail "$page --version: $("$work/x/usr/bin/$page" --version 2>&1)"
 done
 # Every option the programs' help lists is in their manual page.
-for page in r20-host r20-plant; do
+for page in r20-host r20-plant r20-sign; do
   "$work/x/usr/bin/$page" --help 2>/dev/null | grep -oE '(^|[ |(\[])--[a-z-]+' | grep -oE -- '--[a-z-]+' | sort -u >"$work/options"
   while read -r option; do
     grep -qF -- "$option" "$work/$page.txt" || fail "$page.1 does not describe $option"

@@ -1,0 +1,50 @@
+// The process's NSS, which Poppler signs and checks with. NSS is one per
+// process and opened once: on a throwaway database in a temporary folder
+// (PKCS#12 files and trust anchors are imported there, and the folder is
+// removed at exit or on TERM, INT or HUP), or on a named database, the one a
+// token is reached through (its pkcs11.txt lists the p11-kit modules).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace r20::signing {
+
+class NssStore
+{
+public:
+    // Opens NSS on a throwaway database, or returns when it is open on one
+    // already. Throws SigningError when NSS is open on a named database.
+    static void openThrowaway();
+    // Opens NSS on the database in `folder` (an "sql:" prefix is added when
+    // missing). Throws SigningError when NSS is already open elsewhere.
+    static void openDatabase(const QString &folder);
+    // Removes the throwaway database's folder now, for a program that ends
+    // without running the exit handlers (see r20-sign).
+    static void removeThrowawayFolder();
+
+    // Imports a PKCS#12 file into the throwaway database and returns the
+    // nickname of the certificate that has its key. Throws SigningError for
+    // a wrong passphrase, a file that is not PKCS#12 or one without a key.
+    static QString importPkcs12(const QString &path, const QByteArray &passphrase);
+    // Removes a certificate imported by importPkcs12, and its key.
+    static void removeImported(const QString &nickname);
+
+    // Imports every certificate of a PEM file as a trust anchor for
+    // signatures. Throws SigningError when the file holds none.
+    static void addTrustAnchors(const QString &pemPath);
+
+    enum class Trust {
+        Trusted,
+        UnknownIssuer,
+        UntrustedIssuer,
+        Expired,
+        Revoked,
+        Failed
+    };
+    // Whether the certificate `der` chains, now, to a trust anchor for
+    // signing; `reason` gets NSS's words when it does not.
+    static Trust verifySigner(const QByteArray &der, QString *reason);
+};
+
+} // namespace r20::signing
