@@ -195,6 +195,12 @@ void NssStore::openDatabase(const QString &folder)
     s.mode = Mode::Named;
 }
 
+void NssStore::openIfClosed()
+{
+    if (state().mode == Mode::Closed)
+        openThrowaway();
+}
+
 void NssStore::removeThrowawayFolder()
 {
     removeThrowaway();

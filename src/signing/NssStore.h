@@ -19,6 +19,8 @@ public:
     // Opens NSS on the database in `folder` (an "sql:" prefix is added when
     // missing). Throws SigningError when NSS is already open elsewhere.
     static void openDatabase(const QString &folder);
+    // Opens NSS on a throwaway database unless it is open already.
+    static void openIfClosed();
     // Removes the throwaway database's folder now, for a program that ends
     // without running the exit handlers (see r20-sign).
     static void removeThrowawayFolder();

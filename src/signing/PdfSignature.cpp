@@ -270,15 +270,34 @@ Signer openSigner(const SignerCertificate &certificate)
         signer.password = QString::fromUtf8(certificate.secret);
     }
     const QVector<Poppler::CertificateInfo> available = Poppler::getAvailableSigningCertificates();
+    QDateTime validFrom;
+    QDateTime validUntil;
     for (const Poppler::CertificateInfo &info : available)
-        if (info.nickName() == signer.nickname)
+        if (info.nickName() == signer.nickname) {
             signer.name = info.subjectInfo(Poppler::CertificateInfo::CommonName);
+            validFrom = info.validityStart();
+            validUntil = info.validityEnd();
+        }
     if (signer.name.isEmpty()) {
         if (signer.imported)
             NssStore::removeImported(signer.nickname);
         throw SigningError(QStringLiteral("O certificado \"%1\" não foi encontrado com sua chave em %2.")
                                .arg(signer.nickname, certificate.nssFolder.isEmpty() ? certificate.pkcs12Path
                                                                                      : certificate.nssFolder));
+    }
+    // A signature made with a certificate out of its validity is worth
+    // nothing to whoever checks it: refused before the document is touched.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString format = QStringLiteral("dd/MM/yyyy HH:mm 'UTC'");
+    QString invalid;
+    if (validUntil.isValid() && now > validUntil)
+        invalid = QStringLiteral("venceu em %1").arg(validUntil.toUTC().toString(format));
+    else if (validFrom.isValid() && now < validFrom)
+        invalid = QStringLiteral("só vale a partir de %1").arg(validFrom.toUTC().toString(format));
+    if (!invalid.isEmpty()) {
+        if (signer.imported)
+            NssStore::removeImported(signer.nickname);
+        throw SigningError(QStringLiteral("O certificado de %1 %2: não pode assinar.").arg(signer.name, invalid));
     }
     return signer;
 }
@@ -329,7 +348,7 @@ QString trustText(SignatureCheck::Trust trust)
 
 std::vector<SignatureCheck> checkPdf(const QString &pdfPath, bool verifyCertificates)
 {
-    NssStore::openThrowaway();
+    NssStore::openIfClosed();
     const DocumentPtr doc = openDocument(pdfPath);
     return checkDocument(*doc, readAll(pdfPath), verifyCertificates);
 }
