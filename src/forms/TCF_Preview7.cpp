@@ -4,6 +4,9 @@
 #include "PageSearch.h"
 #include "PageThumbnails.h"
 #include "PageViewer.h"
+#include "SignDialog.h"
+#include "SignProgram.h"
+#include "SigningError.h"
 #include "TNumEdit.h"
 #include "UiServices.h"
 
@@ -28,6 +31,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -370,7 +374,7 @@ void TCF_Preview7::buildToolBar()
     ToolButton7->setFocusPolicy(Qt::NoFocus);
     ToolButton7->setFixedSize(8, 50);
     Panel4 = panel(ToolBar1, "Panel4", QFrame::Plain);
-    Panel4->setFixedSize(543, 50);
+    Panel4->setFixedSize(610, 50);
     B_Sair->move(0, 2);
     B_Imprime->move(65, 2);
     ToolButton7->move(130, 2);
@@ -433,6 +437,12 @@ void TCF_Preview7::buildToolBar()
                                  QStringLiteral("Exportar as linhas do relatório para uma planilha"),
                                  glyph(Glyph::Sheet, 24));
     B_ExportaXlsx->move(440, 0);
+    // Alt+A, free among the window's keys; usable once a PDF is saved.
+    B_Assina = actionButton(Panel4, "B_Assina", QStringLiteral("&Assinar"),
+                            QStringLiteral("Assinar digitalmente o PDF salvo"),
+                            style()->standardIcon(QStyle::SP_DialogApplyButton));
+    B_Assina->move(507, 0);
+    B_Assina->setEnabled(false);
 
     auto guarded = [this](auto handler, QObject *sender) {
         return [this, handler, sender] { r20::runGuarded([&] { (this->*handler)(sender); }, this); };
@@ -451,6 +461,7 @@ void TCF_Preview7::buildToolBar()
     connect(B_SalvaPdf, &QToolButton::clicked, this, guarded(&TCF_Preview7::B_SalvaPdfClick, B_SalvaPdf));
     connect(B_ExportaXlsx, &QToolButton::clicked, this,
             guarded(&TCF_Preview7::B_ExportaXlsxClick, B_ExportaXlsx));
+    connect(B_Assina, &QToolButton::clicked, this, guarded(&TCF_Preview7::B_AssinaClick, B_Assina));
 
     NumEdit1->setOnEnter([this](QObject *s) { NumEdit1Enter(s); });
     NumEdit1->setOnExit([this](QObject *s) { NumEdit1Exit(s); });
@@ -503,6 +514,9 @@ void TCF_Preview7::buildMenu()
                      &TCF_Preview7::B_SalvaPdfClick);
     ExportaXlsx1 = item("ExportaXlsx1", QStringLiteral("Exportar para XLSX ..."), QKeySequence(),
                         &TCF_Preview7::B_ExportaXlsxClick);
+    Assina1 = item("Assina1", QStringLiteral("Assinar o PDF salvo ..."), QKeySequence(),
+                   &TCF_Preview7::B_AssinaClick);
+    Assina1->setEnabled(false);
     N3 = separator("N3");
     Sair1 = item("Sair1", QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape), &TCF_Preview7::Sair1Click);
 }
@@ -884,7 +898,44 @@ void TCF_Preview7::B_SalvaPdfClick(QObject *)
         r20::engine::writePdf(*doc, path, options);
     }
     m_note = QStringLiteral("Gravado em %1").arg(QDir::toNativeSeparators(path));
+    m_savedPdf = path;
+    B_Assina->setEnabled(true);
+    Assina1->setEnabled(true);
     updateStatusLine();
+}
+
+void TCF_Preview7::B_AssinaClick(QObject *)
+{
+    if (m_savedPdf.isEmpty()) {
+        r20::UiServices::beep();
+        return;
+    }
+    SignDialog dialog(m_savedPdf, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QByteArray secret = dialog.secret();
+    const auto wipe = qScopeGuard([&secret] { secret.fill('\0'); });
+    try {
+        r20::signing::signWithProgram(m_savedPdf,
+                                      {dialog.certificate(), dialog.role(), m_exports.signingLocation, QString()},
+                                      secret);
+    } catch (const r20::signing::SigningError &e) {
+        r20::UiServices::message(this, QMessageBox::Warning, QString(),
+                                 QStringLiteral("O PDF não foi assinado: %1").arg(e.message()));
+        return;
+    }
+    const r20::signing::ProgramCheck check = r20::signing::checkWithProgram(m_savedPdf);
+    m_note = QStringLiteral("Assinado: %1").arg(QDir::toNativeSeparators(m_savedPdf));
+    updateStatusLine();
+    r20::MessageRequest box;
+    box.parent = this;
+    box.icon = check.allIntact ? QMessageBox::Information : QMessageBox::Warning;
+    box.title = r20::kProgramName;
+    box.text = check.allIntact
+                   ? QStringLiteral("O arquivo salvo está assinado, e todas as suas assinaturas conferem.")
+                   : QStringLiteral("O arquivo foi assinado, mas a verificação das assinaturas falhou.");
+    box.detail = check.report;
+    r20::UiServices::message(box);
 }
 
 void TCF_Preview7::B_ExportaXlsxClick(QObject *)

@@ -60,6 +60,8 @@ struct PreviewExports
     // The report's period, for the proposed file name; null dates leave it out.
     QDate firstDate;
     QDate lastDate;
+    // Where a signature of the saved PDF says it was made (the company's city).
+    QString signingLocation;
 };
 
 class TCF_Preview7 : public QDialog
@@ -130,6 +132,9 @@ public:
     QToolButton *B_ExportaXlsx = nullptr;
     QAction *SalvaPdf1 = nullptr;
     QAction *ExportaXlsx1 = nullptr;
+    // Signs the PDF last saved from this window (through r20-sign).
+    QToolButton *B_Assina = nullptr;
+    QAction *Assina1 = nullptr;
     // Find: the bar under the toolbar, its field and buttons.
     QFrame *FindBar = nullptr;
     QLineEdit *edtLocalizar = nullptr;
@@ -166,6 +171,7 @@ public slots:
     void B_CancelarClick(QObject *Sender);
     void B_SalvaPdfClick(QObject *Sender);
     void B_ExportaXlsxClick(QObject *Sender);
+    void B_AssinaClick(QObject *Sender);
     void Localizar1Click(QObject *Sender);
     void LocalizarProxima1Click(QObject *Sender);
     void LocalizarAnterior1Click(QObject *Sender);
@@ -191,7 +197,8 @@ private:
     QString askFileName(const QString &caption, const QStringList &filters, QString *filter);
 
     PreviewExports m_exports;
-    QString m_note; // last word of a cancel or a save, until the next status
+    QString m_note;     // last word of a cancel or a save, until the next status
+    QString m_savedPdf; // the PDF last saved from this window, to sign
 
     bool m_executed = false;
     bool m_closePending = false;

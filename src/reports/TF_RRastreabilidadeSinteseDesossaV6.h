@@ -149,6 +149,9 @@ public:
     // session's user as author, the company, the server's clock as the
     // creation time. For a caller that writes an already generated document
     // (the preview's save) with writePdf.
+    // The company's city, where its signatures say they were made; empty
+    // when the plant has none.
+    QString signingLocation();
     void fillPdfA(r20::engine::PdfOptions &options);
     // For the preview window's save and export, with the report it shows
     // (call them once its generation has finished or stopped: they read the

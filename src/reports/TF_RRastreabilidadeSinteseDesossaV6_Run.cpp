@@ -253,6 +253,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::PreparaVisualizacao(TCF_Preview7 &Prev
     exports.savePdf = [this](const QString &path, bool archival, const r20::engine::Document &document) {
         writePdf(document, path, archival, true);
     };
+    exports.signingLocation = signingLocation();
     exports.exportXlsx = [this, &Preview](const QString &path) {
         if (const QString aviso = writePlanilha(path, true); !aviso.isEmpty())
             r20::UiServices::message(&Preview, QMessageBox::Warning, QString(), aviso);
@@ -268,6 +269,13 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportPdf(const QString &path, bool for
     saida.pdf = path;
     saida.forcar = forcar;
     return exportFiles(saida);
+}
+
+QString TF_RRastreabilidadeSinteseDesossaV6::signingLocation()
+{
+    const TaggedValue cidade = BuscaValorCampo(QStringLiteral("VALTO_FIS.EMPRESA"), QStringLiteral("CIDADE"),
+                                               QStringLiteral("CODIGO_EMPRESA"), QString(), EmpresaAtual());
+    return cidade.isNull() ? QString() : cidade.toString().trimmed();
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::fillPdfA(r20::engine::PdfOptions &options)
@@ -396,12 +404,8 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
         paginas = r20::engine::writePdf(d->ppRelatorio, pdf, options);
     }
     if (assina) {
-        const TaggedValue cidade = BuscaValorCampo(QStringLiteral("VALTO_FIS.EMPRESA"), QStringLiteral("CIDADE"),
-                                                   QStringLiteral("CODIGO_EMPRESA"), QString(), EmpresaAtual());
         try {
-            r20::signing::signWithProgram(
-                pdf, {saida.certificado, saida.papel, cidade.isNull() ? QString() : cidade.toString().trimmed(),
-                      saida.nssDir});
+            r20::signing::signWithProgram(pdf, {saida.certificado, saida.papel, signingLocation(), saida.nssDir});
         } catch (const r20::signing::SigningError &e) {
             throw r20::GeneralError(e.message() + QStringLiteral(" O PDF não foi gravado."));
         }

@@ -4,10 +4,12 @@
 #include "PageSearch.h"
 #include "PageThumbnails.h"
 #include "PageViewer.h"
+#include "SignDialog.h"
 #include "TCF_Preview7.h"
 #include "TCF_Print_Form7.h"
 #include "TNumEdit.h"
 #include "UiRecorder.h"
+#include "duringmodal.h"
 
 #include "engine/DisplayList.h"
 #include "engine/Report.h"
@@ -17,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -24,6 +27,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
@@ -95,6 +99,13 @@ struct SampleReport
             if (runs == 1 && onRow)
                 onRow(row++);
         };
+    }
+    // The R20's two signature lines in the footer.
+    void addSignatureLines()
+    {
+        report.pageFooter.addLabel(QStringLiteral("inspetor"), QStringLiteral("Inspetor da Rastreabilidade")).at(10, 5, 60, 4);
+        report.pageFooter.addLabel(QStringLiteral("supervisor"), QStringLiteral("Supervisor da Rastreabilidade"))
+            .at(100, 5, 60, 4);
     }
 };
 
@@ -257,6 +268,8 @@ private slots:
     void findFollowsThePagesAsTheyAreMade();
     void saveAndExportFromTheToolbar_data();
     void saveAndExportFromTheToolbar();
+    void signsTheSavedPdf_data();
+    void signsTheSavedPdf();
     void screenshots();
 };
 
@@ -1260,6 +1273,89 @@ void TstPreview::saveAndExportFromTheToolbar()
         QVERIFY(ui.messages().isEmpty());
     QCOMPARE(s.runs, 1);
     QVERIFY(w.isVisible());
+}
+
+void TstPreview::signsTheSavedPdf_data()
+{
+    QTest::addColumn<QString>("passphrase");
+    QTest::addColumn<bool>("signs");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("signed") << "segredo" << true << "O arquivo salvo está assinado";
+    QTest::newRow("wrong passphrase") << "errada" << false
+                                      << "O PDF não foi assinado: Senha incorreta para o certificado";
+}
+
+// "Assinar" signs the PDF last saved from the window through r20-sign, as
+// the role chosen, and says what the check of the signed file found; a
+// refused certificate leaves the file as it was.
+void TstPreview::signsTheSavedPdf()
+{
+    QFETCH(QString, passphrase);
+    QFETCH(bool, signs);
+    QFETCH(QString, message);
+    if (qEnvironmentVariableIsEmpty("R20_BINARY_DIR"))
+        QSKIP("R20_BINARY_DIR not set: run through CTest (r20-sign is needed)");
+    QTemporaryDir dir;
+    const auto openssl = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("openssl"), args);
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    const QString p12 = dir.filePath(QStringLiteral("maria.p12"));
+    QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir.filePath("k.pem"), "-out",
+                     dir.filePath("c.pem"), "-days", "2", "-subj", "/CN=Maria Supervisora", "-addext",
+                     "keyUsage=critical,digitalSignature,nonRepudiation"})
+            && openssl({"pkcs12", "-export", "-inkey", dir.filePath("k.pem"), "-in", dir.filePath("c.pem"), "-out", p12,
+                        "-passout", "pass:segredo", "-name", "Maria Supervisora"}));
+
+    SampleReport s(2);
+    s.addSignatureLines();
+    TCF_Preview7 w;
+    r20::UiRecorder ui;
+    SaveDialogAnswer dialog;
+    PreviewExports exports;
+    exports.signingLocation = QStringLiteral("Chapecó");
+    w.setExports(exports);
+    QVERIFY(showPreview(w, s.report));
+    QVERIFY(!w.B_Assina->isEnabled());
+    dialog.path = dir.filePath(QStringLiteral("r20.pdf"));
+    w.B_SalvaPdf->click();
+    QVERIFY(QFile::exists(dialog.path));
+    QVERIFY(w.B_Assina->isEnabled());
+    QFile saved(dialog.path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+
+    bool filled = false;
+    r20test::DuringModal fill([&] {
+        auto *d = qobject_cast<SignDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return false;
+        d->cbPapel->setCurrentIndex(d->cbPapel->findData(QStringLiteral("supervisor")));
+        d->edtCertificado->setText(p12);
+        d->edtSenha->setText(passphrase);
+        d->Botoes->button(QDialogButtonBox::Ok)->click();
+        filled = true;
+        return true;
+    });
+    w.B_Assina->click();
+    QVERIFY(filled);
+    QCOMPARE(ui.messages().size(), 1);
+    const r20::MessageRequest &box = ui.messages().first();
+    QVERIFY2(box.text.contains(message), qPrintable(box.text));
+    QCOMPARE(box.icon, signs ? QMessageBox::Information : QMessageBox::Warning);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray after = saved.readAll();
+    if (signs) {
+        QVERIFY(after.size() > before.size() && after.startsWith(before));
+        for (const char *line : {"Assinatura 1: Supervisor da Rastreabilidade", "Assinante: Maria Supervisora",
+                                 "local: Chapecó", "Assinatura: íntegra"})
+            QVERIFY2(box.detail.contains(QString::fromUtf8(line)), qPrintable(box.detail));
+        QVERIFY(w.L_Status->text().contains(QStringLiteral("Assinado")));
+    } else {
+        QVERIFY(after == before);
+    }
 }
 
 // Not a check: pictures for people, taken under a real X server when
