@@ -408,9 +408,9 @@ void signPdf(const QString &pdfPath, const SignerCertificate &certificate, Role 
     data.setPage(lastPage);
     data.setBoundingRectangle(*box);
     data.setFieldPartialName(fieldName(role));
-    data.setSignatureText(QStringLiteral("Assinado digitalmente por %1\n%2\n%3")
+    data.setSignatureText(QStringLiteral("Assinado digitalmente por\n%1\n%2\n%3")
                               .arg(signer.name, signingMoment(), roleCaption(role)));
-    data.setFontSize(6.5);
+    data.setFontSize(7.5);
     data.setFontColor(Qt::black);
     data.setBorderColor(Qt::black);
     data.setBorderWidth(0.75);

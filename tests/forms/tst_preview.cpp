@@ -1428,6 +1428,16 @@ void TstPreview::screenshots()
     QVERIFY(w2.grab().save(dir + QStringLiteral("/preview-cancelled.png")));
     w2.close();
 
+    // Who signs the saved PDF: role, certificate and passphrase.
+    {
+        SignDialog sign(QStringLiteral("/home/ana/Documentos/R20_2026-11-15_2026-12-15.pdf"));
+        sign.edtCertificado->setText(QStringLiteral("/home/ana/certificados/maria.p12"));
+        sign.edtSenha->setText(QStringLiteral("segredo"));
+        sign.show();
+        QTest::qWait(300);
+        QVERIFY(sign.grab().save(dir + QStringLiteral("/preview-sign-dialog.png")));
+    }
+
     // A report whose filters matched nothing: the status line says so.
     SampleReport empty(0);
     TCF_Preview7 w3;
