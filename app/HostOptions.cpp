@@ -572,6 +572,7 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
             error = "--nss-dir goes with --sign nss:NICKNAME";
             return false;
         }
+        out.signedAs = role;
         f += "ASSINAR=" + cert + "\nASSINAR_COMO=" + role + "\n";
         if (has("--nss-dir"))
             f += "NSS_DIR=" + get("--nss-dir") + "\n";

@@ -30,6 +30,7 @@ struct Options
     // report, with the filters below (NAME=VALUE lines for R20_GeraPdf).
     std::string pdf;
     bool pdfA = false;        // the PDF as PDF/A-1b (PDFA=1)
+    std::string signedAs;     // the role the PDF is signed as (--as), or empty
     bool failIfEmpty = false; // exit ExitNoRecords when the filters match no record
     // The report's rows as a spreadsheet (XLSX=...), alone or with the PDF.
     std::string xlsx;

@@ -218,7 +218,8 @@ int run(const Options &options, const char *argv0)
             ok = guarded("R20_GeraPdf",
                          [&] { pages = x.geraPdf(options.filters.c_str(), options.pdf.c_str()); });
             if (ok && !options.pdf.empty())
-                std::fprintf(report, "R20: %d page(s) written to %s\n", pages, printable(options.pdf).c_str());
+                std::fprintf(report, "R20: %d page(s) written to %s%s%s\n", pages, printable(options.pdf).c_str(),
+                             options.signedAs.empty() ? "" : ", signed as ", options.signedAs.c_str());
             if (ok && !options.xlsx.empty())
                 std::fprintf(report, "R20: spreadsheet written to %s\n", printable(options.xlsx).c_str());
         }

@@ -14,6 +14,9 @@
 #       [--no-sqlite] [--no-preview]
 #       [--exports]           also the spreadsheet (--xlsx) alone, the PDF and the
 #                             spreadsheet in one run, and the archival PDF (--pdfa)
+#       [--sign]              also sign the PDF with r20-sign as the supervisor, then
+#                             as the inspector (a throwaway self-signed certificate),
+#                             and check it (r20-sign --verify)
 #   (backend: SQLite; with R20_BENCH_PG_URL=postgresql://... also PostgreSQL)
 #
 # Per backend: pages, seconds_wall, seconds_cpu (user+sys of the report
@@ -32,6 +35,9 @@
 # xlsx_writer_seconds (inside the workbook writer), xlsx_peak_rss_kb,
 # xlsx_bytes, xlsx_rows (both sheets); pdf_xlsx_seconds_cpu (one run
 # writing both); pdfa_seconds_cpu, pdfa_bytes.
+# With --sign: sign_seconds_wall and sign_seconds_cpu (one signature, the
+# median of the supervisor's and the inspector's), sign_cpu_fraction (of the
+# report run's CPU), sign_bytes_added (per signature), verify_seconds_cpu.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 scale=1
@@ -44,6 +50,7 @@ keep_pdf=
 sqlite=1
 preview=1
 exports=0
+sign=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --scale) scale=$2; shift 2 ;;
@@ -56,7 +63,8 @@ while [ $# -gt 0 ]; do
     --no-sqlite) sqlite=0; shift ;;
     --no-preview) preview=0; shift ;;
     --exports) exports=1; shift ;;
-    *) echo "usage: $0 [--scale N] [--days D] [--period P] [--runs R] [--build DIR] [--plants DIR] [--keep-pdf DIR] [--no-sqlite] [--no-preview] [--exports]" >&2; exit 2 ;;
+    --sign) sign=1; shift ;;
+    *) echo "usage: $0 [--scale N] [--days D] [--period P] [--runs R] [--build DIR] [--plants DIR] [--keep-pdf DIR] [--no-sqlite] [--no-preview] [--exports] [--sign]" >&2; exit 2 ;;
   esac
 done
 today=2026-12-15
@@ -182,6 +190,31 @@ run() { # name server user plant-marker r20-plant-args...
     awk -v u="$user_s" -v s="$sys_s" -v n="$name" 'BEGIN { printf "%s_pdfa_seconds_cpu=%.2f\n", n, u + s }'
     echo "${name}_pdfa_bytes=$(stat -c %s "$work/$name-a.pdf")"
     echo "${name}_pdf_bytes=$(stat -c %s "$work/$name.pdf")"
+  fi
+  if [ "$sign" = 1 ]; then
+    if [ ! -e "$work/signer.p12" ]; then
+      openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/signer.key" -out "$work/signer.pem" -days 2 \
+        -subj "/CN=Bench Signer" -addext "keyUsage=critical,digitalSignature,nonRepudiation" 2>/dev/null
+      openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" -out "$work/signer.p12" \
+        -passout pass:bench -name "Bench Signer"
+    fi
+    cp "$work/$name.pdf" "$work/$name-signed.pdf"
+    : >"$work/signs"
+    for role in supervisor inspetor; do
+      before=$(stat -c %s "$work/$name-signed.pdf")
+      R20_SIGN_PASSWORD=bench /usr/bin/time -f "%e %U %S" -o "$work/time" "$build/bin/r20-sign" \
+        --cert "$work/signer.p12" --as "$role" --location Bench "$work/$name-signed.pdf" >/dev/null
+      read -r wall user_s sys_s <"$work/time"
+      awk -v w="$wall" -v u="$user_s" -v s="$sys_s" -v a="$before" -v b="$(stat -c %s "$work/$name-signed.pdf")" \
+        'BEGIN { printf "%s %.2f %d\n", w, u + s, b - a }' >>"$work/signs"
+    done
+    # Of two figures the median is their mean.
+    awk -v n="$name" -v c="$cpu" '{ w += $1; u += $2; b += $3 } END {
+      printf "%s_sign_seconds_wall=%.2f\n%s_sign_seconds_cpu=%.2f\n%s_sign_cpu_fraction=%.3f\n%s_sign_bytes_added=%d\n",
+        n, w / NR, n, u / NR, n, (c > 0 ? u / NR / c : 0), n, b / NR }' "$work/signs"
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$build/bin/r20-sign" --verify "$work/$name-signed.pdf" >/dev/null || true
+    read -r wall user_s sys_s <"$work/time"
+    awk -v u="$user_s" -v s="$sys_s" -v n="$name" 'BEGIN { printf "%s_verify_seconds_cpu=%.2f\n", n, u + s }'
   fi
   if [ "$preview" = 1 ] && [ -x "$build/bin/r20_preview_bench" ]; then
     "$build/bin/r20_preview_bench" --server "$server" --user "$user" --password-env R20_PASSWORD \

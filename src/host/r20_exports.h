@@ -122,6 +122,10 @@ typedef void (*R20_LibExit)(void);
             the server's time as metadata)
    XLSX=path (also the report's rows as a spreadsheet; pdfPath may then
             be "" for the spreadsheet alone, and 0 pages are returned)
+   ASSINAR=cert  ASSINAR_COMO=supervisor|inspetor (sign the PDF through
+            r20-sign before it takes its path: cert is a PKCS#12 file or
+            nss:NICKNAME; the passphrase or PIN from R20_SIGN_PASSWORD)
+   NSS_DIR=folder (the NSS database of an nss: certificate)
    @endverbatim
  * The file at pdfPath is replaced whole or not at all; the plant's database
  * file is never replaced. Returns the number of pages written; errors (a

@@ -364,6 +364,11 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
         if (!chkAssinaturas->isChecked())
             throw r20::GeneralError(
                 QStringLiteral("O documento sem as linhas de assinatura não pode ser assinado (ASSINATURAS=0)."));
+        // A signed PDF takes its path by a rename: a pipe, a device or the
+        // standard output cannot be its place.
+        if (QFileInfo::exists(saida.pdf) && !QFileInfo(saida.pdf).isFile())
+            throw r20::GeneralError(QStringLiteral("Um PDF assinado só pode ser gravado num arquivo comum, não em \"%1\".")
+                                        .arg(QDir::toNativeSeparators(saida.pdf)));
         if (r20::signing::signProgram().isEmpty())
             throw r20::GeneralError(QStringLiteral("O programa r20-sign não foi encontrado: instale o pacote "
                                                    "r20-tools para assinar documentos."));
@@ -378,8 +383,11 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
     QString pdf = saida.pdf;
     std::unique_ptr<QTemporaryFile> naoAssinado;
     std::unique_ptr<r20::TempFileGuard> guarda;
+    // Through a link, the file it names takes the signed PDF.
+    const QString destinoAssinado =
+        assina && QFileInfo::exists(saida.pdf) ? QFileInfo(saida.pdf).canonicalFilePath() : saida.pdf;
     if (assina) {
-        const QFileInfo destino(saida.pdf);
+        const QFileInfo destino(destinoAssinado);
         naoAssinado = std::make_unique<QTemporaryFile>(
             destino.absoluteDir().filePath(QStringLiteral(".%1.r20-sign-XXXXXX").arg(destino.fileName())));
         if (!naoAssinado->open())
@@ -409,7 +417,7 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
         } catch (const r20::signing::SigningError &e) {
             throw r20::GeneralError(e.message() + QStringLiteral(" O PDF não foi gravado."));
         }
-        takeThePlaceOf(pdf, saida.pdf);
+        takeThePlaceOf(pdf, destinoAssinado);
         naoAssinado->setAutoRemove(false);
     }
     if (!saida.xlsx.isEmpty())

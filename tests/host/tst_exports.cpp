@@ -129,6 +129,13 @@ private slots:
                         .contains(QLatin1String("fora do intervalo")));
             QVERIFY(thrown([&] { geraPdf("ORDENS=1,4294967297", "/tmp/x.pdf"); })
                         .contains(QLatin1String("fora do intervalo")));
+            // A signature needs its certificate and its role, and a PDF.
+            QVERIFY(thrown([&] { geraPdf("ASSINAR=/tmp/m.p12", "/tmp/x.pdf"); })
+                        .contains(QStringLiteral("informe os dois")));
+            QVERIFY(thrown([&] { geraPdf("ASSINAR=/tmp/m.p12\nASSINAR_COMO=gerente", "/tmp/x.pdf"); })
+                        .contains(QStringLiteral("esperado supervisor ou inspetor")));
+            QVERIFY(thrown([&] { geraPdf("ASSINAR=/tmp/m.p12\nASSINAR_COMO=inspetor\nXLSX=/tmp/x.xlsx", ""); })
+                        .contains(QStringLiteral("nenhum arquivo PDF")));
             QCOMPARE(thrown([&] { libExit(); }), QString());
             QCOMPARE(thrown([&] { libExit(); }), QString());
             QCOMPARE(sessionConnection(), QString());

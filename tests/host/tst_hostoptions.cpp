@@ -128,6 +128,13 @@ private slots:
         QTest::newRow("spreadsheet alone")
             << QList<QByteArray>{"--server", "/tmp/p.db", "--xlsx", "/tmp/r.xlsx", "--line", "2"}
             << "LINHA=2\nXLSX=/tmp/r.xlsx\n";
+        // A signature travels as filter lines too.
+        QTest::newRow("signed by the supervisor")
+            << kBatch + QList<QByteArray>{"--as", "supervisor", "--sign", "/tmp/m.p12"}
+            << "ASSINAR=/tmp/m.p12\nASSINAR_COMO=supervisor\n";
+        QTest::newRow("a token's certificate")
+            << kBatch + QList<QByteArray>{"--sign", "nss:Cartão:João", "--as", "inspetor", "--nss-dir", "/tmp/nss"}
+            << "ASSINAR=nss:Cartão:João\nASSINAR_COMO=inspetor\nNSS_DIR=/tmp/nss\n";
         // Only a ':' in the user-info is a password; a SQLite path may hold '@'.
         QTest::newRow("user in the URL") << QList<QByteArray>{"--server", "postgresql://ana@h/valto", "--no-report"}
                                          << "";
@@ -239,6 +246,14 @@ private slots:
         // Its name is a filter line: a line break would start another filter.
         QTest::newRow("LF in --xlsx") << batch({"--xlsx", "/tmp/r.xlsx\nFORCAR=1"}) << "control character";
         QTest::newRow("--xlsx ending in a blank") << batch({"--xlsx", "/tmp/r.xlsx "}) << "blank";
+        QTest::newRow("LF in --sign") << batch({"--sign", "/tmp/m.p12\nFORCAR=1", "--as", "supervisor"})
+                                      << "control character";
+        QTest::newRow("--as without --sign") << batch({"--as", "supervisor"}) << "--sign and --as go together";
+        QTest::newRow("--sign without a PDF")
+            << QList<QByteArray>{"--xlsx", "/tmp/r.xlsx", "--sign", "/tmp/m.p12", "--as", "inspetor"} << "--sign needs --pdf";
+        QTest::newRow("--nss-dir with a file") << batch({"--sign", "/tmp/m.p12", "--as", "inspetor", "--nss-dir", "/tmp/n"})
+                                               << "--nss-dir goes with --sign nss:";
+
         QTest::newRow("empty --pdf") << QList<QByteArray>{"--pdf", ""} << "--pdf needs a file name";
         QTest::newRow("missing value") << QList<QByteArray>{"--server"} << "needs a value";
 
