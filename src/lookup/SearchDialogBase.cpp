@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace r20::lookup {
 
@@ -88,6 +89,18 @@ void SearchDialogBase::buildCommon()
     Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
     Bevel_Panel->setFrameShape(QFrame::HLine);
     Bevel_Panel->setFrameShadow(QFrame::Sunken);
+    // Laid out, not placed: the strip, the buttons' bar and the bevel take
+    // the panel's width, whatever width the window has when it is shown.
+    auto *toolBarLayout = new QVBoxLayout(Panel_ToolBar);
+    toolBarLayout->setContentsMargins(0, 0, 0, 0);
+    toolBarLayout->setSpacing(0);
+    Panel_TopToolBar->setFixedHeight(5);
+    ToolBar2->setFixedHeight(40);
+    Bevel_Panel->setFixedHeight(2);
+    toolBarLayout->addWidget(Panel_TopToolBar);
+    toolBarLayout->addWidget(ToolBar2);
+    toolBarLayout->addSpacing(1);
+    toolBarLayout->addWidget(Bevel_Panel);
 
     B_OK = toolButton(ToolBar2, "B_OK", QStringLiteral("&OK"), QStyle::SP_DialogOkButton);
     B_Cancela = toolButton(ToolBar2, "B_Cancela", QStringLiteral("&Cancela"),

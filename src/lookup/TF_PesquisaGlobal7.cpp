@@ -32,9 +32,6 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QWidget *parent) : SearchDialogBase(paren
     layout->setSpacing(0);
 
     Panel_ToolBar->setFixedHeight(37 + 5 + 6);
-    Panel_TopToolBar->setGeometry(0, 0, 506, 5);
-    ToolBar2->setGeometry(0, 5, 506, 40);
-    Bevel_Panel->setGeometry(0, 46, 506, 2);
     layout->addWidget(Panel_ToolBar);
 
     Panel1->setFixedHeight(54);

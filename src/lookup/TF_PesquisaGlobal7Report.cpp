@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
@@ -56,9 +57,6 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *parent) : SearchDial
     layout->setSpacing(0);
 
     Panel_ToolBar->setFixedHeight(37 + 5 + 6);
-    Panel_TopToolBar->setGeometry(0, 0, 526, 5);
-    ToolBar2->setGeometry(0, 5, 526, 40);
-    Bevel_Panel->setGeometry(0, 46, 526, 2);
     layout->addWidget(Panel_ToolBar);
 
     Panel1->setFixedHeight(57);
@@ -116,6 +114,7 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *parent) : SearchDial
                 cxGrid1DBTableView1->viewport()->update();
             });
     layout->addWidget(cxGrid1, 1);
+    cxGrid1->installEventFilter(this);
 
     pnlMultiplasSelecao = panel(this, "pnlMultiplasSelecao");
     pnlMultiplasSelecao->setFixedHeight(25 + 4);
@@ -369,7 +368,28 @@ void TF_PesquisaGlobal7Report::afterOpen()
         if (view->columnWidth(FirstDataColumn) < 50)
             view->setColumnWidth(FirstDataColumn, 50);
     }
+    fitGridToWholeRows();
     setCurrentRow(0);
+}
+
+void TF_PesquisaGlobal7Report::fitGridToWholeRows()
+{
+    QTableView *view = cxGrid1DBTableView1;
+    const QHeaderView *header = view->horizontalHeader();
+    const QScrollBar *bar = view->horizontalScrollBar();
+    const int chrome = 2 * view->frameWidth() + (header->isHidden() ? 0 : header->sizeHint().height())
+                       + (bar->isVisible() ? bar->height() : 0);
+    const int rowHeight = view->verticalHeader()->defaultSectionSize();
+    const int room = cxGrid1->height() - chrome;
+    const int spare = room > rowHeight ? room % rowHeight : 0;
+    cxGrid1->layout()->setContentsMargins(0, 0, 0, spare);
+}
+
+bool TF_PesquisaGlobal7Report::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cxGrid1 && event->type() == QEvent::Resize)
+        fitGridToWholeRows();
+    return SearchDialogBase::eventFilter(watched, event);
 }
 
 void TF_PesquisaGlobal7Report::FormShow()

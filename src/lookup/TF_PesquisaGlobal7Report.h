@@ -107,11 +107,15 @@ private:
     void InicializaParametros();
     void setTicks(const std::function<int(int)> &newValue);
     void checkBoxClicked();
+    // Leaves below the grid what its rows do not fill, so that the row at
+    // its bottom is whole instead of cut by the window's edge.
+    void fitGridToWholeRows();
 
 protected:
     QTableView *gridView() const override { return cxGrid1DBTableView1; }
     void afterOpen() override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool vAtualizandoCheck = false;

@@ -10,6 +10,7 @@
 #include "DateTyping.h"
 #include "Errors.h"
 #include "ExitHandler.h"
+#include "FrameOverlay.h"
 #include "Global_Library.h"
 #include "ProgramIcon.h"
 #include "SearchDialogs.h"
@@ -188,6 +189,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::createControls()
     edtOrdemProducao->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edtOrdemProducao->setTabChangesFocus(true);
     edtOrdemProducao->setGeometry(126, y, 212, 60);
+    new r20::FrameOverlay(edtOrdemProducao);
     btnOrdemProducao = lupa(QStringLiteral("btnOrdemProducao"), 342, y);
     lblOrdemProducao = status(QStringLiteral("lblOrdemProducao"), QStringLiteral("<Todas>"), 370, y);
 
@@ -198,6 +200,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::createControls()
     edtDestinos->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edtDestinos->setTabChangesFocus(true);
     edtDestinos->setGeometry(126, y, 212, 60);
+    new r20::FrameOverlay(edtDestinos);
     b_pesquisaDestino = lupa(QStringLiteral("b_pesquisaDestino"), 342, y);
     lblDestinos = status(QStringLiteral("lblDestinos"), QStringLiteral("<Todos>"), 370, y);
 

@@ -5,12 +5,14 @@
 #include "r20_exports.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -75,6 +77,53 @@ private slots:
         if (qEnvironmentVariableIsEmpty("R20_BINARY_DIR"))
             QSKIP("R20_BINARY_DIR not set: run through CTest");
         QVERIFY(QFile::exists(binDir() + QStringLiteral("/libr20.so")));
+    }
+
+    // The box r20-host shows after a failed start-up in dialog mode, as a
+    // person sees it: the message's first line as its text, the driver's
+    // words after it under the box's details, an error icon, the program's
+    // name (not the library's) as its title. On the offscreen platform nobody could close a
+    // box: nothing is shown and the call returns. CTest runs this once
+    // offscreen and once under Xvfb (tst_exports_errorbox).
+    void startUpErrorBox()
+    {
+        void *h = dlopen(qPrintable(binDir() + QStringLiteral("/libr20.so")), RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(h, dlerror());
+        auto showError = reinterpret_cast<R20_ShowErrorFn>(dlsym(h, "R20_ShowError"));
+        auto libExit = reinterpret_cast<R20_LibExit>(dlsym(h, "LibExit"));
+        QVERIFY(showError && libExit);
+        const QString summary = QStringLiteral("Usuário ou senha inválidos para o banco de dados da planta. "
+                                               "Confira o usuário e a senha e tente de novo.");
+        const QString driver = QStringLiteral("FATAL:  password authentication failed for user \"demo\"");
+        int boxes = 0;
+        QString text, detail, title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            ++boxes;
+            text = box->text();
+            detail = box->detailedText();
+            title = box->windowTitle();
+            icon = box->icon();
+            box->accept();
+        });
+        look.start(20);
+        showError((summary + QLatin1Char('\n') + driver).toUtf8().constData());
+        look.stop();
+        libExit();
+        dlclose(h);
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            QCOMPARE(boxes, 0);
+            return;
+        }
+        QCOMPARE(boxes, 1);
+        QCOMPARE(text, summary);
+        QCOMPARE(detail, driver);
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(title, QStringLiteral("R20 - Rastreabilidade"));
     }
 
     // load -> DBSyncXE -> SetEmpresa -> LibExit -> unload, twice, in a host

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QImage>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -403,6 +405,90 @@ private slots:
         QVERIFY2(description >= descriptionHint || code + description >= viewport,
                  qPrintable(QStringLiteral("%1 < %2").arg(description).arg(descriptionHint)));
         QVERIFY(description > code);
+    }
+
+    // The tool bar's strip, buttons' bar and bevel take the window's width,
+    // the one it is made with and a larger one (a window manager that
+    // maximises it): the bevel under the buttons runs to the right edge.
+    void toolBarSpansTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("as made") << QSize(526, 380);
+        QTest::newRow("grown") << QSize(760, 520);
+    }
+    void toolBarSpansTheWindow()
+    {
+        QFETCH(QSize, size);
+        R20_LOOKUP_SESSION(session, QStringLiteral("sqlite"));
+        QList<QRect> parts;
+        QImage image;
+        whenShown(dialog.get(), [&] {
+            dialog->setFixedSize(size);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            parts = {dialog->Panel_TopToolBar->geometry(), dialog->ToolBar2->geometry(),
+                     dialog->Bevel_Panel->geometry()};
+            image = dialog->grab().toImage();
+            dialog->B_Cancela->click();
+        });
+        prepare(kDestinations);
+        dialog->Open();
+        const int w = size.width();
+        QCOMPARE(parts, (QList<QRect>{QRect(0, 0, w, 5), QRect(0, 5, w, 40), QRect(0, 46, w, 2)}));
+        const qreal dpr = image.devicePixelRatio();
+        const int y = int(46 * dpr);
+        QCOMPARE(image.pixel(int((w - 2) * dpr), y), image.pixel(int(10 * dpr), y));
+    }
+
+    // The grid ends on a whole row: the row at its bottom is not cut by the
+    // window's edge (single value, the grid down to the edge) nor by the
+    // ticking strip; scrolled to the end, the last row shows whole.
+    void gridShowsWholeRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("multi");
+        QTest::newRow("product search, single value")
+            << "select p.codigo_produto as \"Código\", p.descricao as \"Descrição\" "
+               "from VALTO_VEN.produto p order by p.codigo_produto"
+            << false;
+        QTest::newRow("products, ticked")
+            << "select 0 as SEL, p.codigo_produto as \"Código\", p.descricao as \"Descrição\" "
+               "from VALTO_VEN.produto p order by p.codigo_produto"
+            << true;
+    }
+    void gridShowsWholeRows()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, multi);
+        R20_LOOKUP_SESSION(session, QStringLiteral("sqlite"));
+        QString cut;
+        int rowsShown = 0;
+        whenShown(dialog.get(), [&] {
+            QTableView *t = dialog->cxGrid1DBTableView1;
+            const QRect inDialog(t->mapTo(dialog.get(), QPoint(0, 0)), t->size());
+            if (!dialog->rect().contains(inDialog))
+                cut = QStringLiteral("grid %1 outside the window").arg(QVariant(inDialog).toString());
+            for (bool atEnd : {false, true}) {
+                if (atEnd)
+                    t->scrollToBottom();
+                const int bottom = t->viewport()->height() - 1;
+                const int row = t->rowAt(bottom);
+                const QRect r = t->visualRect(dialog->model()->index(row, Dialog::FirstDataColumn));
+                if (row < 0 || r.bottom() > bottom || r.top() < 0)
+                    cut += QStringLiteral("%1: row %2 at %3..%4 in a viewport of %5; ")
+                               .arg(atEnd ? "at the end" : "first view")
+                               .arg(row)
+                               .arg(r.top())
+                               .arg(r.bottom())
+                               .arg(bottom + 1);
+                rowsShown = row + 1;
+            }
+            dialog->B_Cancela->click();
+        });
+        dialog->Word_Search->clear();
+        prepare(sql, multi);
+        dialog->Open();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        QVERIFY(rowsShown > 12); // the list is longer than the grid
     }
 
     // Single-value mode returns the first column of the chosen row.

@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <tuple>
+
 using r20test::reportToday;
 using Form = TF_RRastreabilidadeSinteseDesossaV6;
 
@@ -812,6 +814,109 @@ private slots:
         for (int i = 0; i < nulo.size(); ++i)
             QVERIFY2(vazio[i] == nulo[i], qPrintable(QStringLiteral("'' gives\n%1\nnull gives\n%2")
                                                          .arg(vazio[i], nulo[i])));
+    }
+
+    // Outputs of one order, day, destination and product are printed in
+    // the order of their traceability code, then of their pieces and
+    // weight, a missing value last, whatever order the plan reads them in.
+    // Each case is an order of its own whose lots are inserted in another
+    // order than the printed one. SQLite hands the UNION's rows over sorted
+    // by every column in turn, a null first, so only a null among the tied
+    // rows tells its own order from the printed one: those cases fail there
+    // when the sort stops at the product; PostgreSQL's plan misses others.
+    void tiedOutputsInATotalOrder_data()
+    {
+        QTest::addColumn<QString>("backend");
+        // Per lot, in insertion order: the item's label, pieces, weight.
+        QTest::addColumn<QStringList>("lotes");
+        QTest::addColumn<QStringList>("impressas"); // code|pieces|weight, as printed
+        const QList<std::tuple<const char *, QStringList, QStringList>> casos{
+            {"labels of several slaughter days",
+             {"'2154;03/12/2026'|12|20.5", "'2154;01/12/2026'|12|20.5", "'2154;02/12/2026'|12|20.5"},
+             {"2154.261201.01|12|20.5", "2154.261202.01|12|20.5", "2154.261203.01|12|20.5"}},
+            {"a label of blanks has no code",
+             {"'   '|12|20.5", "'2154;01/12/2026'|12|20.5"},
+             {"2154.261201.01|12|20.5", "null|12|20.5"}},
+            // The same label typed with and without blanks: one code, two items.
+            {"pieces not counted",
+             {"'LOTE 7'|NULL|20.5", "' LOTE 7'|12|20.5"},
+             {"LOTE 7|12|20.5", "LOTE 7|null|20.5"}},
+            {"fewer pieces",
+             {"'LOTE 7'|14|20.5", "' LOTE 7'|12|20.5"},
+             {"LOTE 7|12|20.5", "LOTE 7|14|20.5"}},
+            {"weight not recorded",
+             {"'LOTE 7'|12|NULL", "' LOTE 7'|12|20.5"},
+             {"LOTE 7|12|20.5", "LOTE 7|12|null"}},
+        };
+        for (const char *be : {"sqlite", "postgresql"})
+            for (const auto &[nome, lotes, impressas] : casos)
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(be), QLatin1String(nome))))
+                    << QString::fromLatin1(be) << lotes << impressas;
+    }
+    void tiedOutputsInATotalOrder()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QStringList, lotes);
+        QFETCH(QStringList, impressas);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        abreTudo(f);
+
+        // A new order on the line of an order of the demo plant, its outputs
+        // all of one product of that order, on one day, without a sales
+        // order (destination "MERCADO INTERNO", enablement "MI").
+        const QVariantList modelo = primeiraLinha(QStringLiteral(
+            "SELECT L.ID_TABELA_PCP, L.SEQUENCIAL_PRODUTO FROM VALTO_PCP.LOTE_ENTRADA L "
+            "JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = L.ID_TABELA_PCP "
+            "JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO "
+            "WHERE LP.TIPO_PROCESSO = 'D' AND LP.CODIGO_EMPRESA = 1 AND L.ID_ITEM_TABELA_PCP IS NOT NULL "
+            "ORDER BY L.ID_LOTE_ENTRADA"));
+        QVERIFY(!modelo.isEmpty());
+        const int op = 990001;
+        s.adminExec(QStringLiteral("INSERT INTO {VALTO_PCP.TABELA_PCP} (ID_TABELA_PCP, ID_LINHA_PRODUCAO, ID_FAMILIA, "
+                                   "CODIGO_EMPRESA, DESCRICAO, ORIGEM, DATA_PROGRAMACAO) "
+                                   "SELECT %1, ID_LINHA_PRODUCAO, ID_FAMILIA, CODIGO_EMPRESA, DESCRICAO, ORIGEM, "
+                                   "DATA_PROGRAMACAO FROM {VALTO_PCP.TABELA_PCP} WHERE ID_TABELA_PCP = %2")
+                        .arg(op)
+                        .arg(modelo[0].toInt()));
+        const QString dia = timestampLiteral(s, reportToday().addDays(-3), QTime(0, 0));
+        int id = 990100;
+        for (const QString &lote : lotes) {
+            const QStringList v = lote.split(QLatin1Char('|'));
+            ++id;
+            s.adminExec(QStringLiteral("INSERT INTO {VALTO_PCP.ITEM_TABELA_PCP} (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
+                                       "SEQUENCIAL_PRODUTO, CODIGO_EMPRESA, DATA_PRODUCAO, RASTREABILIDADE, "
+                                       "QUANTIDADE_PLANEJADA) VALUES (%1, %2, %3, 1, %4, %5, 50)")
+                            .arg(id)
+                            .arg(op)
+                            .arg(modelo[1].toInt())
+                            .arg(dia, v[0]));
+            s.adminExec(QStringLiteral("INSERT INTO {VALTO_PCP.LOTE_ENTRADA} (ID_LOTE_ENTRADA, ID_TABELA_PCP, "
+                                       "ID_ITEM_TABELA_PCP, ID_LINHA_PRODUCAO, SEQUENCIAL_PRODUTO, CODIGO_EMPRESA, "
+                                       "DATA_PRODUCAO, DATA_ABATE, QUANTIDADE, PESO, ESPECIE_MOVIMENTO) "
+                                       "SELECT %1, %2, %1, ID_LINHA_PRODUCAO, %3, 1, %4, %4, %5, %6, 'PRO' "
+                                       "FROM {VALTO_PCP.TABELA_PCP} WHERE ID_TABELA_PCP = %2")
+                            .arg(id)
+                            .arg(op)
+                            .arg(modelo[1].toInt())
+                            .arg(dia, v[1], v[2]));
+        }
+
+        f.edtOrdemProducao->setPlainText(QString::number(op));
+        f.prepareRelatorio();
+        ClientDataSet &rel = f.cds_Relatorio();
+        QStringList linhas;
+        for (int r = 0; r < rel.recordCount(); ++r) {
+            if (rel.value(r, QStringLiteral("OP")).toInt() != op)
+                continue; // the orders of the period without outputs
+            QStringList campos;
+            for (const char *c : {"CODIGO_RASTREABILIDADE", "QUANTIDADE", "PESO"}) {
+                const QVariant v = rel.value(r, QString::fromLatin1(c));
+                campos << (v.isNull() ? QStringLiteral("null") : v.toString());
+            }
+            linhas << campos.join(QLatin1Char('|'));
+        }
+        QCOMPARE(linhas, impressas);
     }
 
     void issueDateSwitch_data()

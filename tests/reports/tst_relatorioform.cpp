@@ -30,6 +30,7 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -40,6 +41,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
 
 using r20test::reportToday;
@@ -86,6 +88,58 @@ private slots:
     }
 
     // ------------------------------------------------------------ no database
+
+    // The memo boxes keep all four borders at every scale: at 125 % and
+    // 150 % their viewport and scroll bar, rounded outwards to whole device
+    // pixels, painted over the right and bottom lines. The form is drawn
+    // at the scale as the screen draws it; each side of each box must show
+    // the colour of its left line somewhere across the edge.
+    void memoBordersAtEveryScale_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        for (qreal scale : {1.0, 1.25, 1.5, 1.75, 2.0})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %").arg(scale * 100))) << scale;
+    }
+    void memoBordersAtEveryScale()
+    {
+        QFETCH(qreal, scale);
+        // Shown, as the scroll area lays out its bar only then; showing asks
+        // the session for the form's lines.
+        R20_REPORT_SESSION(s, QStringLiteral("sqlite"));
+        Form f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QImage image(f.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::magenta);
+        f.render(&image);
+        const int across = int(std::ceil(scale)) + 1; // device pixels either side of an edge
+        for (QPlainTextEdit *memo : {f.edtOrdemProducao, f.edtDestinos}) {
+            const QRect g = memo->geometry();
+            const int left = int(std::floor(g.left() * scale)), top = int(std::floor(g.top() * scale));
+            const int right = int(std::floor((g.right() + 1) * scale)), bottom = int(std::floor((g.bottom() + 1) * scale));
+            const int midX = (left + right) / 3, midY = (top + bottom) / 2; // clear of the scroll bar's arrows
+            const QRgb line = image.pixel(left, midY);
+            QVERIFY(line != image.pixel(left + across, midY)); // a line, not the box's inside
+            auto shows = [&](const char *side, QPoint from, QPoint step) {
+                QString seen;
+                for (int i = 0; i < 2 * across; ++i) {
+                    const QPoint p = from + i * step;
+                    if (image.pixel(p) == line)
+                        return;
+                    seen += QStringLiteral(" %1").arg(image.pixel(p), 8, 16, QLatin1Char('0'));
+                }
+                QFAIL(qPrintable(QStringLiteral("%1: no border on the %2 side (line %3; pixels across:%4)")
+                                     .arg(memo->objectName(), QLatin1String(side))
+                                     .arg(line, 8, 16, QLatin1Char('0'))
+                                     .arg(seen)));
+            };
+            shows("left", {left - across, midY}, {1, 0});
+            shows("top", {midX, top - across}, {0, 1});
+            shows("right", {right - across, midY}, {1, 0});
+            shows("bottom", {midX, bottom - across}, {0, 1});
+        }
+    }
 
     void headerCaptions_data()
     {
