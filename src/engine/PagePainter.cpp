@@ -28,7 +28,10 @@ Qt::Alignment flagsFor(quint8 align)
     default: return Qt::AlignLeft | Qt::AlignTop;
     }
 }
-constexpr int kMaxCachedTexts = 50000;
+// A few pages' worth of shaped texts: those on every page (headings,
+// labels, the page header's filters) stay shaped, while the one-off texts
+// of a long document are let go instead of piling up page after page.
+constexpr int kMaxCachedTexts = 4096;
 
 // Definitions give sizes in points; tolerate a font set up in pixels.
 double fontPoints(const QFont &f)

@@ -112,38 +112,39 @@ QString ordensComSaida(int g, const Ordens &ordens)
 // staged one. The staged form names the staged orders through a list that
 // depends on no row of the statement, so that a plan that meets TR again
 // for every weighing reads the same rows again rather than making them anew.
+// The lots come first, as a list of their own (DISTINCT: neither backend
+// merges it into the joins), and each lot meets its reception through the
+// keys' indexes. Asked as LE.ID_LOTE_ENTRADA IN (...) after the joins,
+// PostgreSQL counted the receptions' tables and the list's past its limit
+// of tables planned together, joined every reception of the plant first
+// and only then kept those of the lots.
 QString recepcoesRastreadas(bool comMaturacao, const Ordens &ordens)
 {
-    QString text = QStringLiteral(R"SQL(
+    const QString lotes =
+        ordens.estagiadas
+            ? QStringLiteral(R"SQL(SELECT DISTINCT PD2.ID_LOTE_ENTRADA
+               FROM VALTO.CLAUSULA_IN EP2
+               JOIN VALTO_PCP.ORDEM_PRODUCAO OP2 ON OP2.ID_TABELA_PCP = CAST(EP2.NUMERO AS INTEGER)
+               JOIN VALTO_PEC.PESAGEM_DESOSSA PD2 ON PD2.ID_ORDEM_PRODUCAO = OP2.ID_ORDEM_PRODUCAO
+              WHERE EP2.CHAVE = {CHAVE})SQL")
+                  .replace(QStringLiteral("{CHAVE}"), QString::number(kChaveEntradas))
+            : QStringLiteral(R"SQL(SELECT DISTINCT PD2.ID_LOTE_ENTRADA
+               FROM VALTO_PCP.ORDEM_PRODUCAO OP2
+               JOIN VALTO_PEC.PESAGEM_DESOSSA PD2 ON PD2.ID_ORDEM_PRODUCAO = OP2.ID_ORDEM_PRODUCAO
+              WHERE OP2.ID_TABELA_PCP = CAST(:ID_TABELA_PCP AS INTEGER))SQL");
+    return QStringLiteral(R"SQL(
      SELECT DISTINCT COALESCE(NULLIF(IP.SIF, ''), RR.SIF) SIF, LE.ID_LOTE_ENTRADA, E.CIDADE,%1 E.UF,
             DA.ID_DESTINO_ABATE, DA.DESCRICAO, DA.CLASSIFICADO_ABATE, DA.CLASSIFICACAO_RASTREABILIDADE,%2
             LE.DATA_ABATE
-       FROM VALTO_PCP.RECEPCAO_ITEM_RASTREADO RR
+       FROM (%3) LOTES
+       JOIN VALTO_PCP.LOTE_ENTRADA LE ON LE.ID_LOTE_ENTRADA = LOTES.ID_LOTE_ENTRADA
+       JOIN VALTO_VEN.ITEM_RECEPCAO_PRODUTO IP ON IP.ID_ITEM_RECEPCAO_PRODUTO = LE.ID_ITEM_RECEPCAO_PRODUTO
+       JOIN VALTO_PCP.RECEPCAO_ITEM_RASTREADO RR ON RR.ID_RECEPCAO_ITEM_RASTREADO = IP.ID_RECEPCAO_ITEM_RASTREADO
        JOIN VALTO_VEN.RECEPCAO_PRODUTO RP ON RP.ID_RECEPCAO_PRODUTO = RR.ID_RECEPCAO_PRODUTO
        JOIN VALTO_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = RP.ID_DESTINO_ABATE
-       JOIN VALTO_VEN.ITEM_RECEPCAO_PRODUTO IP ON IP.ID_RECEPCAO_ITEM_RASTREADO = RR.ID_RECEPCAO_ITEM_RASTREADO
-       JOIN VALTO_PCP.LOTE_ENTRADA LE ON LE.ID_ITEM_RECEPCAO_PRODUTO = IP.ID_ITEM_RECEPCAO_PRODUTO
        LEFT JOIN VALTO_FIS.EMPRESA E ON E.SIF = RR.SIF)SQL")
-                       .arg(comMaturacao ? QStringLiteral(" RR.MATURACAO_SANITARIA,") : QString(),
-                            comMaturacao ? QStringLiteral(" DA.SIGLA,") : QString());
-    if (!ordens.estagiadas)
-        text += QStringLiteral(R"SQL(
-      WHERE LE.ID_LOTE_ENTRADA IN (SELECT PD2.ID_LOTE_ENTRADA
-                                     FROM VALTO_PCP.ORDEM_PRODUCAO OP2
-                                     JOIN VALTO_PEC.PESAGEM_DESOSSA PD2
-                                       ON PD2.ID_ORDEM_PRODUCAO = OP2.ID_ORDEM_PRODUCAO
-                                    WHERE OP2.ID_TABELA_PCP = CAST(:ID_TABELA_PCP AS INTEGER)))SQL");
-    else
-        text += QStringLiteral(R"SQL(
-      WHERE LE.ID_LOTE_ENTRADA IN (SELECT PD2.ID_LOTE_ENTRADA
-                                     FROM VALTO.CLAUSULA_IN EP2
-                                     JOIN VALTO_PCP.ORDEM_PRODUCAO OP2
-                                       ON OP2.ID_TABELA_PCP = CAST(EP2.NUMERO AS INTEGER)
-                                     JOIN VALTO_PEC.PESAGEM_DESOSSA PD2
-                                       ON PD2.ID_ORDEM_PRODUCAO = OP2.ID_ORDEM_PRODUCAO
-                                    WHERE EP2.CHAVE = {CHAVE}))SQL")
-                    .replace(QStringLiteral("{CHAVE}"), QString::number(kChaveEntradas));
-    return text;
+        .arg(comMaturacao ? QStringLiteral(" RR.MATURACAO_SANITARIA,") : QString(),
+             comMaturacao ? QStringLiteral(" DA.SIGLA,") : QString(), lotes);
 }
 
 const char kTipoPeca[] = "CASE F.REFERENCIA_RASTREABILIDADE WHEN 1 THEN 'TRASEIRO' "
@@ -560,26 +561,32 @@ ColumnTypes relEntrTotalPorHabilitColumns()
 
 QString entradasSemSaidas()
 {
+    // The period's orders first, through the index on their date, and for
+    // each one whether it has a weighing within the filters, asked as a value
+    // (CASE WHEN EXISTS) so that both backends probe that order's weighings
+    // through their index: joined with the weighings, PostgreSQL hashed every
+    // weighing of the plant's history to keep those of a month's orders.
     return expand(QStringLiteral(R"SQL(--Entradas sem saída
 SELECT DISTINCT TP.ID_TABELA_PCP OP
-  FROM VALTO_PEC.PESAGEM_DESOSSA PD
-  JOIN VALTO_PCP.ORDEM_PRODUCAO OP ON OP.ID_ORDEM_PRODUCAO = PD.ID_ORDEM_PRODUCAO
+  FROM VALTO_PCP.ORDEM_PRODUCAO OP
   JOIN VALTO_PCP.PROCEDENCIA PR ON PR.ID_PROCEDENCIA = OP.ID_PROCEDENCIA
   JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = OP.ID_TABELA_PCP
-  JOIN VALTO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = PD.SEQUENCIAL_PRODUTO
-  JOIN VALTO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL
   JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO
   JOIN VALTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA
-  LEFT JOIN VALTO_PCP.GRUPO GR ON GR.ID_GRUPO = P.ID_GRUPO
-  LEFT JOIN VALTO_PEC.REGISTRO_ABATE R ON R.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE
-  LEFT JOIN VALTO_PCP.FAMILIA F ON F.ID_FAMILIA = TP.ID_FAMILIA
- WHERE {PRODUTO}
+ WHERE OP.DATA >= :DATA_INICIAL AND OP.DATA < :DATA_FINAL_SEGUINTE
    AND {LINHA}
-   AND ((:FILTRAR_DATA_ABATE = 1
-         AND R.DATA_ABATE >= :DATA_ABATE_INICIAL AND R.DATA_ABATE < :DATA_ABATE_FINAL_SEGUINTE)
-        OR :FILTRAR_DATA_ABATE = 0)
    AND NOT EXISTS (SELECT 1 FROM VALTO_PCP.LOTE_ENTRADA LE WHERE LE.ID_TABELA_PCP = OP.ID_TABELA_PCP)
-   AND OP.DATA >= :DATA_INICIAL AND OP.DATA < :DATA_FINAL_SEGUINTE
+   AND CASE WHEN EXISTS (SELECT 1
+                           FROM VALTO_PEC.PESAGEM_DESOSSA PD
+                           JOIN VALTO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = PD.SEQUENCIAL_PRODUTO
+                           JOIN VALTO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL
+                           LEFT JOIN VALTO_PEC.REGISTRO_ABATE R ON R.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE
+                          WHERE PD.ID_ORDEM_PRODUCAO = OP.ID_ORDEM_PRODUCAO
+                            AND {PRODUTO}
+                            AND ((:FILTRAR_DATA_ABATE = 1
+                                  AND R.DATA_ABATE >= :DATA_ABATE_INICIAL AND R.DATA_ABATE < :DATA_ABATE_FINAL_SEGUINTE)
+                                 OR :FILTRAR_DATA_ABATE = 0))
+            THEN 1 ELSE 0 END = 1
  ORDER BY TP.ID_TABELA_PCP)SQL"));
 }
 

@@ -5,6 +5,7 @@
 
 #include "plantdates.h"
 
+#include <QSet>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -271,12 +272,29 @@ void ClientDataSet::open(r20::Query &query, const ColumnTypes &declared)
     for (const ColumnType &c : resultColumns(query.record(), declared, m_name))
         fields.append({c.name, c.type});
     setFields(fields);
+    // Texts repeat down a column (the inspection service's line, the user,
+    // the conservation, the destination): each distinct text of a column is
+    // held once and shared by the rows that have it, so a long result costs
+    // its distinct texts rather than a copy per row. A column of mostly
+    // distinct texts stops being pooled past a bound.
+    constexpr qsizetype kMaxPooledTexts = 4096;
+    std::vector<QSet<QString>> textos(size_t(fields.size()));
     QList<QVariantList> rows;
     while (query.next()) {
         QVariantList row;
         row.reserve(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            row.append(convert(query.value(i), fields.at(i).second, fields.at(i).first));
+        for (int i = 0; i < fields.size(); ++i) {
+            QVariant v = convert(query.value(i), fields.at(i).second, fields.at(i).first);
+            if (v.typeId() == QMetaType::QString && !v.isNull()) {
+                QSet<QString> &pool = textos[size_t(i)];
+                const QString texto = v.toString();
+                if (const auto it = pool.constFind(texto); it != pool.cend())
+                    v = QVariant(*it);
+                else if (pool.size() < kMaxPooledTexts)
+                    pool.insert(texto);
+            }
+            row.append(std::move(v));
+        }
         rows.append(std::move(row));
     }
     query.close();

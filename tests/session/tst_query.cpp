@@ -581,6 +581,38 @@ private slots:
         QVERIFY(ds.fieldByName(QStringLiteral("ID")).isNull());
         QVERIFY_THROWS_EXCEPTION(GeneralError, ds.fieldByName(QStringLiteral("SEL")).setValue(QStringLiteral("S")));
     }
+
+    // A column's repeated texts are held once and shared by their rows: every
+    // row still reads its own text, past the number of texts shared too, and
+    // an edit of one row leaves the rows that shared its text as they were.
+    void dataSetKeepsEveryRowsText_data() { r20test::addBackendRows(); }
+    void dataSetKeepsEveryRowsText()
+    {
+        QFETCH(QString, backend);
+        R20_REQUIRE_BACKEND(backend);
+        TestDb &b = this->backend(backend);
+        Query q(b.db, *b.dialect);
+        q.setSql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 15000)\n"
+                                "SELECT i, CASE WHEN i % 3 = 0 THEN NULL WHEN i % 3 = 1 THEN 'repetido'\n"
+                                "               ELSE 'texto ' || CAST(i AS VARCHAR(10)) END AS txt\n"
+                                "  FROM n ORDER BY i"));
+        ClientDataSet ds;
+        ds.open(q, {{QStringLiteral("i"), FieldType::Int32}, {QStringLiteral("txt"), FieldType::String}});
+        QCOMPARE(ds.recordCount(), 15000);
+        for (int row = 0; row < ds.recordCount(); ++row) {
+            const int i = ds.value(row, QStringLiteral("I")).toInt();
+            QCOMPARE(i, row + 1);
+            const QVariant txt = ds.value(row, QStringLiteral("TXT"));
+            if (i % 3 == 0)
+                QVERIFY2(txt.isNull(), qPrintable(QString::number(i)));
+            else
+                QCOMPARE(txt.toString(), i % 3 == 1 ? QStringLiteral("repetido") : QStringLiteral("texto %1").arg(i));
+        }
+        ds.setValue(3, QStringLiteral("TXT"), QStringLiteral("editado"));
+        QCOMPARE(ds.value(3, QStringLiteral("TXT")).toString(), QStringLiteral("editado"));
+        QCOMPARE(ds.value(0, QStringLiteral("TXT")).toString(), QStringLiteral("repetido"));
+        QCOMPARE(ds.value(6, QStringLiteral("TXT")).toString(), QStringLiteral("repetido"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstQuery)
