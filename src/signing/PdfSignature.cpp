@@ -143,8 +143,11 @@ SignatureCheck::Trust trustOf(NssStore::Trust trust)
     return T::Failed;
 }
 
+// With `compareWords`, an earlier signature's revision is also compared,
+// word for word, with the final document: the costly part (every page's
+// text, twice). Without it, only the bytes say whether anything came after.
 std::vector<SignatureCheck> checkDocument(const Poppler::Document &doc, const QByteArray &bytes,
-                                          bool verifyCertificates)
+                                          bool verifyCertificates, bool compareWords = true)
 {
     struct Found
     {
@@ -185,17 +188,21 @@ std::vector<SignatureCheck> checkDocument(const Poppler::Document &doc, const QB
     // A signature's document is unchanged when every byte after its own
     // revision belongs to later intact signatures' updates, and the words
     // of its revision are the final document's.
-    const std::map<int, std::vector<QRectF>> boxes = signatureBoxes(doc);
-    const QStringList finalWords = documentWords(doc, boxes);
+    std::map<int, std::vector<QRectF>> boxes;
+    QStringList finalWords;
     qint64 coveredEnd = -1;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         if (it->check.intact && (coveredEnd < 0 || it->end >= coveredEnd))
             coveredEnd = std::max(coveredEnd, it->end);
         if (!it->check.intact || coveredEnd != bytes.size())
             continue;
-        if (it->end == bytes.size()) {
+        if (it->end == bytes.size() || !compareWords) {
             it->check.unchangedSince = true;
             continue;
+        }
+        if (finalWords.isEmpty()) {
+            boxes = signatureBoxes(doc);
+            finalWords = documentWords(doc, boxes);
         }
         const DocumentPtr revision = openRevision(bytes.left(it->end));
         it->check.unchangedSince = revision && documentWords(*revision, boxes) == finalWords;
@@ -369,7 +376,9 @@ void signPdf(const QString &pdfPath, const SignerCertificate &certificate, Role 
         throw SigningError(QStringLiteral("O documento %1 não tem a linha \"%2\" na última página (foi gerado sem "
                                           "as assinaturas).")
                                .arg(pdfPath, roleCaption(role)));
-    for (const SignatureCheck &check : checkDocument(*doc, readAll(pdfPath), false)) {
+    // What matters here is the last signature: nothing may follow it. The
+    // earlier ones were that signer's to accept; --verify compares them.
+    for (const SignatureCheck &check : checkDocument(*doc, readAll(pdfPath), false, false)) {
         if (!check.intact || !check.unchangedSince)
             throw SigningError(QStringLiteral("O documento %1 foi alterado depois da assinatura de %2: não pode ser "
                                               "assinado.")
@@ -426,7 +435,7 @@ void signPdf(const QString &pdfPath, const SignerCertificate &certificate, Role 
     // The new file must hold every earlier signature intact and the new one
     // over the whole document before it takes the old one's place.
     const DocumentPtr signedDoc = openDocument(temporaryPath);
-    const std::vector<SignatureCheck> after = checkDocument(*signedDoc, readAll(temporaryPath), false);
+    const std::vector<SignatureCheck> after = checkDocument(*signedDoc, readAll(temporaryPath), false, false);
     const bool allIntact = std::all_of(after.begin(), after.end(),
                                        [](const SignatureCheck &c) { return c.intact && c.unchangedSince; });
     if (after.empty() || !allIntact || after.back().role != role)
