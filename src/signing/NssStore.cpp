@@ -307,36 +307,36 @@ void NssStore::addTrustAnchors(const QString &pemPath)
         throw SigningError(QStringLiteral("O arquivo %1 não traz nenhum certificado de autoridade (PEM).").arg(pemPath));
 }
 
-NssStore::Trust NssStore::verifySigner(const QByteArray &der, QString *reason)
+CertificateTrust NssStore::verifySigner(const QByteArray &der, QString *reason)
 {
     QByteArray copy = der;
     SECItem item{siBuffer, reinterpret_cast<unsigned char *>(copy.data()), unsigned(copy.size())};
     CERTCertificate *cert = CERT_NewTempCertificate(CERT_GetDefaultCertDB(), &item, nullptr, PR_FALSE, PR_TRUE);
     if (!cert) {
         *reason = nssReason();
-        return Trust::Failed;
+        return CertificateTrust::Failed;
     }
     const SECStatus status = CERT_VerifyCertificate(CERT_GetDefaultCertDB(), cert, PR_TRUE,
                                                     certificateUsageEmailSigner, PR_Now(), nullptr, nullptr, nullptr);
     const PRErrorCode code = PR_GetError();
     CERT_DestroyCertificate(cert);
     if (status == SECSuccess)
-        return Trust::Trusted;
+        return CertificateTrust::Trusted;
     *reason = nssReason();
     switch (code) {
     case SEC_ERROR_UNKNOWN_ISSUER:
     case SEC_ERROR_CA_CERT_INVALID:
-        return Trust::UnknownIssuer;
+        return CertificateTrust::UnknownIssuer;
     case SEC_ERROR_UNTRUSTED_ISSUER:
     case SEC_ERROR_UNTRUSTED_CERT:
-        return Trust::UntrustedIssuer;
+        return CertificateTrust::UntrustedIssuer;
     case SEC_ERROR_EXPIRED_CERTIFICATE:
     case SEC_ERROR_EXPIRED_ISSUER_CERTIFICATE:
-        return Trust::Expired;
+        return CertificateTrust::Expired;
     case SEC_ERROR_REVOKED_CERTIFICATE:
-        return Trust::Revoked;
+        return CertificateTrust::Revoked;
     default:
-        return Trust::Failed;
+        return CertificateTrust::Failed;
     }
 }
 

@@ -10,6 +10,17 @@
 
 namespace r20::signing {
 
+// A signer's certificate as NSS finds it, now.
+enum class CertificateTrust {
+    Trusted,
+    UnknownIssuer,
+    UntrustedIssuer,
+    Expired,
+    Revoked,
+    NotChecked,
+    Failed
+};
+
 class NssStore
 {
 public:
@@ -36,17 +47,9 @@ public:
     // signatures. Throws SigningError when the file holds none.
     static void addTrustAnchors(const QString &pemPath);
 
-    enum class Trust {
-        Trusted,
-        UnknownIssuer,
-        UntrustedIssuer,
-        Expired,
-        Revoked,
-        Failed
-    };
     // Whether the certificate `der` chains, now, to a trust anchor for
     // signing; `reason` gets NSS's words when it does not.
-    static Trust verifySigner(const QByteArray &der, QString *reason);
+    static CertificateTrust verifySigner(const QByteArray &der, QString *reason);
 };
 
 } // namespace r20::signing

@@ -122,27 +122,6 @@ QStringList documentWords(const Poppler::Document &doc, const std::map<int, std:
     return words;
 }
 
-SignatureCheck::Trust trustOf(NssStore::Trust trust)
-{
-    using N = NssStore::Trust;
-    using T = SignatureCheck::Trust;
-    switch (trust) {
-    case N::Trusted:
-        return T::Trusted;
-    case N::UnknownIssuer:
-        return T::UnknownIssuer;
-    case N::UntrustedIssuer:
-        return T::UntrustedIssuer;
-    case N::Expired:
-        return T::Expired;
-    case N::Revoked:
-        return T::Revoked;
-    case N::Failed:
-        break;
-    }
-    return T::Failed;
-}
-
 // With `compareWords`, an earlier signature's revision is also compared,
 // word for word, with the final document: the costly part (every page's
 // text, twice). Without it, only the bytes say whether anything came after.
@@ -174,8 +153,7 @@ std::vector<SignatureCheck> checkDocument(const Poppler::Document &doc, const QB
         f.check.location = info.location();
         f.check.intact = info.signatureStatus() == Poppler::SignatureValidationInfo::SignatureValid;
         if (verifyCertificates)
-            f.check.trust = trustOf(
-                NssStore::verifySigner(info.certificateInfo().certificateData(), &f.check.trustDetail));
+            f.check.trust = NssStore::verifySigner(info.certificateInfo().certificateData(), &f.check.trustDetail);
         const QList<qint64> ranges = info.signedRangeBounds();
         if (ranges.size() == 4 && ranges.at(0) == 0 && ranges.at(3) <= bytes.size())
             f.end = ranges.at(3);

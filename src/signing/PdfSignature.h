@@ -6,6 +6,8 @@
 // touched: what the document prints stays the same.
 #pragma once
 
+#include "NssStore.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -48,15 +50,7 @@ void signPdf(const QString &pdfPath, const SignerCertificate &certificate, Role 
 
 struct SignatureCheck
 {
-    enum class Trust {
-        Trusted,
-        UnknownIssuer,
-        UntrustedIssuer,
-        Expired,
-        Revoked,
-        NotChecked,
-        Failed
-    };
+    using Trust = CertificateTrust;
     QString field;
     std::optional<Role> role;
     QString signerName;
