@@ -12,6 +12,8 @@ packages=(
   fonts-liberation2 fontconfig poppler-utils
   postgresql
   xvfb xauth
+  # the desktop launcher's test types into r20-host's windows as a person would
+  xdotool
   python3 python3-openpyxl
   libxlsxwriter-dev
   # digital signatures: Poppler's Qt frontend signs and checks with NSS;
