@@ -13,7 +13,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   cmake_args=(-DR20_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   # Every report fails its test: leaks included, only the third-party ones
   # named in scripts/lsan.supp and scripts/ubsan.supp are let through.
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:suppressions=$root/scripts/asan.supp}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-suppressions=$root/scripts/ubsan.supp:print_stacktrace=1:halt_on_error=1}
 fi

@@ -22,6 +22,12 @@
 #include <ssl.h>
 #pragma pop_macro("slots")
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -46,6 +52,7 @@ struct State
     std::unique_ptr<QTemporaryDir> throwaway;
     std::vector<std::unique_ptr<TempFileGuard>> guards;
     int imported = 0;
+    QString anchors; // a PEM file of trust anchors; empty: the system's
 };
 
 State &state()
@@ -278,62 +285,63 @@ void NssStore::removeImported(const QString &nickname)
 
 void NssStore::addTrustAnchors(const QString &pemPath)
 {
-    openThrowaway();
     QFile file(pemPath);
     if (!QFileInfo(pemPath).isFile() || file.size() > 16 * kMaxCertificateFile || !file.open(QIODevice::ReadOnly))
         throw SigningError(QStringLiteral("Não foi possível ler as autoridades certificadoras de %1.").arg(pemPath));
     const QByteArray text = file.readAll();
-    static const QByteArray begin = "-----BEGIN CERTIFICATE-----";
-    static const QByteArray end = "-----END CERTIFICATE-----";
-    std::unique_ptr<PK11SlotInfo, SlotFree> slot(PK11_GetInternalKeySlot());
-    CERTCertTrust trust{};
-    CERT_DecodeTrustString(&trust, "C,C,C");
-    int added = 0;
-    for (qsizetype at = text.indexOf(begin); at >= 0; at = text.indexOf(begin, at + 1)) {
-        const qsizetype stop = text.indexOf(end, at);
-        if (stop < 0)
-            break;
-        QByteArray der = QByteArray::fromBase64(text.mid(at + begin.size(), stop - at - begin.size()));
-        SECItem item{siBuffer, reinterpret_cast<unsigned char *>(der.data()), unsigned(der.size())};
-        CERTCertificate *cert = CERT_NewTempCertificate(CERT_GetDefaultCertDB(), &item, nullptr, PR_FALSE, PR_TRUE);
-        if (!cert)
-            continue;
-        const QByteArray nickname = QByteArrayLiteral("r20-anchor-") + QByteArray::number(++state().imported);
-        if (PK11_ImportCert(slot.get(), cert, CK_INVALID_HANDLE, nickname.constData(), PR_FALSE) == SECSuccess && CERT_ChangeCertTrust(CERT_GetDefaultCertDB(), cert, &trust) == SECSuccess)
-            ++added;
-        CERT_DestroyCertificate(cert);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(text.constData(), int(text.size())), BIO_free);
+    int found = 0;
+    while (X509 *cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+        ++found;
+        X509_free(cert);
     }
-    if (added == 0)
+    ERR_clear_error();
+    if (found == 0)
         throw SigningError(QStringLiteral("O arquivo %1 não traz nenhum certificado de autoridade (PEM).").arg(pemPath));
+    state().anchors = pemPath;
 }
 
+// The chain is checked by OpenSSL, not NSS: Poppler leaves the signer's
+// certificate in NSS's cache pointing into a message it has freed, and a
+// second look-up of the same certificate there reads that memory.
 CertificateTrust NssStore::verifySigner(const QByteArray &der, QString *reason)
 {
-    QByteArray copy = der;
-    SECItem item{siBuffer, reinterpret_cast<unsigned char *>(copy.data()), unsigned(copy.size())};
-    CERTCertificate *cert = CERT_NewTempCertificate(CERT_GetDefaultCertDB(), &item, nullptr, PR_FALSE, PR_TRUE);
-    if (!cert) {
-        *reason = nssReason();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(der.constData());
+    std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &bytes, der.size()), X509_free);
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), X509_STORE_CTX_free);
+    if (!cert || !store || !ctx) {
+        *reason = QStringLiteral("certificado ilegível");
         return CertificateTrust::Failed;
     }
-    const SECStatus status = CERT_VerifyCertificate(CERT_GetDefaultCertDB(), cert, PR_TRUE,
-                                                    certificateUsageEmailSigner, PR_Now(), nullptr, nullptr, nullptr);
-    const PRErrorCode code = PR_GetError();
-    CERT_DestroyCertificate(cert);
-    if (status == SECSuccess)
+    const QString anchors = state().anchors;
+    const bool loaded = anchors.isEmpty() ? X509_STORE_set_default_paths(store.get()) == 1
+                                          : X509_STORE_load_file(store.get(), QFile::encodeName(anchors).constData()) == 1;
+    if (!loaded || X509_STORE_CTX_init(ctx.get(), store.get(), cert.get(), nullptr) != 1) {
+        *reason = QStringLiteral("as autoridades certificadoras não puderam ser lidas");
+        ERR_clear_error();
+        return CertificateTrust::Failed;
+    }
+    X509_STORE_CTX_set_purpose(ctx.get(), X509_PURPOSE_SMIME_SIGN);
+    if (X509_verify_cert(ctx.get()) == 1)
         return CertificateTrust::Trusted;
-    *reason = nssReason();
-    switch (code) {
-    case SEC_ERROR_UNKNOWN_ISSUER:
-    case SEC_ERROR_CA_CERT_INVALID:
+    const int error = X509_STORE_CTX_get_error(ctx.get());
+    *reason = QString::fromUtf8(X509_verify_cert_error_string(error));
+    ERR_clear_error();
+    switch (error) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
         return CertificateTrust::UnknownIssuer;
-    case SEC_ERROR_UNTRUSTED_ISSUER:
-    case SEC_ERROR_UNTRUSTED_CERT:
+    case X509_V_ERR_CERT_UNTRUSTED:
+    case X509_V_ERR_CERT_REJECTED:
         return CertificateTrust::UntrustedIssuer;
-    case SEC_ERROR_EXPIRED_CERTIFICATE:
-    case SEC_ERROR_EXPIRED_ISSUER_CERTIFICATE:
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
         return CertificateTrust::Expired;
-    case SEC_ERROR_REVOKED_CERTIFICATE:
+    case X509_V_ERR_CERT_REVOKED:
         return CertificateTrust::Revoked;
     default:
         return CertificateTrust::Failed;

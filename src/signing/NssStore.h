@@ -43,8 +43,9 @@ public:
     // Removes a certificate imported by importPkcs12, and its key.
     static void removeImported(const QString &nickname);
 
-    // Imports every certificate of a PEM file as a trust anchor for
-    // signatures. Throws SigningError when the file holds none.
+    // Takes the certificates of a PEM file as the trust anchors of
+    // verifySigner, instead of the system's. Throws SigningError when the
+    // file holds none.
     static void addTrustAnchors(const QString &pemPath);
 
     // Whether the certificate `der` chains, now, to a trust anchor for
