@@ -41,6 +41,12 @@ inline QProcessEnvironment hostEnvironment(const QString &password)
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     // The system's messages in English, whatever the machine's language.
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // Under the sanitizer run, LeakSanitizer's scan of a child's thread-local
+    // storage crashes its tracer (SIGSEGV in the tracer, exit 1) on some runs
+    // of r20-host; the child's leaks are still checked, with glib's
+    // per-thread data named in scripts/lsan.supp.
+    if (env.contains(QStringLiteral("LSAN_OPTIONS")))
+        env.insert(QStringLiteral("LSAN_OPTIONS"), env.value(QStringLiteral("LSAN_OPTIONS")) + QStringLiteral(":use_tls=0"));
     return env;
 }
 
