@@ -5,6 +5,7 @@
 // document. Every wait has a deadline: a hang fails the test, never blocks it.
 #include "backends.h"
 #include "demoplantfixture.h"
+#include "hostrun.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -31,11 +32,7 @@ std::unique_ptr<QProcess> startHost(const r20test::DemoPlantFixture &plant, cons
                                     const QString &pdf)
 {
     auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("R20_PASSWORD"), plant.password());
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p->setProcessEnvironment(env);
+    p->setProcessEnvironment(r20test::hostEnvironment(plant.password()));
     p->start(host(), QStringList{"--server", plant.serverName(), "--user", plant.user(), "--company", "1",
                                  "--locale", "pt_BR", "--pdf", pdf, "--from", "15/11/2026", "--to",
                                  "15/12/2026"}
