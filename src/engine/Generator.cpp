@@ -489,7 +489,6 @@ struct Generator::Private
     {
         ReportBody *body = nullptr;
         Pipeline *pipeline = nullptr;
-        int rows = 0;
         int row = 0; // next row to print
         std::vector<int> groupRows;
         int savedRow = -1;
@@ -500,7 +499,7 @@ struct Generator::Private
         Walk w;
         if (!beginBody(body, xOffset, w))
             return;
-        while (w.row < w.rows)
+        while (hasNextRow(w))
             walkRow(w);
         endBody(w);
     }
@@ -509,9 +508,7 @@ struct Generator::Private
     bool beginBody(ReportBody &body, double xOffset, Walk &w)
     {
         Pipeline *p = report.pipeline(body.pipeline);
-        RowSource &src = *p->source;
-        const int rows = src.rowCount();
-        if (rows <= 0)
+        if (!p->source->hasRow(0))
             return false;
 
         BodyRun run{&body, p, xOffset, {}};
@@ -524,7 +521,6 @@ struct Generator::Private
             sums[s] = 0;
         w.body = &body;
         w.pipeline = p;
-        w.rows = rows;
         w.row = 0;
         w.groupRows.assign(body.groups.size(), 0);
         w.savedRow = currentRow.value(p->name, -1);
@@ -534,6 +530,10 @@ struct Generator::Private
         emitBand(body.title);
         return true;
     }
+
+    // Asked before every row rather than counted once, so that a source may
+    // read its rows while the pages are made.
+    static bool hasNextRow(Walk &w) { return w.body && w.pipeline->source->hasRow(w.row); }
 
     // Prints row w.row: closes and opens the groups it breaks, then its detail.
     void walkRow(Walk &w)
@@ -599,9 +599,9 @@ struct Generator::Private
                 doc->noRecords = true;
             }
         }
-        while (mainWalk.row < mainWalk.rows && finishedPages < target)
+        while (finishedPages < target && hasNextRow(mainWalk))
             walkRow(mainWalk);
-        if (mainWalk.row < mainWalk.rows)
+        if (finishedPages >= target && hasNextRow(mainWalk))
             return;
         if (mainWalk.body)
             endBody(mainWalk);

@@ -18,7 +18,12 @@ public:
     // handler may re-open (re-query) it between runs.
     virtual int rowCount() const = 0;
 
-    // Value of `field` in `row` (0-based, < rowCount()); a null QVariant for
+    // Whether `row` exists, asked before the engine prints it. A source that
+    // reads its rows a part at a time reads the next part here, so that the
+    // first page does not wait for the last row; rows already read stay.
+    virtual bool hasRow(int row) { return row < rowCount(); }
+
+    // Value of `field` in `row` (0-based, a row hasRow() has seen); a null QVariant for
     // SQL null. Field names are matched as the source wishes (the report's
     // data sets use upper case).
     virtual QVariant value(int row, const QString &field) const = 0;

@@ -9,6 +9,13 @@ int ClientDataSetRowSource::rowCount() const
     return m_dataSet.active() ? m_dataSet.recordCount() : 0;
 }
 
+bool ClientDataSetRowSource::hasRow(int row)
+{
+    while (row >= rowCount() && m_dataSet.active() && m_readMore && m_readMore()) {
+    }
+    return row < rowCount();
+}
+
 QVariant ClientDataSetRowSource::value(int row, const QString &field) const
 {
     return m_dataSet.value(row, field.toUpper());

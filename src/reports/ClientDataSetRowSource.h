@@ -5,6 +5,8 @@
 
 #include "engine/RowSource.h"
 
+#include <functional>
+
 class ClientDataSet;
 
 namespace r20::reports {
@@ -17,6 +19,10 @@ public:
     explicit ClientDataSetRowSource(ClientDataSet &dataSet) : m_dataSet(dataSet) {}
 
     int rowCount() const override;
+    // A row past the data set's last asks `readMore` (when set) to append
+    // more rows, until the row is there or it returns false.
+    bool hasRow(int row) override;
+    void setReadMore(std::function<bool()> readMore) { m_readMore = std::move(readMore); }
     // Field names without regard to case; an unknown name raises the data
     // set's "Field 'X' not found".
     QVariant value(int row, const QString &field) const override;
@@ -24,6 +30,7 @@ public:
 
 private:
     ClientDataSet &m_dataSet;
+    std::function<bool()> m_readMore;
 };
 
 } // namespace r20::reports

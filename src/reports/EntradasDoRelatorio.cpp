@@ -33,14 +33,15 @@ void bindFiltrosEntradas(r20::Query &q, const FiltrosEntradas &filtros)
     q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), filtros.produto);
 }
 
-QList<OrdemDoRelatorio> ordensDoRelatorio(const ClientDataSet &relatorio)
+QList<OrdemDoRelatorio> ordensDoRelatorio(const ClientDataSet &relatorio, int firstRow, int endRow)
 {
     QList<OrdemDoRelatorio> ordens;
     QSet<QString> vistas;
     const QString op = QStringLiteral("OP");
     const QString data = QStringLiteral("DATA_PRODUCAO");
-    for (int linha = 0; linha < relatorio.recordCount(); ++linha) {
-        if (linha > 0 && relatorio.value(linha, op) == relatorio.value(linha - 1, op))
+    const int end = endRow < 0 ? relatorio.recordCount() : qMin(endRow, relatorio.recordCount());
+    for (int linha = qMax(0, firstRow); linha < end; ++linha) {
+        if (linha > firstRow && relatorio.value(linha, op) == relatorio.value(linha - 1, op))
             continue;
         OrdemDoRelatorio o{relatorio.value(linha, op).toInt(), relatorio.value(linha, data).toDateTime()};
         const QString k = chave(o.op, o.dataProducao);
@@ -58,21 +59,41 @@ EntradasDoRelatorio::~EntradasDoRelatorio() = default;
 void EntradasDoRelatorio::start(r20::Connection &connection, const FiltrosEntradas &filtros,
                                 const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta, int ordensNaPrimeira)
 {
+    start(connection, filtros);
+    const qsizetype primeira = qMax(1, ordensNaPrimeira);
+    const qsizetype porConsulta = qMax(1, ordensPorConsulta);
+    for (qsizetype i = 0; i < ordens.size();) {
+        const qsizetype n = i == 0 ? primeira : porConsulta;
+        appendChunk(ordens.mid(i, n));
+        i += n;
+    }
+}
+
+void EntradasDoRelatorio::start(r20::Connection &connection, const FiltrosEntradas &filtros)
+{
     release();
     m_connection = &connection;
     m_filtros = filtros;
-    m_ordens = ordens;
-    m_porConsulta = qMax(1, ordensPorConsulta);
-    m_naPrimeira = qMax(1, ordensNaPrimeira);
-    for (int i = 0; i < m_ordens.size(); ++i)
-        m_indice.insert(chave(m_ordens.at(i).op, m_ordens.at(i).dataProducao), i);
+}
+
+void EntradasDoRelatorio::appendChunk(const QList<OrdemDoRelatorio> &ordens)
+{
+    QList<OrdemDoRelatorio> chunk;
+    for (const OrdemDoRelatorio &o : ordens) {
+        const QString k = chave(o.op, o.dataProducao);
+        if (m_chunkOf.contains(k))
+            continue;
+        m_chunkOf.insert(k, int(m_chunks.size()));
+        chunk.append(o);
+    }
+    m_chunks.append(chunk);
 }
 
 void EntradasDoRelatorio::release()
 {
     m_connection = nullptr;
-    m_ordens.clear();
-    m_indice.clear();
+    m_chunks.clear();
+    m_chunkOf.clear();
     m_estagia.reset();
     m_colunas.clear();
     m_linhas.clear();
@@ -85,18 +106,11 @@ void EntradasDoRelatorio::open(int op, const QDateTime &dataProducao, ClientData
         throw r20::GeneralError(QStringLiteral("As entradas do relatório não foram preparadas."));
     const QString k = chave(op, dataProducao);
     if (!m_linhas.contains(k)) {
-        const auto it = m_indice.constFind(k);
-        if (it == m_indice.cend()) {
+        const auto it = m_chunkOf.constFind(k);
+        if (it == m_chunkOf.cend())
             fetch({OrdemDoRelatorio{op, dataProducao}});
-        } else {
-            const int i = *it;
-            if (i < m_naPrimeira) {
-                fetch(m_ordens.mid(0, m_naPrimeira));
-            } else {
-                const int inicio = m_naPrimeira + (i - m_naPrimeira) / m_porConsulta * m_porConsulta;
-                fetch(m_ordens.mid(inicio, m_porConsulta));
-            }
-        }
+        else
+            fetch(m_chunks.at(*it));
     }
     cds.loadRows(m_colunas, m_linhas.value(k));
 }

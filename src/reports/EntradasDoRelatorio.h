@@ -44,8 +44,9 @@ struct OrdemDoRelatorio
 };
 // The orders in the order their groups print: each run of one order in the
 // main data set (column OP) with its first row's DATA_PRODUCAO; a pair that
-// comes again is listed once.
-QList<OrdemDoRelatorio> ordensDoRelatorio(const ClientDataSet &relatorio);
+// comes again is listed once. Rows from `firstRow` up to `endRow` (excluded;
+// -1: the last row).
+QList<OrdemDoRelatorio> ordensDoRelatorio(const ClientDataSet &relatorio, int firstRow = 0, int endRow = -1);
 
 class EntradasDoRelatorio
 {
@@ -62,10 +63,17 @@ public:
     ~EntradasDoRelatorio();
 
     // A run starts: its filters (agrupar chooses the statement) and its
-    // orders. Nothing is fetched yet.
+    // orders, cut into chunks (the first ordensNaPrimeira, then
+    // ordensPorConsulta each). Nothing is fetched yet.
     void start(r20::Connection &connection, const FiltrosEntradas &filtros,
                const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta = kOrdensPorConsulta,
                int ordensNaPrimeira = kOrdensNaPrimeiraConsulta);
+    // A run starts with no orders: appendChunk gives them, a chunk at a
+    // time, as the main data set is read.
+    void start(r20::Connection &connection, const FiltrosEntradas &filtros);
+    // The orders of one statement; pairs already listed are left out.
+    void appendChunk(const QList<OrdemDoRelatorio> &ordens);
+    int chunkCount() const { return int(m_chunks.size()); }
     bool isStarted() const { return m_connection != nullptr; }
     const FiltrosEntradas &filtros() const { return m_filtros; }
     // Fills `cds` with the entries of the order for that date; the first
@@ -82,10 +90,8 @@ private:
 
     r20::Connection *m_connection = nullptr;
     FiltrosEntradas m_filtros;
-    QList<OrdemDoRelatorio> m_ordens;
-    QHash<QString, int> m_indice; // pair -> position in m_ordens
-    int m_porConsulta = kOrdensPorConsulta;
-    int m_naPrimeira = kOrdensNaPrimeiraConsulta;
+    QList<QList<OrdemDoRelatorio>> m_chunks;
+    QHash<QString, int> m_chunkOf; // pair -> its chunk in m_chunks
     std::unique_ptr<r20::Query> m_estagia;
     ColumnTypes m_colunas;
     QHash<QString, QList<QVariantList>> m_linhas; // the fetched chunk, by pair

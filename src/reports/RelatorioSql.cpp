@@ -182,7 +182,11 @@ QString relatorio()
     // two rows apart: without that, rows of one order, date, destination and
     // product came out in whatever order the plan read them (on PostgreSQL,
     // differently under concurrent scans of the same table), and the same
-    // report printed its lines in another order from run to run.
+    // report printed its lines in another order from run to run. The sort
+    // starts with the order, and both branches are bounded to a range of
+    // staged orders (from :OP_INICIAL up to, not including, :OP_SEGUINTE), so that the rows of
+    // consecutive ranges, one after the other, are the rows of the whole
+    // range: the report reads them a range at a time (stagedOrdens).
     return expand(QStringLiteral(R"SQL(
 SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, v.peso, v.media_volume,
        replace(to_char(round(v.media_pecas, 2), 'fm90.90'), '.', ',') media_pecas,
@@ -211,7 +215,8 @@ SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, 
         COALESCE(NULLIF(PA.DESCRICAO, ''), 'MERCADO INTERNO') destino
    FROM VALTO_PCP.ITEM_TABELA_PCP I
    JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = I.ID_TABELA_PCP
-   JOIN (SELECT CAST(NUMERO AS INTEGER) ID_TABELA_PCP FROM VALTO.CLAUSULA_IN WHERE CHAVE = 1) FILTROOP
+   JOIN (SELECT CAST(NUMERO AS INTEGER) ID_TABELA_PCP FROM VALTO.CLAUSULA_IN
+          WHERE CHAVE = 1 AND NUMERO >= :OP_INICIAL AND NUMERO < :OP_SEGUINTE) FILTROOP
      ON FILTROOP.ID_TABELA_PCP = TP.ID_TABELA_PCP
    JOIN VALTO_PCP.LOTE_ENTRADA L ON L.ID_ITEM_TABELA_PCP = I.ID_ITEM_TABELA_PCP AND L.ID_TABELA_PCP = TP.ID_TABELA_PCP
    JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO
@@ -261,13 +266,27 @@ SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, 
    JOIN VALTO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO
    JOIN VALTO_PCP.GRUPO G ON G.ID_GRUPO = P.ID_GRUPO
    JOIN VALTO_PCP.FAMILIA F ON F.ID_FAMILIA = G.ID_FAMILIA
-  WHERE TP.ID_TABELA_PCP IN (SELECT CAST(C.NUMERO AS INTEGER) FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4)
+  WHERE TP.ID_TABELA_PCP IN (SELECT CAST(C.NUMERO AS INTEGER) FROM VALTO.CLAUSULA_IN C
+                              WHERE C.CHAVE = 4 AND C.NUMERO >= :OP_INICIAL AND C.NUMERO < :OP_SEGUINTE)
  ) v
  ORDER BY v.op NULLS LAST, v.data_producao NULLS LAST, v.prioridade NULLS LAST, v.habilitacao NULLS LAST,
           v.destino NULLS LAST, v.codigo_produto NULLS LAST,
           v.codigo_rastreabilidade NULLS LAST, v.sif NULLS LAST, v.descricao_produto NULLS LAST,
           v.conservacao NULLS LAST, v.referencia_rastreabilidade NULLS LAST, v.tipo_processo NULLS LAST,
           v.quantidade NULLS LAST, v.volume NULLS LAST, v.peso NULLS LAST)SQL"));
+}
+
+QString stagedOrdens()
+{
+    // The staged orders that can give main rows: key 1's on a deboning line
+    // (the first branch's condition), and every one of key 4's.
+    return QStringLiteral("SELECT CAST(C.NUMERO AS INTEGER) OP FROM VALTO.CLAUSULA_IN C\n"
+                          "  JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = CAST(C.NUMERO AS INTEGER)\n"
+                          "  JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO\n"
+                          " WHERE C.CHAVE = 1 AND LP.TIPO_PROCESSO = 'D'\n"
+                          "UNION\n"
+                          "SELECT CAST(C.NUMERO AS INTEGER) FROM VALTO.CLAUSULA_IN C WHERE C.CHAVE = 4\n"
+                          " ORDER BY 1");
 }
 
 ColumnTypes relatorioColumns()

@@ -37,11 +37,17 @@ ColumnTypes linhaProducaoColumns();
 // planned items of the orders under key 4. Parameters: DATA_INICIAL,
 // DATA_FINAL_SEGUINTE, ID_LINHA_PRODUCAO, FILTRAR_DATA_PRODUCAO,
 // DATA_ABATE_INICIAL, DATA_ABATE_FINAL_SEGUINTE, FILTRAR_TIPO_PECA,
-// FILTRAR_DESTINO, FILTRAR_DATA_ABATE, CODIGO_PRODUTO. Rows come in one
-// total order (every printed column ends the sort), the same on both
-// backends.
+// FILTRAR_DESTINO, FILTRAR_DATA_ABATE, CODIGO_PRODUTO, and the range of
+// staged orders OP_INICIAL (included) to OP_SEGUINTE (excluded). Rows come
+// in one total order that starts with the order (every printed column ends
+// the sort), the same on both backends, so consecutive ranges give the rows
+// of their union one after the other.
 QString relatorio();
 ColumnTypes relatorioColumns();
+// The staged orders that can give rows of the main statement (key 1's on a
+// deboning line, key 4's), ascending, each once: column OP. A place to cut
+// the statement's range, never a bound: the rows are the range's.
+QString stagedOrdens();
 
 // Entries of one order, listed by piece type or product, and the same
 // totalled by piece type and enablement. Nine parameters each:

@@ -280,7 +280,11 @@ bool TF_RRastreabilidadeSinteseDesossaV6::eventFilter(QObject *watched, QEvent *
 }
 
 ClientDataSet &TF_RRastreabilidadeSinteseDesossaV6::cds_LinhaProducao() { return d->cds_LinhaProducao; }
-ClientDataSet &TF_RRastreabilidadeSinteseDesossaV6::cds_Relatorio() { return d->cds_Relatorio; }
+ClientDataSet &TF_RRastreabilidadeSinteseDesossaV6::cds_Relatorio()
+{
+    d->relatorioChunks.readRest();
+    return d->cds_Relatorio;
+}
 ClientDataSet &TF_RRastreabilidadeSinteseDesossaV6::cds_RelEntradas() { return d->cds_RelEntradas; }
 ClientDataSet &TF_RRastreabilidadeSinteseDesossaV6::cds_RelEntrTotalPorHabilit()
 {

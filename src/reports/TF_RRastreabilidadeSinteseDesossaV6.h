@@ -66,7 +66,9 @@ public:
     QLabel *lblDestinos = nullptr;
     QLabel *txtProduto = nullptr;
 
-    // The report's data (all rows in memory once open).
+    // The report's data (all rows in memory once open). The main data set
+    // is read a range of orders at a time while the pages are made; asked
+    // for here while the action runs, it reads every range left first.
     ClientDataSet &cds_LinhaProducao();
     ClientDataSet &cds_Relatorio();
     ClientDataSet &cds_RelEntradas();

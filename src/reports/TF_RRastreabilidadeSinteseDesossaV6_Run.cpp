@@ -158,7 +158,13 @@ void TF_RRastreabilidadeSinteseDesossaV6::openEntradas(int op, const QDateTime &
     const bool agrupar = filtros.agrupar == 1;
     r20::reports::EntradasDoRelatorio &entradas = d->entradas[agrupar ? 1 : 0];
     if (!entradas.isStarted() || entradas.filtros() != filtros)
-        entradas.start(session(), filtros, r20::reports::ordensDoRelatorio(d->cds_Relatorio));
+        entradas.start(session(), filtros);
+    // One chunk of entries per range of the main data set read so far: the
+    // ranges' orders are the ones whose pages come next.
+    const QList<int> &inicios = d->relatorioChunks.chunkStarts();
+    for (int c = entradas.chunkCount(); c < inicios.size(); ++c)
+        entradas.appendChunk(r20::reports::ordensDoRelatorio(d->cds_Relatorio, inicios.at(c),
+                                                             c + 1 < inicios.size() ? inicios.at(c + 1) : -1));
     ClientDataSet &lidas = agrupar ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas;
     ClientDataSet &vazia = agrupar ? d->cds_RelEntradas : d->cds_RelEntrTotalPorHabilit;
     vazia.loadRows(agrupar ? sql::relEntradasColumns() : sql::relEntrTotalPorHabilitColumns(), {});
@@ -188,23 +194,24 @@ void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
     if (ChkOpsSemSaida->isChecked())
         InsereOpsSemSaida();
 
-    // The main data set, on its first row.
+    // The main data set, on its first row: the first range of orders now,
+    // the others as the pages reach them (or an output asks for every row).
     d->cds_Relatorio.close();
     d->releaseQueries();
-    d->Q_Relatorio = std::make_unique<r20::Query>(session());
-    r20::Query &q = *d->Q_Relatorio;
-    q.setSql(sql::relatorio());
-    q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
-    q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), nextDay(dtDataFim));
-    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
-    q.bindInt16(QStringLiteral("FILTRAR_DATA_PRODUCAO"), m_filtrarDataProducao);
-    q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
-    q.bindInt16(QStringLiteral("FILTRAR_TIPO_PECA"), m_filtrarTipoPeca);
-    q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
-    q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
-    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
-    d->cds_Relatorio.open(q, sql::relatorioColumns());
+    const auto bind = [this](r20::Query &q) {
+        q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
+        q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), nextDay(dtDataFim));
+        q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+        q.bindInt16(QStringLiteral("FILTRAR_DATA_PRODUCAO"), m_filtrarDataProducao);
+        q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
+        q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
+        q.bindInt16(QStringLiteral("FILTRAR_TIPO_PECA"), m_filtrarTipoPeca);
+        q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
+        q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
+        q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
+    };
+    d->relatorioChunks.start(session(), bind, d->cds_Relatorio);
+    d->PipelineRelatorio.setReadMore([this] { return d->relatorioChunks.readNext(); });
 
     // The entries of the first order (order 0 and the zero date when the
     // main data set is empty: the entries then open empty).
@@ -319,6 +326,7 @@ QString TF_RRastreabilidadeSinteseDesossaV6::writePlanilha(const QString &path, 
     // The rows the bands print: every row of the main data set, and under
     // each order (a run of rows with one O.P., as the order's group breaks)
     // the entries its header opens for its first row.
+    d->relatorioChunks.readRest();
     const bool agrupadas = AgrupaEntradasPorHabilitacao() == 1;
     r20::engine::XlsxSheet saidas = r20::reports::folhaSaidas();
     r20::engine::XlsxSheet entradas = r20::reports::folhaEntradas(agrupadas);

@@ -13,6 +13,7 @@
 #include "ClientDataSetRowSource.h"
 #include "EntradasDoRelatorio.h"
 #include "Query.h"
+#include "RelatorioChunks.h"
 #include "engine/Report.h"
 
 #include <QDate>
@@ -50,17 +51,16 @@ struct TF_RRastreabilidadeSinteseDesossaV6::Data
     r20::reports::ClientDataSetRowSource ppBDEPipeline1{cds_RelEntradas};
     r20::reports::ClientDataSetRowSource ppRelEntrTotalPorHabilit{cds_RelEntrTotalPorHabilit};
     r20::engine::Report ppRelatorio;
-    // The main query while the action runs; released after the output.
-    std::unique_ptr<r20::Query> Q_Relatorio;
+    // The main data set's ranges of orders still to read while the action
+    // runs; released after the output.
+    r20::reports::RelatorioChunks relatorioChunks;
     // The entries of the action's orders, fetched a chunk of orders at a
     // time; one run per grouping choice, so that switching it between two
     // orders does not fetch a chunk again.
     r20::reports::EntradasDoRelatorio entradas[2];
     void releaseQueries()
     {
-        if (Q_Relatorio)
-            Q_Relatorio->close();
-        Q_Relatorio.reset();
+        relatorioChunks.release();
         for (auto &e : entradas)
             e.release();
     }

@@ -272,21 +272,51 @@ void ClientDataSet::open(r20::Query &query, const ColumnTypes &declared)
     for (const ColumnType &c : resultColumns(query.record(), declared, m_name))
         fields.append({c.name, c.type});
     setFields(fields);
+    m_rows = readRows(query);
+    m_active = true;
+    first();
+}
+
+void ClientDataSet::append(r20::Query &query, const ColumnTypes &declared)
+{
+    if (!m_active)
+        throw GeneralError(QStringLiteral("%1: rows appended to a closed data set").arg(m_name));
+    query.exec();
+    const ColumnTypes columns = resultColumns(query.record(), declared, m_name);
+    bool same = columns.size() == fieldCount();
+    for (int i = 0; same && i < columns.size(); ++i)
+        same = columns.at(i).name == m_fields[size_t(i)]->m_name && columns.at(i).type == m_fields[size_t(i)]->m_type;
+    if (!same)
+        throw GeneralError(QStringLiteral("%1: the appended rows' columns are not the data set's").arg(m_name));
+    QList<QVariantList> rows = readRows(query);
+    const bool wasEmpty = m_rows.isEmpty();
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (QVariantList &row : rows)
+        m_rows.append(std::move(row));
+    if (wasEmpty)
+        first();
+}
+
+QList<QVariantList> ClientDataSet::readRows(r20::Query &query)
+{
     // Texts repeat down a column (the inspection service's line, the user,
     // the conservation, the destination): each distinct text of a column is
     // held once and shared by the rows that have it, so a long result costs
-    // its distinct texts rather than a copy per row. A column of mostly
-    // distinct texts stops being pooled past a bound.
+    // its distinct texts rather than a copy per row; appended rows share the
+    // same texts. A column of mostly distinct texts stops being pooled past
+    // a bound.
     constexpr qsizetype kMaxPooledTexts = 4096;
-    std::vector<QSet<QString>> textos(size_t(fields.size()));
+    const int n = fieldCount();
+    m_textPools.resize(size_t(n));
     QList<QVariantList> rows;
     while (query.next()) {
         QVariantList row;
-        row.reserve(fields.size());
-        for (int i = 0; i < fields.size(); ++i) {
-            QVariant v = convert(query.value(i), fields.at(i).second, fields.at(i).first);
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const DataSetField &f = *m_fields[size_t(i)];
+            QVariant v = convert(query.value(i), f.m_type, f.m_name);
             if (v.typeId() == QMetaType::QString && !v.isNull()) {
-                QSet<QString> &pool = textos[size_t(i)];
+                QSet<QString> &pool = m_textPools[size_t(i)];
                 const QString texto = v.toString();
                 if (const auto it = pool.constFind(texto); it != pool.cend())
                     v = QVariant(*it);
@@ -298,9 +328,7 @@ void ClientDataSet::open(r20::Query &query, const ColumnTypes &declared)
         rows.append(std::move(row));
     }
     query.close();
-    m_rows = std::move(rows);
-    m_active = true;
-    first();
+    return rows;
 }
 
 ColumnTypes ClientDataSet::resultColumns(const QSqlRecord &record, const ColumnTypes &declared,
@@ -352,6 +380,7 @@ void ClientDataSet::loadRows(const ColumnTypes &columns, const QList<QVariantLis
 void ClientDataSet::close()
 {
     m_rows.clear();
+    m_textPools.clear();
     m_active = false;
     m_cursor = 0;
     m_eof = m_bof = true;

@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QFlags>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -128,6 +129,13 @@ public:
     // its declared type or a declared column that is not in the result; on
     // failure the data set is closed.
     void open(r20::Query &query, const ColumnTypes &declared = {});
+    // Runs the query and adds its rows after the data set's, for a result
+    // read a part at a time. The result must have the open data set's
+    // columns (names, order and types, `declared` as for open()); GeneralError
+    // otherwise, or when the data set is closed. The cursor stays where it
+    // was (on the first row when there was none). On failure no row of the
+    // part is added.
+    void append(r20::Query &query, const ColumnTypes &declared = {});
     // Fills the data set from rows in memory (each row one value per
     // column); values are converted to the given types (Auto keeps them).
     void loadRows(const ColumnTypes &columns, const QList<QVariantList> &rows);
@@ -174,11 +182,15 @@ private:
     friend class DataSetField;
     void checkRow(int row) const;
     void setFields(const QList<QPair<QString, FieldType>> &fields);
+    // Fetches what the executed query returns, converted to the fields'
+    // types, and closes it.
+    QList<QVariantList> readRows(r20::Query &query);
 
     QString m_name;
     bool m_active = false;
     std::vector<std::unique_ptr<DataSetField>> m_fields;
     QList<QVariantList> m_rows;
+    std::vector<QSet<QString>> m_textPools; // per column, see readRows
     int m_cursor = 0;
     bool m_eof = true;
     bool m_bof = true;

@@ -13,6 +13,8 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 const QDate kToday(2026, 12, 15);
@@ -81,7 +83,10 @@ QVariantMap mainParameters()
             {"DATA_ABATE_INICIAL", kToday.addDays(-1)},
             {"DATA_ABATE_FINAL_SEGUINTE", kToday},
             {"FILTRAR_TIPO_PECA", 0},
-            {"FILTRAR_DESTINO", 0}};
+            {"FILTRAR_DESTINO", 0},
+            // Every staged order in one range.
+            {"OP_INICIAL", std::numeric_limits<qint32>::min()},
+            {"OP_SEGUINTE", std::numeric_limits<qint32>::max()}};
 }
 
 } // namespace
