@@ -114,6 +114,9 @@ public:
     // issue-date switch read, the main data set and the entries of its first
     // order opened.
     void prepareRelatorio();
+    // Binds the main statement's filters as the action does (every
+    // parameter but the range of orders), after the staging.
+    void bindRelatorio(r20::Query &q) const;
     // The whole action to a PDF file (batch mode): no window opens.
     // The path is checked before anything runs: an existing file that is
     // not a PDF is replaced only when `forcar`, the plant's own database

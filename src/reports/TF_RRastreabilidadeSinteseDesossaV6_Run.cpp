@@ -198,19 +198,8 @@ void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
     // the others as the pages reach them (or an output asks for every row).
     d->cds_Relatorio.close();
     d->releaseQueries();
-    const auto bind = [this](r20::Query &q) {
-        q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
-        q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), nextDay(dtDataFim));
-        q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
-        q.bindInt16(QStringLiteral("FILTRAR_DATA_PRODUCAO"), m_filtrarDataProducao);
-        q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
-        q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
-        q.bindInt16(QStringLiteral("FILTRAR_TIPO_PECA"), m_filtrarTipoPeca);
-        q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
-        q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
-        q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
-    };
-    d->relatorioChunks.start(session(), bind, d->cds_Relatorio);
+    d->relatorioChunks.start(
+        session(), [this](r20::Query &q) { bindRelatorio(q); }, d->cds_Relatorio);
     d->PipelineRelatorio.setReadMore([this] { return d->relatorioChunks.readNext(); });
 
     // The entries of the first order (order 0 and the zero date when the
@@ -221,6 +210,20 @@ void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
     const bool vazio = rel.recordCount() == 0;
     openEntradas(vazio ? 0 : rel.fieldByName(QStringLiteral("OP")).asInteger(),
                  vazio ? fromDayCount(0) : rel.fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime());
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::bindRelatorio(r20::Query &q) const
+{
+    q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
+    q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), nextDay(dtDataFim));
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+    q.bindInt16(QStringLiteral("FILTRAR_DATA_PRODUCAO"), m_filtrarDataProducao);
+    q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
+    q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
+    q.bindInt16(QStringLiteral("FILTRAR_TIPO_PECA"), m_filtrarTipoPeca);
+    q.bindInt16(QStringLiteral("FILTRAR_DESTINO"), m_filtrarDestino);
+    q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
+    q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), codigoProduto());
 }
 
 // ---------------------------------------------------------------- action

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace r20::engine;
@@ -96,20 +97,47 @@ QString documentDump(const Document &doc)
 // reprinted on continuation) whose group header holds a sub-report of
 // entries re-filled by the header's event, kept together per piece type;
 // page numbers in the footer and a grand total. `log` records the events.
+// Rows handed over a part at a time as the engine asks for them, as the
+// report's main data set reads its ranges of orders; with no part size,
+// every row at once.
+class RowsInParts : public VectorRowSource
+{
+public:
+    using VectorRowSource::VectorRowSource;
+    std::vector<QVariantList> pending;
+    int partSize = 0;
+
+    bool hasRow(int row) override
+    {
+        while (row >= rowCount() && !pending.empty()) {
+            const size_t n = std::min(pending.size(), size_t(partSize));
+            for (size_t i = 0; i < n; ++i)
+                appendRow(pending[i]);
+            pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(n));
+        }
+        return row < rowCount();
+    }
+};
+
 struct OrdersReport
 {
-    VectorRowSource mainSrc{{"OP", "N", "PESO"}};
+    RowsInParts mainSrc{{"OP", "N", "PESO"}};
     VectorRowSource subSrc{{"DESCRICAO", "RASTREABILIDADE"}};
     std::unique_ptr<Report> report;
     QStringList log;
 
-    OrdersReport()
+    explicit OrdersReport(int partSize = 0)
     {
         std::vector<QVariantList> rows;
         for (int op = 1; op <= 6; ++op)
             for (int i = 0; i < 25 + 20 * (op % 3); ++i)
                 rows.push_back({op, op * 1000 + i, 1.5 * i});
-        mainSrc.setRows(rows);
+        if (partSize > 0) {
+            mainSrc.partSize = partSize;
+            mainSrc.pending = rows;
+        } else {
+            mainSrc.setRows(rows);
+        }
         report = simpleReport(mainSrc, QStringLiteral("N"));
         Report &r = *report;
         r.addPipeline(QStringLiteral("Entries"), &subSrc, subSrc.fields());
@@ -845,23 +873,29 @@ private slots:
 
     // Generated a few pages at a time (as the preview does between events),
     // the document, page by page and item by item, and the events are those
-    // of a generation at once.
+    // of a generation at once; also when the main rows arrive a part at a
+    // time as the pages need them (a part may end inside an order's group).
     void pageAtATimeMakesTheSameDocument_data()
     {
         QTest::addColumn<int>("pagesPerStep");
-        QTest::newRow("one page") << 1;
-        QTest::newRow("three pages") << 3;
-        QTest::newRow("all at once") << 100000;
+        QTest::addColumn<int>("partSize");
+        QTest::newRow("one page") << 1 << 0;
+        QTest::newRow("three pages") << 3 << 0;
+        QTest::newRow("all at once") << 100000 << 0;
+        QTest::newRow("one page, rows in parts of 7") << 1 << 7;
+        QTest::newRow("one page, rows in parts of 1") << 1 << 1;
+        QTest::newRow("all at once, rows in parts of 40") << 100000 << 40;
     }
 
     void pageAtATimeMakesTheSameDocument()
     {
         QFETCH(int, pagesPerStep);
+        QFETCH(int, partSize);
         OrdersReport whole;
         const auto expected = whole.report->generate();
         QVERIFY(expected->pageCount() > 10);
 
-        OrdersReport stepped;
+        OrdersReport stepped(partSize);
         QList<int> progress;
         GenerateOptions o;
         o.progress = [&](int n) { progress << n; };
@@ -876,8 +910,11 @@ private slots:
             // Each step stops once it has its pages: the rest of the rows wait.
             QVERIFY(doc->pageCount() >= before + pagesPerStep);
             QVERIFY(doc->pageCount() < expected->pageCount());
-            if (steps == 1) // the first pages are out before the last orders are read
+            if (steps == 1) { // the first pages are out before the last orders are read
                 QVERIFY(stepped.log.size() < whole.log.size());
+                if (partSize > 0)
+                    QVERIFY(stepped.mainSrc.rowCount() < whole.mainSrc.rowCount());
+            }
             before = doc->pageCount();
         }
         QVERIFY(gen.isComplete());

@@ -9,6 +9,7 @@
 #include "EntradasDoRelatorio.h"
 #include "Errors.h"
 #include "Query.h"
+#include "RelatorioChunks.h"
 #include "RelatorioSql.h"
 #include "TF_RRastreabilidadeSinteseDesossaV6.h"
 #include "TNumEdit.h"
@@ -663,6 +664,83 @@ private slots:
             // each order fetched alone.
             QCOMPARE(entradas.fetchCount(), 1 + (ordens.size() - naPrimeira + porConsulta - 1) / porConsulta + 2);
         }
+    }
+
+    // The main data set read a range of staged orders at a time is, row for
+    // row, the data set read in one range: the first range holds the first
+    // orders only, every later range starts on a new order, and a product
+    // that only later orders make leaves the first ranges empty, which are
+    // read past until a row comes.
+    void mainRowsReadByRanges_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("primeira");
+        QTest::addColumn<int>("porConsulta");
+        QTest::addColumn<bool>("produtoDaUltima");
+        using r20::reports::RelatorioChunks;
+        for (const char *be : {"sqlite", "postgresql"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1: one order, then one").arg(be))) << be << 1 << 1 << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1: 2, then up to 3").arg(be))) << be << 2 << 3 << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1: defaults").arg(be)))
+                << be << int(RelatorioChunks::kOrdensInFirstChunk) << int(RelatorioChunks::kOrdensPerChunk) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1: the last order's product").arg(be))) << be << 1 << 2 << true;
+        }
+    }
+
+    void mainRowsReadByRanges()
+    {
+        QFETCH(QString, backend);
+        QFETCH(int, primeira);
+        QFETCH(int, porConsulta);
+        QFETCH(bool, produtoDaUltima);
+        R20_REPORT_SESSION(s, backend);
+        Form f;
+        abreTudo(f);
+        f.prepareRelatorio();
+        r20::Connection &conexao = *Global_Library->DBXConnection;
+        int produto = 0;
+        if (produtoDaUltima) {
+            ClientDataSet &rel = f.cds_Relatorio();
+            produto = rel.value(rel.recordCount() - 1, QStringLiteral("CODIGO_PRODUTO")).toInt();
+        }
+        const auto bind = [&](r20::Query &q) {
+            f.bindRelatorio(q);
+            if (produto != 0)
+                q.bindInt32(QStringLiteral("CODIGO_PRODUTO"), produto);
+        };
+
+        using r20::reports::RelatorioChunks;
+        ClientDataSet inteira(QStringLiteral("inteira"));
+        RelatorioChunks umaFaixa;
+        umaFaixa.start(conexao, bind, inteira, 1 << 30, 1 << 30);
+        QVERIFY(umaFaixa.isComplete());
+        QVERIFY(inteira.recordCount() > (produtoDaUltima ? 0 : 20));
+
+        ClientDataSet partes(QStringLiteral("partes"));
+        RelatorioChunks faixas;
+        faixas.start(conexao, bind, partes, primeira, porConsulta);
+        QVERIFY(partes.recordCount() > 0);
+        QCOMPARE(partes.recNo(), 0);
+        if (primeira < RelatorioChunks::kOrdensInFirstChunk * 4)
+            QVERIFY(partes.recordCount() < inteira.recordCount());
+        const int lidasNoInicio = int(faixas.chunkStarts().size());
+        faixas.readRest();
+        QVERIFY(faixas.isComplete());
+        QVERIFY(!faixas.readNext());
+        if (produtoDaUltima)
+            QVERIFY2(lidasNoInicio > 1, "the first range had rows: the product does not test the empty ranges");
+
+        QCOMPARE(partes.recordCount(), inteira.recordCount());
+        for (int r = 0; r < inteira.recordCount(); ++r)
+            QCOMPARE(linhaDoDataSet(partes, r), linhaDoDataSet(inteira, r));
+        const QList<int> &inicios = faixas.chunkStarts();
+        for (qsizetype i = 1; i < inicios.size(); ++i) {
+            QVERIFY(inicios.at(i) >= inicios.at(i - 1));
+            if (inicios.at(i) > 0 && inicios.at(i) < partes.recordCount())
+                QVERIFY(partes.value(inicios.at(i), QStringLiteral("OP")) != partes.value(inicios.at(i) - 1, QStringLiteral("OP")));
+        }
+        if (porConsulta < 10)
+            QVERIFY(inicios.size() > 3);
     }
 
     // An order typed twice is staged once and its outputs are not doubled;
