@@ -217,7 +217,7 @@ run() { # name server user plant-marker r20-plant-args...
     awk -v u="$user_s" -v s="$sys_s" -v n="$name" 'BEGIN { printf "%s_verify_seconds_cpu=%.2f\n", n, u + s }'
   fi
   if [ "$preview" = 1 ] && [ -x "$build/bin/r20_preview_bench" ]; then
-    "$build/bin/r20_preview_bench" --server "$server" --user "$user" --password-env R20_PASSWORD \
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bin/r20_preview_bench" --server "$server" --user "$user" --password-env R20_PASSWORD \
       --from "$from" --to "$to" --prefix "$name" 2>/dev/null | grep -E '_(first|all)_page' \
       | sed "s/^${name}_all_pages_ms/${name}_preview_all_pages_ms/" || true
   fi

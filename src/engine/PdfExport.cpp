@@ -6,7 +6,6 @@
 #include "TimingTotal.h"
 #include "XmlText.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHashFunctions>
@@ -126,32 +125,34 @@ QByteArray xmpPacket(const Metadata &m)
 // update (a new dictionary, an xref section for it and a trailer pointing
 // back to Qt's) gives the document the metadata its XMP packet holds, as
 // PDF/A wants them to agree; the pages' bytes stay as Qt wrote them.
-QByteArray withInformation(const QByteArray &pdf, const Metadata &m)
+// `tail` is the end of the PDF Qt wrote (its trailer and startxref at
+// least), `size` the whole PDF's length; returns the bytes that follow it.
+QByteArray informationUpdate(const QByteArray &tail, qint64 size, const Metadata &m)
 {
-    const qsizetype trailerAt = pdf.lastIndexOf("trailer");
-    const qsizetype startxrefAt = pdf.lastIndexOf("startxref");
+    const qsizetype trailerAt = tail.lastIndexOf("trailer");
+    const qsizetype startxrefAt = tail.lastIndexOf("startxref");
     if (trailerAt < 0 || startxrefAt < trailerAt)
         throw EngineError(QStringLiteral("O gravador de PDF não produziu um trailer legível."));
-    const QString trailer = QString::fromLatin1(pdf.mid(trailerAt, startxrefAt - trailerAt));
-    static const QRegularExpression size(QStringLiteral("/Size\\s+(\\d+)"));
+    const QString trailer = QString::fromLatin1(tail.mid(trailerAt, startxrefAt - trailerAt));
+    static const QRegularExpression sizeField(QStringLiteral("/Size\\s+(\\d+)"));
     static const QRegularExpression root(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)"));
     static const QRegularExpression id(QStringLiteral("/ID\\s*(\\[[^\\]]*\\])"));
     static const QRegularExpression prev(QStringLiteral("startxref\\s+(\\d+)"));
-    const auto sm = size.match(trailer), rm = root.match(trailer), im = id.match(trailer);
-    const auto pm = prev.match(QString::fromLatin1(pdf.mid(startxrefAt, 40)));
+    const auto sm = sizeField.match(trailer), rm = root.match(trailer), im = id.match(trailer);
+    const auto pm = prev.match(QString::fromLatin1(tail.mid(startxrefAt, 40)));
     if (!sm.hasMatch() || !rm.hasMatch() || !im.hasMatch() || !pm.hasMatch())
         throw EngineError(QStringLiteral("O gravador de PDF não produziu um trailer legível."));
     const int object = sm.captured(1).toInt();
-    QByteArray out = pdf;
-    if (!out.endsWith('\n'))
+    QByteArray out;
+    if (!tail.endsWith('\n'))
         out += '\n';
-    const qsizetype objectAt = out.size();
+    const qint64 objectAt = size + out.size();
     const QByteArray date = pdfDate(m.created);
     out += QByteArray::number(object) + " 0 obj\n<<\n/Title " + pdfText(m.title) + "\n/Author "
            + pdfText(m.author) + "\n/Subject " + pdfText(m.subject) + "\n/Keywords " + pdfText(m.keywords)
            + "\n/Creator " + pdfText(m.creator) + "\n/Producer " + pdfText(m.producer) + "\n/CreationDate ("
            + date + ")\n/ModDate (" + date + ")\n>>\nendobj\n";
-    const qsizetype xrefAt = out.size();
+    const qint64 xrefAt = size + out.size();
     out += "xref\n" + QByteArray::number(object) + " 1\n"
            + QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + rm.captured(1).toLatin1()
@@ -159,6 +160,36 @@ QByteArray withInformation(const QByteArray &pdf, const Metadata &m)
            + pm.captured(1).toLatin1() + "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
     return out;
 }
+
+// Passes Qt's bytes on to the output as they come, keeping the last few
+// kilobytes, where the trailer is, for the information update: an archival
+// PDF is not held in memory whole.
+class TailKeeper : public QIODevice
+{
+public:
+    static constexpr qsizetype kKept = 64 * 1024;
+    explicit TailKeeper(QIODevice *output) : m_output(output) {}
+    const QByteArray &tail() const { return m_tail; }
+    qint64 written() const { return m_written; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        // A short write is the output's to report (commit checks every byte).
+        m_output->write(data, len);
+        m_written += len;
+        m_tail.append(data, qsizetype(len));
+        if (m_tail.size() > 2 * kKept)
+            m_tail.remove(0, m_tail.size() - kKept);
+        return len;
+    }
+
+private:
+    QIODevice *m_output;
+    QByteArray m_tail;
+    qint64 m_written = 0;
+};
 
 // Qt's PDF writer keeps a document's fonts in a hash and writes them in its
 // order: under the process's random hash seed the font objects came out in
@@ -189,12 +220,12 @@ class PdfPages
 {
 public:
     PdfPages(const QString &path, const PdfOptions &options, QSizeF pageSizeMm)
-        : m_path(path), m_options(options), m_output(path, options.output),
+        : m_path(path), m_options(options), m_output(path, options.output), m_archival(m_output.device()),
           m_writer(options.pdfA ? static_cast<QIODevice *>(&m_archival) : m_output.device()),
           m_transform(PageTransform::forResolution(options.resolution))
     {
-        // An archival PDF is finished in memory (its metadata goes after
-        // Qt's last byte), then written whole.
+        // An archival PDF's metadata goes after Qt's last byte: its bytes
+        // pass through a device that keeps the end of them.
         if (options.pdfA)
             m_archival.open(QIODevice::WriteOnly);
         m_writer.setResolution(options.resolution);
@@ -232,7 +263,7 @@ public:
             throw EngineError(
                 QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(QDir::toNativeSeparators(m_path)));
         if (m_options.pdfA) {
-            const QByteArray bytes = withInformation(m_archival.data(), m_metadata);
+            const QByteArray bytes = informationUpdate(m_archival.tail(), m_archival.written(), m_metadata);
             m_output.device()->write(bytes); // a short write is commit()'s error
         }
         m_output.commit();
@@ -243,7 +274,7 @@ private:
     const PdfOptions &m_options;
     OutputFile m_output;
     const StableFontOrder m_stableFontOrder;
-    QBuffer m_archival;
+    TailKeeper m_archival;
     QPdfWriter m_writer;
     Metadata m_metadata;
     QPainter m_painter;
@@ -281,15 +312,23 @@ int writePdf(Report &report, const QString &path, const PdfOptions &options, Gen
     if (from > to)
         throw EngineError(QStringLiteral("Não há páginas para gravar no intervalo %1 a %2.").arg(from).arg(to));
 
+    // Options completed at the first page open the file then, once the
+    // report's captions are set; the others before the generation.
+    PdfOptions completed = options;
     std::optional<PdfPages> pdf;
-    {
+    if (!options.completeAtFirstPage) {
         const TimingClock clock(pdfTimeTotal());
-        pdf.emplace(path, options, report.page.paperMm);
+        pdf.emplace(path, completed, report.page.paperMm);
     }
     bool stopped = false;
     generate.pageFinished = [&](Page &&page) {
         if (stopped || page.number() < from || page.number() > to)
             return;
+        if (!pdf) {
+            options.completeAtFirstPage(completed);
+            const TimingClock clock(pdfTimeTotal());
+            pdf.emplace(path, completed, report.page.paperMm);
+        }
         const TimingClock clock(pdfTimeTotal());
         pdf->add(page);
         if (options.progress && !options.progress(pdf->written(), 0))
@@ -301,7 +340,7 @@ int writePdf(Report &report, const QString &path, const PdfOptions &options, Gen
         };
     report.generate(generate);
     const TimingClock clock(pdfTimeTotal());
-    if (pdf->written() == 0)
+    if (!pdf || pdf->written() == 0)
         throw EngineError(QStringLiteral("Não há páginas para gravar no intervalo %1 a %2.").arg(from).arg(to));
     pdf->finish();
     return pdf->written();

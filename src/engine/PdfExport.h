@@ -39,6 +39,11 @@ struct PdfOptions
     QString subject;
     QString keywords;
     QDateTime created; // invalid: the local clock
+    // writePdf(Report&) only: called once, before the first page is
+    // written, when the report's beforePrint has run, to fill what is known
+    // only then (an archival PDF's metadata holds the captions); the file is
+    // then opened at the first page rather than before the generation.
+    std::function<void(PdfOptions &)> completeAtFirstPage;
 };
 
 // The user's documents folder + "/Report.pdf": where a PDF goes unless the

@@ -409,17 +409,15 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
         guarda = std::make_unique<r20::TempFileGuard>(QFile::encodeName(pdf).constData());
     }
     int paginas = 0;
-    if (!saida.pdf.isEmpty() && saida.pdfA) {
-        // The archival metadata holds the filters as the header prints them,
-        // known once the document is generated.
-        const auto document = d->ppRelatorio.generate();
-        paginas = writePdf(*document, pdf, true, saida.forcar);
-    } else if (!saida.pdf.isEmpty()) {
+    if (!saida.pdf.isEmpty()) {
         // Each page written as it is made: a batch PDF needs no more memory
-        // for a year than for a day.
+        // for a year than for a day. The archival metadata holds the filters
+        // as the header prints them, known once the generation has started.
         r20::engine::PdfOptions options;
         options.output = r20::engine::pdfOutputRules(saida.forcar, plantFiles());
         options.title = QStringLiteral("R20");
+        if (saida.pdfA)
+            options.completeAtFirstPage = [this](r20::engine::PdfOptions &o) { fillPdfA(o); };
         paginas = r20::engine::writePdf(d->ppRelatorio, pdf, options);
     }
     if (assina) {

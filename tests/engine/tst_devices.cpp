@@ -117,35 +117,64 @@ private slots:
 
     // A PDF written page by page while the report generates holds what the
     // PDF of the generated document holds, page for page at the same
-    // places, the range included; no page stays in memory.
+    // places, the range included; no page stays in memory. An archival one
+    // gets its metadata at the first page, once the report has set its
+    // captions, and holds the same metadata as the document's.
     void pdfWhileGeneratingMatchesTheDocumentsPdf_data()
     {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<int>("pages");
-        QTest::newRow("every page") << 0 << 0 << 3;
-        QTest::newRow("pages 2 to 3") << 2 << 3 << 2;
-        QTest::newRow("page 2 to past the end") << 2 << 9 << 2;
+        QTest::addColumn<bool>("archival");
+        QTest::newRow("every page") << 0 << 0 << 3 << false;
+        QTest::newRow("pages 2 to 3") << 2 << 3 << 2 << false;
+        QTest::newRow("page 2 to past the end") << 2 << 9 << 2 << false;
+        QTest::newRow("archival, every page") << 0 << 0 << 3 << true;
+        QTest::newRow("archival, pages 2 to 3") << 2 << 3 << 2 << true;
     }
     void pdfWhileGeneratingMatchesTheDocumentsPdf()
     {
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(int, pages);
+        QFETCH(bool, archival);
         VectorRowSource src;
         auto r = sampleReport(src);
+        QString caption;
+        r->beforePrint = [&caption](Report &) { caption = QStringLiteral("Linha de Produção: 2 - DESOSSA"); };
         QTemporaryDir dir;
         PdfOptions o;
         o.fromPage = from;
         o.toPage = to;
+        o.pdfA = archival;
+        const auto metadata = [&caption](PdfOptions &x) {
+            x.author = QStringLiteral("demo");
+            x.subject = caption;
+            x.keywords = QStringLiteral("Frigorífico Modelo");
+            x.created = QDateTime(QDate(2026, 12, 15), QTime(10, 30));
+        };
         const QString doDocumento = dir.filePath(QStringLiteral("document.pdf"));
         const QString aoGerar = dir.filePath(QStringLiteral("streamed.pdf"));
-        QCOMPARE(writePdf(*r->generate(), doDocumento, o), pages);
+        const auto documento = r->generate();
+        PdfOptions doDocumentoOpcoes = o;
+        if (archival)
+            metadata(doDocumentoOpcoes);
+        QCOMPARE(writePdf(*documento, doDocumento, doDocumentoOpcoes), pages);
+        caption.clear();
         int vistas = 0;
         GenerateOptions g;
         g.progress = [&vistas](int n) { vistas = n; };
+        if (archival)
+            o.completeAtFirstPage = metadata;
         QCOMPARE(writePdf(*r, aoGerar, o, g), pages);
         QCOMPARE(vistas, 3);
+        if (archival) {
+            for (const QString &option : {QStringLiteral("-isodates"), QStringLiteral("-meta")}) {
+                const QString a = run(QStringLiteral("pdfinfo"), {option, doDocumento});
+                QVERIFY2(a.contains(QStringLiteral("Linha de Produção: 2 - DESOSSA")), qPrintable(a));
+                QCOMPARE(run(QStringLiteral("pdfinfo"), {option, aoGerar}), a);
+            }
+        }
         for (const QStringList &args : {QStringList{QStringLiteral("-bbox")}, QStringList{QStringLiteral("-layout")}}) {
             // The creation time (in -bbox's head) is the only thing apart.
             static const QRegularExpression meta(QStringLiteral("<meta [^>]*>"));
