@@ -45,6 +45,17 @@ QFrame *panel(QWidget *parent, const char *name, QFrame::Shadow bevel)
     return f;
 }
 
+// A sunken group of controls, its title in navy at its top left.
+QFrame *titledGroup(QWidget *parent, const char *name, const QRect &geometry, const char *titleName,
+                    const QString &title, QLabel *&titleLabel)
+{
+    QFrame *group = panel(parent, name, QFrame::Sunken);
+    group->setGeometry(geometry);
+    titleLabel = r20::navyLabel(group, titleName, title);
+    titleLabel->move(8, 3);
+    return group;
+}
+
 } // namespace
 
 PreviewToolBar::PreviewToolBar(QWidget *parent, PreviewToolBarControls &controls)
@@ -74,10 +85,7 @@ PreviewToolBar::PreviewToolBar(QWidget *parent, PreviewToolBarControls &controls
 void PreviewToolBar::buildPaging()
 {
     PreviewToolBarControls &c = m_controls;
-    c.Panel2 = panel(c.Panel4, "Panel2", QFrame::Sunken);
-    c.Panel2->setGeometry(0, 0, 155, 49);
-    c.Label2 = r20::navyLabel(c.Panel2, "Label2", QStringLiteral("Paginação"));
-    c.Label2->move(8, 3);
+    c.Panel2 = titledGroup(c.Panel4, "Panel2", QRect(0, 0, 155, 49), "Label2", QStringLiteral("Paginação"), c.Label2);
     c.SpeedButton3 = speedButton(c.Panel2, "SpeedButton3", QStringLiteral("Primeira página"), QStringLiteral("first"));
     c.SpeedButton4 = speedButton(c.Panel2, "SpeedButton4", QStringLiteral("Página anterior"), QStringLiteral("prior"));
     c.NumEdit1 = new TNumEdit(c.Panel2);
@@ -101,10 +109,7 @@ void PreviewToolBar::buildPaging()
 void PreviewToolBar::buildZoom()
 {
     PreviewToolBarControls &c = m_controls;
-    c.Panel3 = panel(c.Panel4, "Panel3", QFrame::Sunken);
-    c.Panel3->setGeometry(155, 0, 138, 49);
-    c.Label3 = r20::navyLabel(c.Panel3, "Label3", QStringLiteral("Zoom"));
-    c.Label3->move(8, 3);
+    c.Panel3 = titledGroup(c.Panel4, "Panel3", QRect(155, 0, 138, 49), "Label3", QStringLiteral("Zoom"), c.Label3);
     c.ZoomComboBox = new QComboBox(c.Panel3);
     c.ZoomComboBox->setObjectName(QStringLiteral("ZoomComboBox"));
     c.ZoomComboBox->setToolTip(QStringLiteral("Zoom"));
