@@ -4,6 +4,7 @@
 //   preview_find_bench [PAGES]
 #include "PageSearch.h"
 #include "PageViewer.h"
+#include "samplepages.h"
 
 #include "engine/DisplayList.h"
 #include "engine/Report.h"
@@ -40,20 +41,12 @@ int main(int argc, char **argv)
         }
     VectorRowSource rows({"OP", "CODIGO", "DESCRICAO", "PESO"}, data);
     Report report;
-    report.addPipeline(QStringLiteral("Main"), &rows, rows.fields());
-    report.setMainPipeline(QStringLiteral("Main"));
-    report.pageHeader.height = 20;
+    r20test::frameSamplePages(report, rows, perPage);
     report.pageHeader.addLabel(QStringLiteral("titulo"), QStringLiteral("R20 - Rastreabilidade")).at(0, 2, 120, 7);
-    report.pageFooter.height = 10;
-    report.pageFooter.addSystemValue(QStringLiteral("pagina"), SystemValueKind::PageNumber).at(170, 2, 10, 4);
-    report.body.detail.height = (report.page.printableHeight() - 30) / perPage - 0.01;
     report.body.detail.addDataText(QStringLiteral("op"), QStringLiteral("OP")).at(0, 0, 25, 4);
     report.body.detail.addDataText(QStringLiteral("codigo"), QStringLiteral("CODIGO")).at(27, 0, 35, 4);
     report.body.detail.addDataText(QStringLiteral("descricao"), QStringLiteral("DESCRICAO")).at(64, 0, 70, 4);
-    report.body.detail.addDataText(QStringLiteral("peso"), QStringLiteral("PESO"))
-        .at(140, 0, 30, 4)
-        .aligned(HAlign::Right)
-        .formatted(QStringLiteral("#,0.000;-#,0.000"));
+    r20test::addPesoColumn(report.body.detail, 140, 4);
 
     PageViewer viewer;
     viewer.resize(1000, 800);

@@ -21,6 +21,58 @@ QString groupDigits(const QString &digits, const QString &sep)
     return out;
 }
 
+// The decimal digits of `magnitude` (not negative), kNumberTextPrecision
+// significant, and its decimal exponent.
+QString significantDigits(long double magnitude, int *exponent)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*Le", kNumberTextPrecision - 1, magnitude);
+    const QString s = QString::fromLatin1(buf);
+    const qsizetype e = s.indexOf(QLatin1Char('e'));
+    QString digits;
+    for (qsizetype i = 0; i < e; ++i) {
+        if (s.at(i).isDigit())
+            digits += s.at(i);
+    }
+    *exponent = s.mid(e + 1).toInt();
+    return digits;
+}
+
+// "1.2345E+25": the digits without their trailing zeros, one before the point.
+QString scientificText(QString mantissa, int exponent, const QString &point)
+{
+    while (mantissa.size() > 1 && mantissa.endsWith(QLatin1Char('0')))
+        mantissa.chop(1);
+    QString text = mantissa.left(1);
+    if (mantissa.size() > 1)
+        text += point + mantissa.mid(1);
+    return text + QStringLiteral("E+") + QString::number(exponent);
+}
+
+// Keeps the first `keep` of `digits` (which has more), rounding half up on
+// the first dropped digit; a carry out of the first digit adds one in front
+// and counts in `intDigits`.
+void roundDigits(QString &digits, qsizetype keep, int &intDigits)
+{
+    const bool roundUp = digits.at(keep) >= QLatin1Char('5');
+    digits.truncate(keep);
+    if (!roundUp)
+        return;
+    qsizetype i = keep - 1;
+    for (; i >= 0; --i) {
+        if (digits.at(i) == QLatin1Char('9')) {
+            digits[i] = QLatin1Char('0');
+        } else {
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+            break;
+        }
+    }
+    if (i < 0) {
+        digits.prepend(QLatin1Char('1'));
+        ++intDigits;
+    }
+}
+
 } // namespace
 
 QString formatNumber(long double value, int decimals, bool grouped, const QLocale &locale)
@@ -37,31 +89,13 @@ QString formatNumber(long double value, int decimals, bool grouped, const QLocal
     const bool negative = value < 0;
     const long double magnitude = negative ? -value : value;
 
-    // The decimal digits of the value, 20 significant, and its exponent.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*Le", kNumberTextPrecision - 1, magnitude);
-    QString digits;
     int exponent = 0;
-    {
-        const QString s = QString::fromLatin1(buf);
-        const qsizetype e = s.indexOf(QLatin1Char('e'));
-        for (qsizetype i = 0; i < e; ++i) {
-            if (s.at(i).isDigit())
-                digits += s.at(i);
-        }
-        exponent = s.mid(e + 1).toInt();
-    }
+    QString digits = significantDigits(magnitude, &exponent);
     const bool zero = magnitude == 0;
 
     if (!zero && exponent + 1 > kNumberTextPrecision) {
         // Too many integer digits for fixed-point: scientific form.
-        QString mantissa = digits;
-        while (mantissa.size() > 1 && mantissa.endsWith(QLatin1Char('0')))
-            mantissa.chop(1);
-        QString text = mantissa.left(1);
-        if (mantissa.size() > 1)
-            text += point + mantissa.mid(1);
-        text += QStringLiteral("E+") + QString::number(exponent);
+        const QString text = scientificText(digits, exponent, point);
         return negative ? QLatin1Char('-') + text : text;
     }
 
@@ -76,23 +110,7 @@ QString formatNumber(long double value, int decimals, bool grouped, const QLocal
     const qsizetype keep = intDigits + decimals;
     if (digits.size() <= keep)
         digits += QString(keep + 1 - digits.size(), QLatin1Char('0'));
-    const bool roundUp = digits.at(keep) >= QLatin1Char('5');
-    digits.truncate(keep);
-    if (roundUp) {
-        qsizetype i = keep - 1;
-        for (; i >= 0; --i) {
-            if (digits.at(i) == QLatin1Char('9')) {
-                digits[i] = QLatin1Char('0');
-            } else {
-                digits[i] = QChar(digits.at(i).unicode() + 1);
-                break;
-            }
-        }
-        if (i < 0) {
-            digits.prepend(QLatin1Char('1'));
-            ++intDigits;
-        }
-    }
+    roundDigits(digits, keep, intDigits);
     QString intPart = digits.left(intDigits);
     const QString fracPart = digits.mid(intDigits);
     while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))

@@ -6,7 +6,7 @@
 
 namespace r20 {
 
-// Drawn in code at the usual sizes: the module ships no image files.
+// At the usual sizes, from the images of forms.qrc.
 QIcon programIcon();
 
 } // namespace r20

@@ -1,6 +1,7 @@
 #include "TCF_Global_Form7.h"
 
 #include "BottomLineFrame.h"
+#include "FormLook.h"
 #include "TNumEdit.h"
 
 #include <QAbstractItemModel>
@@ -69,11 +70,7 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget *parent)
 {
     setObjectName(QStringLiteral("CF_Global_Form7"));
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                   QStringLiteral("Liberation Sans")});
-    f.setPointSize(8);
-    setFont(f);
+    setFont(r20::formFont());
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
@@ -90,12 +87,7 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget *parent)
     m_toolBarLayout->setSpacing(0);
     m_toolBarLayout->addStretch(1);
 
-    Template_Separator1 = new QToolButton(ToolBar1);
-    Template_Separator1->setObjectName(QStringLiteral("Template_Separator1"));
-    Template_Separator1->setAutoRaise(true);
-    Template_Separator1->setEnabled(false);
-    Template_Separator1->setFocusPolicy(Qt::NoFocus);
-    Template_Separator1->setFixedSize(4, kToolBarButtonHeight);
+    Template_Separator1 = r20::separatorButton(ToolBar1, "Template_Separator1", QSize(4, kToolBarButtonHeight));
     addToolBarItem(Template_Separator1);
 
     Panel_Separator_1 = whitePanel(ToolBar1, "Panel_Separator_1");

@@ -1,37 +1,29 @@
 #include "TCF_Preview7.h"
 
-#include "BottomLineFrame.h"
-#include "PageSearch.h"
+#include "FormLook.h"
 #include "PageThumbnails.h"
 #include "PageViewer.h"
-#include "SignDialog.h"
-#include "SignProgram.h"
-#include "SigningError.h"
+#include "PreviewFindBar.h"
+#include "PreviewSigning.h"
+#include "PreviewToolBar.h"
 #include "TNumEdit.h"
 #include "UiServices.h"
 
 #include "engine/DisplayList.h"
-#include "engine/PdfExport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,167 +35,7 @@ TCF_Preview7 *CF_Preview7 = nullptr;
 
 namespace {
 
-constexpr int kToolBarHeight = 55;
 constexpr int kStatusHeight = 15;
-const QColor kNavy(0, 0, 128);
-
-QFont plantFont(int pointSize, bool bold = false)
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    f.setPointSize(pointSize);
-    f.setBold(bold);
-    return f;
-}
-
-enum class Glyph {
-    First,
-    Prior,
-    Next,
-    Last,
-    Print,
-    Exit,
-    Thumbnails,
-    Pdf,
-    Sheet
-};
-
-// Button images drawn in code: the module ships no image files.
-QIcon glyph(Glyph kind, int size)
-{
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = size;
-    const QColor ink(0, 0, 96);
-    auto triangle = [&](double x0, double x1) { // tip at x1
-        QPainterPath path;
-        path.moveTo(x0, s * 0.2);
-        path.lineTo(x1, s * 0.5);
-        path.lineTo(x0, s * 0.8);
-        path.closeSubpath();
-        p.fillPath(path, ink);
-    };
-    switch (kind) {
-    case Glyph::First:
-        p.fillRect(QRectF(s * 0.2, s * 0.2, s * 0.1, s * 0.6), ink);
-        triangle(s * 0.75, s * 0.32);
-        break;
-    case Glyph::Prior:
-        triangle(s * 0.7, s * 0.3);
-        break;
-    case Glyph::Next:
-        triangle(s * 0.3, s * 0.7);
-        break;
-    case Glyph::Last:
-        triangle(s * 0.25, s * 0.68);
-        p.fillRect(QRectF(s * 0.7, s * 0.2, s * 0.1, s * 0.6), ink);
-        break;
-    case Glyph::Print:
-        p.setPen(QPen(ink, 1.5));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(s * 0.28, s * 0.1, s * 0.44, s * 0.3)); // paper in
-        p.setBrush(QColor(160, 160, 160));
-        p.drawRoundedRect(QRectF(s * 0.1, s * 0.38, s * 0.8, s * 0.34), 2, 2);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(s * 0.28, s * 0.6, s * 0.44, s * 0.3)); // paper out
-        break;
-    case Glyph::Exit: {
-        p.setPen(QPen(ink, 1.5));
-        p.setBrush(QColor(150, 90, 40));
-        p.drawRect(QRectF(s * 0.15, s * 0.1, s * 0.4, s * 0.8)); // door
-        p.setPen(QPen(QColor(0, 128, 0), 2.5));
-        p.drawLine(QPointF(s * 0.45, s * 0.5), QPointF(s * 0.9, s * 0.5));
-        QPainterPath head;
-        head.moveTo(s * 0.92, s * 0.5);
-        head.lineTo(s * 0.72, s * 0.35);
-        head.lineTo(s * 0.72, s * 0.65);
-        head.closeSubpath();
-        p.fillPath(head, QColor(0, 128, 0));
-        break;
-    }
-    case Glyph::Thumbnails:
-        p.setPen(QPen(ink, 1));
-        p.setBrush(Qt::white);
-        for (int i = 0; i < 3; ++i)
-            p.drawRect(QRectF(s * 0.12, s * (0.06 + i * 0.31), s * 0.24, s * 0.26));
-        p.drawRect(QRectF(s * 0.45, s * 0.06, s * 0.45, s * 0.88));
-        break;
-    case Glyph::Pdf:
-    case Glyph::Sheet: {
-        p.setPen(QPen(ink, 1));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(s * 0.2, s * 0.05, s * 0.6, s * 0.9)); // the sheet of paper
-        const QColor band = kind == Glyph::Pdf ? QColor(190, 20, 20) : QColor(20, 120, 50);
-        p.fillRect(QRectF(s * 0.1, s * 0.55, s * 0.8, s * 0.3), band);
-        if (kind == Glyph::Sheet) {
-            p.setPen(QPen(QColor(20, 120, 50), 1));
-            for (int i = 1; i < 4; ++i)
-                p.drawLine(QPointF(s * 0.2, s * (0.05 + i * 0.12)), QPointF(s * 0.8, s * (0.05 + i * 0.12)));
-            p.drawLine(QPointF(s * 0.45, s * 0.05), QPointF(s * 0.45, s * 0.5));
-        } else {
-            p.setPen(QPen(ink, 1));
-            for (int i = 1; i < 4; ++i)
-                p.drawLine(QPointF(s * 0.3, s * (0.05 + i * 0.11)), QPointF(s * 0.7, s * (0.05 + i * 0.11)));
-        }
-        break;
-    }
-    }
-    return QIcon(pm);
-}
-
-// Flat speed button: never takes the focus, so a click does not run the
-// page box's exit handler.
-QToolButton *speedButton(QWidget *parent, const char *name, const QString &hint, const QIcon &icon, QSize size)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setIcon(icon);
-    b->setFixedSize(size);
-    return b;
-}
-
-QToolButton *actionButton(QWidget *parent, const char *name, const QString &caption, const QString &hint,
-                          const QIcon &icon)
-{
-    QToolButton *b = speedButton(parent, name, hint, icon, QSize(65, 50));
-    b->setText(caption);
-    b->setIconSize(QSize(24, 24));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFont(plantFont(8, true));
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, kNavy);
-    b->setPalette(pal);
-    return b;
-}
-
-QFrame *panel(QWidget *parent, const char *name, QFrame::Shadow bevel)
-{
-    auto *f = new QFrame(parent);
-    f->setObjectName(QLatin1String(name));
-    if (bevel == QFrame::Plain) {
-        f->setFrameShape(QFrame::NoFrame);
-    } else {
-        f->setFrameShape(QFrame::Panel);
-        f->setFrameShadow(bevel);
-    }
-    return f;
-}
-
-QLabel *navyLabel(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *l = new QLabel(caption, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setObjectName(QLatin1String(name));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, kNavy);
-    l->setPalette(pal);
-    return l;
-}
 
 } // namespace
 
@@ -213,45 +45,19 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Visualização"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
-    setFont(plantFont(8));
+    setFont(r20::formFont());
     resize(941, 658);
 
     ppViewer1 = new PageViewer(this);
     Thumbnails = new PageThumbnails(ppViewer1, this);
-
-    Panel1 = panel(this, "Panel1", QFrame::Plain);
-    Panel1->setFixedHeight(kStatusHeight);
-    L_Status = new QLabel(QStringLiteral("..."), Panel1);
-    L_Status->setObjectName(QStringLiteral("L_Status"));
-    L_Status->setTextFormat(Qt::PlainText);
-    L_Status->setFont(plantFont(8, true));
-    QPalette statusPal = L_Status->palette();
-    statusPal.setColor(QPalette::WindowText, Qt::black);
-    L_Status->setPalette(statusPal);
-    // In the status line, where the pages are counted while they are made.
-    B_Cancelar = new QToolButton(Panel1);
-    B_Cancelar->setObjectName(QStringLiteral("B_Cancelar"));
-    B_Cancelar->setText(QStringLiteral("Cancelar geração"));
-    B_Cancelar->setToolTip(QStringLiteral("Parar a geração; as páginas já geradas continuam visíveis"));
-    B_Cancelar->setFocusPolicy(Qt::NoFocus);
-    B_Cancelar->setFont(plantFont(8, true));
-    B_Cancelar->setFixedHeight(kStatusHeight);
-    B_Cancelar->setVisible(false);
-    L_Paginas = new QLabel(Panel1);
-    L_Paginas->setObjectName(QStringLiteral("L_Paginas"));
-    L_Paginas->setTextFormat(Qt::PlainText);
-    L_Paginas->setFont(plantFont(8, true));
-    L_Paginas->setPalette(statusPal);
-    auto *statusLayout = new QHBoxLayout(Panel1);
-    statusLayout->setContentsMargins(2, 0, 8, 0);
-    statusLayout->setSpacing(12);
-    statusLayout->addWidget(L_Status, 1);
-    statusLayout->addWidget(B_Cancelar);
-    statusLayout->addWidget(L_Paginas);
-
-    buildToolBar();
+    m_exporter = std::make_unique<PreviewExporter>(ppViewer1, this);
+    buildStatusLine();
+    ToolBar1 = new PreviewToolBar(this, *this);
+    connectToolBar();
     buildMenu();
-    buildFindBar();
+    auto *findBar = new PreviewFindBar(this, *this);
+    FindBar = findBar;
+    connectFindBar(findBar);
 
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
@@ -270,7 +76,45 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     // focus, and it comes first: its first focus starts the generation.
     setTabOrder(NumEdit1, ZoomComboBox);
     setTabOrder(ZoomComboBox, edtLocalizar);
+    connectViewer();
+    setExports({});
+}
 
+void TCF_Preview7::buildStatusLine()
+{
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::NoFrame);
+    Panel1->setFixedHeight(kStatusHeight);
+    L_Status = new QLabel(QStringLiteral("..."), Panel1);
+    L_Status->setObjectName(QStringLiteral("L_Status"));
+    L_Status->setTextFormat(Qt::PlainText);
+    L_Status->setFont(r20::formFont(8, true));
+    r20::setTextColor(L_Status, QPalette::WindowText, Qt::black);
+    // In the status line, where the pages are counted while they are made.
+    B_Cancelar = new QToolButton(Panel1);
+    B_Cancelar->setObjectName(QStringLiteral("B_Cancelar"));
+    B_Cancelar->setText(QStringLiteral("Cancelar geração"));
+    B_Cancelar->setToolTip(QStringLiteral("Parar a geração; as páginas já geradas continuam visíveis"));
+    B_Cancelar->setFocusPolicy(Qt::NoFocus);
+    B_Cancelar->setFont(r20::formFont(8, true));
+    B_Cancelar->setFixedHeight(kStatusHeight);
+    B_Cancelar->setVisible(false);
+    L_Paginas = new QLabel(Panel1);
+    L_Paginas->setObjectName(QStringLiteral("L_Paginas"));
+    L_Paginas->setTextFormat(Qt::PlainText);
+    L_Paginas->setFont(r20::formFont(8, true));
+    r20::setTextColor(L_Paginas, QPalette::WindowText, Qt::black);
+    auto *statusLayout = new QHBoxLayout(Panel1);
+    statusLayout->setContentsMargins(2, 0, 8, 0);
+    statusLayout->setSpacing(12);
+    statusLayout->addWidget(L_Status, 1);
+    statusLayout->addWidget(B_Cancelar);
+    statusLayout->addWidget(L_Paginas);
+}
+
+void TCF_Preview7::connectViewer()
+{
     connect(ppViewer1, &PageViewer::pageChanged, this, [this] {
         ppViewer1PageChange(ppViewer1);
         updatePageCount();
@@ -293,44 +137,10 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     connect(ppViewer1, &PageViewer::pageCountChanged, this, [this] { updatePageCount(); });
     connect(ppViewer1, &PageViewer::generated, this, [this] { updatePageCount(); });
     connect(ppViewer1, &PageViewer::generationFailed, this, [this] { updatePageCount(); });
-    setExports({});
 }
 
-void TCF_Preview7::buildFindBar()
+void TCF_Preview7::connectFindBar(PreviewFindBar *findBar)
 {
-    FindBar = panel(this, "FindBar", QFrame::Plain);
-    FindBar->setFixedHeight(28);
-    auto *label = navyLabel(FindBar, "Label4", QStringLiteral("Localizar:"));
-    edtLocalizar = new QLineEdit(FindBar);
-    edtLocalizar->setObjectName(QStringLiteral("edtLocalizar"));
-    edtLocalizar->setPlaceholderText(QStringLiteral("Código de rastreabilidade, O.P. ou outro texto"));
-    edtLocalizar->setToolTip(QStringLiteral("Enter: próxima; Shift+Enter: anterior"));
-    edtLocalizar->setFixedWidth(280);
-    edtLocalizar->setClearButtonEnabled(true);
-    auto textButton = [this](const char *name, const QString &caption, const QString &hint) {
-        auto *b = new QToolButton(FindBar);
-        b->setObjectName(QLatin1String(name));
-        b->setText(caption);
-        b->setToolTip(hint);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
-    };
-    B_LocalizarAnterior = textButton("B_LocalizarAnterior", QStringLiteral("Anterior"),
-                                     QStringLiteral("Ocorrência anterior (Shift+F3)"));
-    B_LocalizarProxima = textButton("B_LocalizarProxima", QStringLiteral("Próxima"),
-                                    QStringLiteral("Próxima ocorrência (F3)"));
-    B_FechaLocalizar = textButton("B_FechaLocalizar", QStringLiteral("✕"), QStringLiteral("Fechar a busca"));
-    auto *layout = new QHBoxLayout(FindBar);
-    layout->setContentsMargins(6, 2, 6, 2);
-    layout->addWidget(label);
-    layout->addWidget(edtLocalizar);
-    layout->addWidget(B_LocalizarAnterior);
-    layout->addWidget(B_LocalizarProxima);
-    layout->addStretch(1);
-    layout->addWidget(B_FechaLocalizar);
-    FindBar->setVisible(false);
-
     connect(edtLocalizar, &QLineEdit::textChanged, this,
             [this](const QString &text) { r20::runGuarded([&] { ppViewer1->setFindText(text); }, this); });
     connect(B_LocalizarAnterior, &QToolButton::clicked, this,
@@ -339,6 +149,13 @@ void TCF_Preview7::buildFindBar()
             [this] { r20::runGuarded([&] { LocalizarProxima1Click(B_LocalizarProxima); }, this); });
     connect(B_FechaLocalizar, &QToolButton::clicked, this,
             [this] { r20::runGuarded([&] { FechaLocalizar(B_FechaLocalizar); }, this); });
+    connect(findBar, &PreviewFindBar::closeRequested, this,
+            [this] { r20::runGuarded([&] { FechaLocalizar(edtLocalizar); }, this); });
+    connect(findBar, &PreviewFindBar::stepRequested, this, [this](bool forward) {
+        r20::runGuarded([&] { forward ? LocalizarProxima1Click(edtLocalizar) : LocalizarAnterior1Click(edtLocalizar); },
+                        this);
+    });
+    // The menu's keys act in the find field too (see eventFilter).
     edtLocalizar->installEventFilter(this);
 }
 
@@ -357,93 +174,8 @@ TCF_Preview7::~TCF_Preview7()
         CF_Preview7 = nullptr;
 }
 
-void TCF_Preview7::buildToolBar()
+void TCF_Preview7::connectToolBar()
 {
-    ToolBar1 = new BottomLineFrame(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setFixedHeight(kToolBarHeight);
-
-    B_Sair = actionButton(ToolBar1, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
-                          glyph(Glyph::Exit, 24));
-    B_Imprime = actionButton(ToolBar1, "B_Imprime", QStringLiteral("&Imprime"),
-                             QStringLiteral("Imprimir o relatório"), glyph(Glyph::Print, 24));
-    ToolButton7 = new QToolButton(ToolBar1);
-    ToolButton7->setObjectName(QStringLiteral("ToolButton7"));
-    ToolButton7->setAutoRaise(true);
-    ToolButton7->setEnabled(false);
-    ToolButton7->setFocusPolicy(Qt::NoFocus);
-    ToolButton7->setFixedSize(8, 50);
-    Panel4 = panel(ToolBar1, "Panel4", QFrame::Plain);
-    Panel4->setFixedSize(610, 50);
-    B_Sair->move(0, 2);
-    B_Imprime->move(65, 2);
-    ToolButton7->move(130, 2);
-    Panel4->move(138, 2);
-
-    Panel2 = panel(Panel4, "Panel2", QFrame::Sunken);
-    Panel2->setGeometry(0, 0, 155, 49);
-    Label2 = navyLabel(Panel2, "Label2", QStringLiteral("Paginação"));
-    Label2->move(8, 3);
-    SpeedButton3 = speedButton(Panel2, "SpeedButton3", QStringLiteral("Primeira página"), glyph(Glyph::First, 16),
-                               QSize(25, 25));
-    SpeedButton4 = speedButton(Panel2, "SpeedButton4", QStringLiteral("Página anterior"), glyph(Glyph::Prior, 16),
-                               QSize(25, 25));
-    NumEdit1 = new TNumEdit(Panel2);
-    NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
-    NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
-    NumEdit1->setAlignment(TNumEdit::taCenter);
-    NumEdit1->setDecimals(0);
-    NumEdit1->setShowSeparator(true);
-    NumEdit1->setValue(1);
-    NumEdit1->setFont(plantFont(10, true));
-    NumEdit1->setGeometry(61, 19, 34, 24);
-    NumEdit1->setFocusPolicy(Qt::StrongFocus);
-    SpeedButton5 = speedButton(Panel2, "SpeedButton5", QStringLiteral("Próxima página"), glyph(Glyph::Next, 16),
-                               QSize(25, 25));
-    SpeedButton6 = speedButton(Panel2, "SpeedButton6", QStringLiteral("Última página"), glyph(Glyph::Last, 16),
-                               QSize(25, 25));
-    SpeedButton3->move(9, 19);
-    SpeedButton4->move(34, 19);
-    SpeedButton5->move(97, 19);
-    SpeedButton6->move(122, 19);
-
-    Panel3 = panel(Panel4, "Panel3", QFrame::Sunken);
-    Panel3->setGeometry(155, 0, 138, 49);
-    Label3 = navyLabel(Panel3, "Label3", QStringLiteral("Zoom"));
-    Label3->move(8, 3);
-    ZoomComboBox = new QComboBox(Panel3);
-    ZoomComboBox->setObjectName(QStringLiteral("ZoomComboBox"));
-    ZoomComboBox->setToolTip(QStringLiteral("Zoom"));
-    ZoomComboBox->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
-                            QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
-                            QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
-                            QStringLiteral("150%")});
-    ZoomComboBox->setGeometry(7, 20, 124, 22);
-    ZoomComboBox->setFocusPolicy(Qt::StrongFocus);
-
-    // After the zoom group; its mnemonic (Alt+M) is free among the window's keys.
-    B_Miniaturas = actionButton(Panel4, "B_Miniaturas", QStringLiteral("&Miniaturas"),
-                                QStringLiteral("Mostrar ou ocultar as miniaturas das páginas"),
-                                glyph(Glyph::Thumbnails, 24));
-    B_Miniaturas->setCheckable(true);
-    B_Miniaturas->setChecked(true);
-    B_Miniaturas->setFixedSize(72, 50);
-    B_Miniaturas->move(297, 0);
-    // Mnemonics Alt+P and Alt+X, free among the window's keys.
-    B_SalvaPdf = actionButton(Panel4, "B_SalvaPdf", QStringLiteral("&PDF"),
-                              QStringLiteral("Salvar o relatório como PDF"), glyph(Glyph::Pdf, 24));
-    B_SalvaPdf->move(373, 0);
-    B_ExportaXlsx = actionButton(Panel4, "B_ExportaXlsx", QStringLiteral("&XLSX"),
-                                 QStringLiteral("Exportar as linhas do relatório para uma planilha"),
-                                 glyph(Glyph::Sheet, 24));
-    B_ExportaXlsx->move(440, 0);
-    // Alt+A, free among the window's keys; usable once a PDF is saved.
-    B_Assina = actionButton(Panel4, "B_Assina", QStringLiteral("&Assinar"),
-                            QStringLiteral("Assinar digitalmente o PDF salvo"),
-                            style()->standardIcon(QStyle::SP_DialogApplyButton));
-    B_Assina->move(507, 0);
-    B_Assina->setEnabled(false);
-
     auto guarded = [this](auto handler, QObject *sender) {
         return [this, handler, sender] { r20::runGuarded([&] { (this->*handler)(sender); }, this); };
     };
@@ -467,8 +199,7 @@ void TCF_Preview7::buildToolBar()
     NumEdit1->setOnExit([this](QObject *s) { NumEdit1Exit(s); });
     NumEdit1->setOnKeyDown([this](QObject *s, int &key, Qt::KeyboardModifiers m) { NumEdit1KeyDown(s, key, m); });
 
-    // The window's menu shortcuts win over the edits' own keys (Ctrl+Z is
-    // undo in an edit): a key the menu names does the same in any control.
+    // The menu's keys act in the edits too (see eventFilter).
     NumEdit1->installEventFilter(this);
     ZoomComboBox->installEventFilter(this);
 }
@@ -802,20 +533,11 @@ void TCF_Preview7::setThumbnailsVisible(bool visible)
 
 void TCF_Preview7::setExports(const PreviewExports &exports)
 {
-    m_exports = exports;
-    B_ExportaXlsx->setVisible(bool(m_exports.exportXlsx));
-    ExportaXlsx1->setVisible(bool(m_exports.exportXlsx));
-    ExportaXlsx1->setEnabled(bool(m_exports.exportXlsx));
-}
-
-QString TCF_Preview7::defaultFileName(const QString &suffix) const
-{
-    QString name = QStringLiteral("R20");
-    if (m_exports.firstDate.isValid())
-        name += u'_' + m_exports.firstDate.toString(Qt::ISODate);
-    if (m_exports.lastDate.isValid())
-        name += u'_' + m_exports.lastDate.toString(Qt::ISODate);
-    return name + suffix;
+    m_exporter->setExports(exports);
+    const bool exporter = bool(exports.exportXlsx);
+    B_ExportaXlsx->setVisible(exporter);
+    ExportaXlsx1->setVisible(exporter);
+    ExportaXlsx1->setEnabled(exporter);
 }
 
 void TCF_Preview7::B_CancelarClick(QObject *)
@@ -830,73 +552,15 @@ void TCF_Preview7::B_CancelarClick(QObject *)
     updateStatusLine();
 }
 
-bool TCF_Preview7::documentComplete()
-{
-    if (!ppViewer1->completeGeneration())
-        return false;
-    const auto doc = ppViewer1->document();
-    if (!doc || doc->pageCount() == 0) {
-        r20::UiServices::message(this, QMessageBox::Warning, QString(),
-                                 QStringLiteral("Não há páginas geradas para gravar."));
-        return false;
-    }
-    if (doc->cancelled) {
-        // A record kept for inspections must not be a silent excerpt.
-        r20::UiServices::message(
-            this, QMessageBox::Warning, QString(),
-            QStringLiteral("A geração foi cancelada: o relatório tem só as %1 primeiras páginas e não é gravado. "
-                           "Feche e visualize de novo para gerá-lo por inteiro.")
-                .arg(doc->pageCount()));
-        return false;
-    }
-    return true;
-}
-
-QString TCF_Preview7::askFileName(const QString &caption, const QStringList &filters, QString *filter)
-{
-    // A dialog asked for a folder that does not exist opens in the current
-    // one instead: the Documents folder is made when the user has none.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (dir.isEmpty() || !QDir().mkpath(dir))
-        dir = QDir::homePath();
-    const QString suffix = filters.first().section(QStringLiteral("(*"), 1).section(u')', 0, 0);
-    r20::SaveFileRequest request;
-    request.parent = this;
-    request.caption = caption;
-    request.path = QDir(dir).filePath(defaultFileName(suffix));
-    request.filters = filters;
-    request.selectedFilter = filters.first();
-    const r20::SaveFileAnswer answer = r20::UiServices::saveFileName(request);
-    *filter = answer.filter;
-    QString path = answer.path;
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += suffix;
-    return path;
-}
-
 void TCF_Preview7::B_SalvaPdfClick(QObject *)
 {
     if (ppViewer1->isBusy()) {
         r20::UiServices::beep();
         return;
     }
-    if (!documentComplete())
-        return;
-    QStringList filters{QStringLiteral("PDF (*.pdf)")};
-    if (m_exports.savePdf)
-        filters << QStringLiteral("PDF/A-1b, para arquivamento (*.pdf)");
-    QString filter;
-    const QString path = askFileName(QStringLiteral("Salvar como PDF"), filters, &filter);
+    const QString path = m_exporter->savePdf();
     if (path.isEmpty())
         return;
-    const auto doc = ppViewer1->document();
-    if (m_exports.savePdf) {
-        m_exports.savePdf(path, filter == filters.value(1), *doc);
-    } else {
-        r20::engine::PdfOptions options;
-        options.title = QStringLiteral("R20");
-        r20::engine::writePdf(*doc, path, options);
-    }
     m_note = QStringLiteral("Gravado em %1").arg(QDir::toNativeSeparators(path));
     m_savedPdf = path;
     B_Assina->setEnabled(true);
@@ -910,51 +574,24 @@ void TCF_Preview7::B_AssinaClick(QObject *)
         r20::UiServices::beep();
         return;
     }
-    SignDialog dialog(m_savedPdf, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!r20::preview::signPdf(this, m_savedPdf, exports().signingLocation))
         return;
-    QByteArray secret = dialog.secret();
-    const auto wipe = qScopeGuard([&secret] { secret.fill('\0'); });
-    try {
-        r20::signing::signWithProgram(m_savedPdf,
-                                      {dialog.certificate(), dialog.role(), m_exports.signingLocation, QString()},
-                                      secret);
-    } catch (const r20::signing::SigningError &e) {
-        r20::UiServices::message(this, QMessageBox::Warning, QString(),
-                                 QStringLiteral("O PDF não foi assinado: %1").arg(e.message()));
-        return;
-    }
-    const r20::signing::ProgramCheck check = r20::signing::checkWithProgram(m_savedPdf);
     m_note = QStringLiteral("Assinado: %1").arg(QDir::toNativeSeparators(m_savedPdf));
     updateStatusLine();
-    r20::MessageRequest box;
-    box.parent = this;
-    box.icon = check.allIntact ? QMessageBox::Information : QMessageBox::Warning;
-    box.title = r20::kProgramName;
-    box.text = check.allIntact
-                   ? QStringLiteral("O arquivo salvo está assinado, e todas as suas assinaturas conferem.")
-                   : QStringLiteral("O arquivo foi assinado, mas a verificação das assinaturas falhou.");
-    box.detail = check.report;
-    r20::UiServices::message(box);
+    r20::preview::showSignatureCheck(this, m_savedPdf);
 }
 
 void TCF_Preview7::B_ExportaXlsxClick(QObject *)
 {
-    if (!m_exports.exportXlsx)
+    if (!exports().exportXlsx)
         return;
     if (ppViewer1->isBusy()) {
         r20::UiServices::beep();
         return;
     }
-    // The report's band logic moves the rows while it runs.
-    if (!ppViewer1->completeGeneration())
-        return;
-    QString filter;
-    const QString path = askFileName(QStringLiteral("Exportar para XLSX"), {QStringLiteral("Planilha XLSX (*.xlsx)")},
-                                     &filter);
+    const QString path = m_exporter->exportXlsx();
     if (path.isEmpty())
         return;
-    m_exports.exportXlsx(path);
     m_note = QStringLiteral("Exportado para %1").arg(QDir::toNativeSeparators(path));
     updateStatusLine();
 }
@@ -1016,29 +653,13 @@ void TCF_Preview7::contextMenuEvent(QContextMenuEvent *event)
 
 bool TCF_Preview7::eventFilter(QObject *watched, QEvent *event)
 {
-    // Esc in the find field closes the find bar only, as in a browser; the
-    // window's own Esc (close) is kept from taking it.
-    if (watched == edtLocalizar && event->type() == QEvent::ShortcutOverride
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        event->accept();
-        return true;
-    }
-    if (watched == edtLocalizar && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        r20::runGuarded([&] { FechaLocalizar(edtLocalizar); }, this);
-        return true;
-    }
-    if (watched == edtLocalizar && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const bool back = key->modifiers() & Qt::ShiftModifier;
-            r20::runGuarded([&] { back ? LocalizarAnterior1Click(edtLocalizar) : LocalizarProxima1Click(edtLocalizar); },
-                            this);
-            return true;
-        }
-    }
+    // The window's menu shortcuts win over the edits' own keys (Ctrl+Z is
+    // undo in an edit): a key the menu names does the same in any control,
+    // except Esc in the find field, which the find bar keeps.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == edtLocalizar && key->key() == Qt::Key_Escape)
+            return QDialog::eventFilter(watched, event);
         const QKeySequence pressed(key->keyCombination());
         for (QAction *a : PopupMenu1->actions()) {
             if (!a->shortcut().isEmpty() && a->shortcut() == pressed) {

@@ -22,49 +22,34 @@
 // on the page and in the thumbnails, Enter/F3 go to the next, Shift+Enter/
 // Shift+F3 to the previous, the status line counts them.
 //
-// "&PDF" saves the shown document as PDF (PDF/A too when the caller gives
-// an archival writer) and "&XLSX" exports the report's rows when the caller
-// gives an exporter (hidden otherwise); the file dialog opens in the user's
-// Documents folder with the name R20_<first date>_<last date>.
+// "&PDF" saves the shown document and "&XLSX" exports the report's rows
+// (PreviewExporter; "&XLSX" hidden without an exporter); "&Assinar" signs
+// the PDF last saved (PreviewSigning). The toolbar (PreviewToolBar) and the
+// find bar (PreviewFindBar) lay their controls out; this window wires them.
 #pragma once
 
-#include <QDate>
+#include "PreviewExporter.h"
+#include "PreviewFindBar.h"
+#include "PreviewToolBar.h"
+
 #include <QDialog>
 
-#include <functional>
+#include <memory>
 
 namespace r20::engine {
-class Document;
 class Report;
 } // namespace r20::engine
 
 class PageThumbnails;
 class PageViewer;
+class PreviewFindBar;
 class QAction;
-class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QToolButton;
-class TNumEdit;
 
-// What the caller adds to the preview's saving and exporting.
-struct PreviewExports
-{
-    // Writes the document shown to `path`, as PDF/A when `archival`. Null:
-    // plain PDF by the engine's writer, and no PDF/A offered.
-    std::function<void(const QString &path, bool archival, const r20::engine::Document &document)> savePdf;
-    // Writes the report's rows to a spreadsheet at `path`. Null: no export.
-    std::function<void(const QString &path)> exportXlsx;
-    // The report's period, for the proposed file name; null dates leave it out.
-    QDate firstDate;
-    QDate lastDate;
-    // Where a signature of the saved PDF says it was made (the company's city).
-    QString signingLocation;
-};
-
-class TCF_Preview7 : public QDialog
+class TCF_Preview7 : public QDialog, public PreviewToolBarControls, public PreviewFindBarControls
 {
     Q_OBJECT
 
@@ -89,31 +74,18 @@ public:
     bool Executed() const { return m_executed; }
 
     void setExports(const PreviewExports &exports);
-    const PreviewExports &exports() const { return m_exports; }
-    // "R20_2026-03-01_2026-03-31" + suffix (".pdf", ".xlsx"): ISO dates
-    // keep the name free of slashes and sort by period.
-    QString defaultFileName(const QString &suffix) const;
+    const PreviewExports &exports() const { return m_exporter->exports(); }
+    // See PreviewExporter::defaultFileName.
+    QString defaultFileName(const QString &suffix) const { return m_exporter->defaultFileName(suffix); }
 
+    // The toolbar's controls and the find bar's are members too, by their
+    // names (PreviewToolBarControls, PreviewFindBarControls).
     PageViewer *ppViewer1 = nullptr;
     QFrame *Panel1 = nullptr;
     QLabel *L_Status = nullptr;
     // "Página X de N" at the status line's right; "N…" while pages are made.
     QLabel *L_Paginas = nullptr;
-    QFrame *ToolBar1 = nullptr;
-    QToolButton *B_Imprime = nullptr;
-    QToolButton *ToolButton7 = nullptr;
-    QToolButton *B_Sair = nullptr;
-    QFrame *Panel4 = nullptr;
-    QFrame *Panel2 = nullptr;
-    QToolButton *SpeedButton3 = nullptr;
-    QToolButton *SpeedButton4 = nullptr;
-    QToolButton *SpeedButton5 = nullptr;
-    QToolButton *SpeedButton6 = nullptr;
-    TNumEdit *NumEdit1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QFrame *Panel3 = nullptr;
-    QLabel *Label3 = nullptr;
-    QComboBox *ZoomComboBox = nullptr;
+    QFrame *ToolBar1 = nullptr; // a PreviewToolBar
     QMenu *PopupMenu1 = nullptr;
     QAction *Imprime1 = nullptr;
     QAction *N1 = nullptr;
@@ -122,25 +94,15 @@ public:
     QAction *Miniaturas1 = nullptr;
     QAction *N3 = nullptr;
     QAction *Sair1 = nullptr;
-    // Side panel of page thumbnails, shown by default, and its toggle.
+    // Side panel of page thumbnails, shown by default (toggled by B_Miniaturas).
     PageThumbnails *Thumbnails = nullptr;
-    QToolButton *B_Miniaturas = nullptr;
     // Ends a generation that runs; shown in the status line meanwhile.
     QToolButton *B_Cancelar = nullptr;
-    // Saving and exporting.
-    QToolButton *B_SalvaPdf = nullptr;
-    QToolButton *B_ExportaXlsx = nullptr;
     QAction *SalvaPdf1 = nullptr;
     QAction *ExportaXlsx1 = nullptr;
-    // Signs the PDF last saved from this window (through r20-sign).
-    QToolButton *B_Assina = nullptr;
     QAction *Assina1 = nullptr;
-    // Find: the bar under the toolbar, its field and buttons.
-    QFrame *FindBar = nullptr;
-    QLineEdit *edtLocalizar = nullptr;
-    QToolButton *B_LocalizarAnterior = nullptr;
-    QToolButton *B_LocalizarProxima = nullptr;
-    QToolButton *B_FechaLocalizar = nullptr;
+    // Find: the bar under the toolbar.
+    QFrame *FindBar = nullptr; // a PreviewFindBar
     QAction *Localizar1 = nullptr;
     QAction *LocalizarProxima1 = nullptr;
     QAction *LocalizarAnterior1 = nullptr;
@@ -184,19 +146,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildToolBar();
+    void buildStatusLine();
+    void connectToolBar();
     void buildMenu();
-    void buildFindBar();
+    void connectFindBar(PreviewFindBar *findBar);
+    void connectViewer();
     void closeIfPending();
     void updateStatusLine();
     void updatePageCount();
     void stepFind(bool forward);
-    // Waits for the last page; false (with a message) when there is no
-    // complete document to write.
-    bool documentComplete();
-    QString askFileName(const QString &caption, const QStringList &filters, QString *filter);
 
-    PreviewExports m_exports;
+    std::unique_ptr<PreviewExporter> m_exporter;
     QString m_note;     // last word of a cancel or a save, until the next status
     QString m_savedPdf; // the PDF last saved from this window, to sign
 

@@ -1,6 +1,7 @@
 #include "TCF_Print_Form7.h"
 
 #include "ExitHandler.h"
+#include "FormLook.h"
 #include "SilentAbort.h"
 #include "TCF_Preview7.h"
 #include "UiServices.h"
@@ -15,30 +16,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-QToolButton *actionButton(QWidget *parent, const char *name, const QString &caption,
-                          const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);          // flat
-    b->setFocusPolicy(Qt::NoFocus); // a speed button never takes the focus
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(65, 26);
-    QFont f = b->font();
-    f.setBold(true);
-    b->setFont(f);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128)); // navy
-    b->setPalette(pal);
-    return b;
-}
-
-} // namespace
-
 TCF_Print_Form7::TCF_Print_Form7(QWidget *parent) : TCF_Global_Form7(parent)
 {
     setObjectName(QStringLiteral("CF_Print_Form7"));
@@ -47,18 +24,14 @@ TCF_Print_Form7::TCF_Print_Form7(QWidget *parent) : TCF_Global_Form7(parent)
     setWindowTitle(QStringLiteral("Relatorio"));
     setFixedSize(481, 199);
 
-    B_Visualiza = actionButton(ToolBar1, "B_Visualiza", QStringLiteral("&Visualiza"),
-                               QStringLiteral("Exibir o relatório em vídeo"));
-    B_Imprime = actionButton(ToolBar1, "B_Imprime", QStringLiteral("&Imprime"),
-                             QStringLiteral("Imprimir o relatório"));
-    Template_Separator2 = new QToolButton(ToolBar1);
-    Template_Separator2->setObjectName(QStringLiteral("Template_Separator2"));
-    Template_Separator2->setAutoRaise(true);
-    Template_Separator2->setEnabled(false);
-    Template_Separator2->setFocusPolicy(Qt::NoFocus);
-    Template_Separator2->setFixedSize(8, 26);
-    B_Sair = actionButton(ToolBar1, "B_Sair", QStringLiteral("&Sair"),
-                          QStringLiteral("Fechar a janela"));
+    const QSize buttonSize(65, 26);
+    B_Visualiza = r20::actionButton(ToolBar1, "B_Visualiza", QStringLiteral("&Visualiza"), QIcon(), buttonSize,
+                                    QStringLiteral("Exibir o relatório em vídeo"));
+    B_Imprime = r20::actionButton(ToolBar1, "B_Imprime", QStringLiteral("&Imprime"), QIcon(), buttonSize,
+                                  QStringLiteral("Imprimir o relatório"));
+    Template_Separator2 = r20::separatorButton(ToolBar1, "Template_Separator2", QSize(8, 26));
+    B_Sair = r20::actionButton(ToolBar1, "B_Sair", QStringLiteral("&Sair"), QIcon(), buttonSize,
+                               QStringLiteral("Fechar a janela"));
     addToolBarItem(B_Visualiza);
     addToolBarItem(B_Imprime);
     addToolBarItem(Template_Separator2);

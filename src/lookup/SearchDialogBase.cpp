@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DataSetTableModel.h"
 #include "Errors.h"
+#include "FormLook.h"
 #include "Global_Library.h"
 #include "UiServices.h"
 
@@ -29,21 +30,7 @@ namespace {
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &text,
                         QStyle::StandardPixmap icon)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setFixedSize(70, 26 + 14);
-    QFont f = b->font();
-    f.setBold(true);
-    b->setFont(f);
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    b->setPalette(p);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
+    return actionButton(parent, name, text, parent->style()->standardIcon(icon), QSize(70, 26 + 14));
 }
 
 QAction *menuAction(QMenu *menu, const char *name, const QString &text, const QKeySequence &key)
@@ -74,7 +61,15 @@ SearchDialogBase::~SearchDialogBase() = default;
 void SearchDialogBase::buildCommon()
 {
     setWindowTitle(QStringLiteral("Pesquisa "));
+    buildToolBar();
+    buildSearchControls();
+    buildMenus();
+    wireCommon();
+}
 
+// The white toolbar area: the strip, the bar with OK, Cancel and Find, the bevel.
+void SearchDialogBase::buildToolBar()
+{
     Panel_ToolBar = new QFrame(this);
     Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
     Panel_ToolBar->setAutoFillBackground(true);
@@ -116,7 +111,11 @@ void SearchDialogBase::buildCommon()
     B_Cancela->move(70, 0);
     divider->setGeometry(144, 4, 4, 32);
     B_Localiza->move(152, 0);
+}
 
+// Column, operator, text and letter case of the search.
+void SearchDialogBase::buildSearchControls()
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     ComboBox1 = new QComboBox(Panel1);
@@ -138,7 +137,11 @@ void SearchDialogBase::buildCommon()
     for (QRadioButton *r : {RadioMaiuscula, RadioMinuscula, RadioIdentico})
         r->setFont(radioFont);
     RadioMaiuscula->setChecked(true);
+}
 
+// The dialog's menu and the search text's own.
+void SearchDialogBase::buildMenus()
+{
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Pesquisar1 = menuAction(PopupMenu1, "Pesquisar1", QStringLiteral("&Localizar"),
@@ -152,7 +155,12 @@ void SearchDialogBase::buildCommon()
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     Localizar1 = menuAction(PopupMenu2, "Localizar1", QStringLiteral("Localizar"),
                             QKeySequence(Qt::Key_Return));
+}
 
+// The context menus, the search text's keys and every handler, inside the
+// error boundary.
+void SearchDialogBase::wireCommon()
+{
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(mapToGlobal(p)); });

@@ -54,7 +54,8 @@ class SearchDialogBase : public QDialog
 public:
     ~SearchDialogBase() override;
 
-    // Components (object names as in the design).
+    // Components, public under the object names tests and callers find
+    // them by.
     QFrame *Panel_ToolBar = nullptr;
     QFrame *Panel_TopToolBar = nullptr;
     QFrame *ToolBar2 = nullptr;
@@ -151,6 +152,10 @@ protected:
 
 private:
     void buildCommon();
+    void buildToolBar();
+    void buildSearchControls();
+    void buildMenus();
+    void wireCommon();
 };
 
 } // namespace r20::lookup

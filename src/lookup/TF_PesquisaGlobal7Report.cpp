@@ -58,7 +58,21 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *parent) : SearchDial
 
     Panel_ToolBar->setFixedHeight(37 + 5 + 6);
     layout->addWidget(Panel_ToolBar);
+    layout->addWidget(buildSearchPanel());
+    layout->addWidget(buildGrid(), 1);
+    layout->addWidget(buildSelectionButtons());
 
+    setTabOrder(ComboBox1, ComboBox2);
+    setTabOrder(ComboBox2, Word_Search);
+    setTabOrder(Word_Search, cxGrid1DBTableView1);
+
+    InicializaParametros();
+}
+
+// The search controls at their places, with the active/inactive filter
+// under them.
+QFrame *TF_PesquisaGlobal7Report::buildSearchPanel()
+{
     Panel1->setFixedHeight(57);
     Panel4 = panel(Panel1, "Panel4");
     Panel4->setGeometry(0, 0, 390, 57);
@@ -87,8 +101,15 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *parent) : SearchDial
     RadioMaiuscula->setGeometry(8, 3, 120, 16);
     RadioMinuscula->setGeometry(8, 20, 120, 16);
     RadioIdentico->setGeometry(8, 37, 120, 16);
-    layout->addWidget(Panel1);
+    // Programmatic changes run the handlers too, as the show does.
+    connect(chkAtivos, &QCheckBox::toggled, this, [this] { chkAtivosClick(); });
+    connect(chkInativos, &QCheckBox::toggled, this, [this] { chkInativosClick(); });
+    return Panel1;
+}
 
+// The rows' grid: one line per row, whole rows selected, inactive rows red.
+QFrame *TF_PesquisaGlobal7Report::buildGrid()
+{
     cxGrid1 = panel(this, "cxGrid1");
     auto *gridLayout = new QVBoxLayout(cxGrid1);
     gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -113,9 +134,13 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *parent) : SearchDial
                 // The current row's colours move with it.
                 cxGrid1DBTableView1->viewport()->update();
             });
-    layout->addWidget(cxGrid1, 1);
     cxGrid1->installEventFilter(this);
+    return cxGrid1;
+}
 
+// Select all, select none and invert, for the multi-selection.
+QFrame *TF_PesquisaGlobal7Report::buildSelectionButtons()
+{
     pnlMultiplasSelecao = panel(this, "pnlMultiplasSelecao");
     pnlMultiplasSelecao->setFixedHeight(25 + 4);
     auto *selLayout = new QHBoxLayout(pnlMultiplasSelecao);
@@ -131,23 +156,13 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget *parent) : SearchDial
     selLayout->addWidget(b_DesmarcarTodos);
     selLayout->addWidget(b_InverterSelecao);
     selLayout->addStretch(1);
-    layout->addWidget(pnlMultiplasSelecao);
-
     connect(b_SelecionarTodos, &QToolButton::clicked, this,
             [this] { guarded([this] { b_SelecionarTodosClick(); }); });
     connect(b_DesmarcarTodos, &QToolButton::clicked, this,
             [this] { guarded([this] { b_DesmarcarTodosClick(); }); });
     connect(b_InverterSelecao, &QToolButton::clicked, this,
             [this] { guarded([this] { b_InverterSelecaoClick(); }); });
-    // Programmatic changes run the handlers too, as the show does.
-    connect(chkAtivos, &QCheckBox::toggled, this, [this] { chkAtivosClick(); });
-    connect(chkInativos, &QCheckBox::toggled, this, [this] { chkInativosClick(); });
-
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, Word_Search);
-    setTabOrder(Word_Search, cxGrid1DBTableView1);
-
-    InicializaParametros(); // FormCreate
+    return pnlMultiplasSelecao;
 }
 
 TF_PesquisaGlobal7Report::~TF_PesquisaGlobal7Report() = default;
@@ -166,52 +181,13 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal7Report::Open()
 {
     std::unique_ptr<QStringList> result;
     try {
-        m_multi = parametrosPesquisa.utilizaMultiplasSelecao;
-        pnlMultiplasSelecao->setVisible(m_multi);
-        if (parametrosPesquisa.nomeCampoAtivo.isEmpty()
-            && parametrosPesquisa.Sql.toUpper().contains(QLatin1String("ATIVO")))
-            parametrosPesquisa.nomeCampoAtivo = QStringLiteral("ATIVO");
-        m_activeField = parametrosPesquisa.nomeCampoAtivo;
-        m_activePanel = !m_activeField.isEmpty();
-        pnlAtivo->setVisible(m_activePanel);
-        // No bindings from an earlier use show while the statement runs.
-        m_gridFields = QStringList(GridColumnCount, QString());
-        m_columnVisible = QList<bool>(GridColumnCount, false);
-        m_model->setColumns(m_gridFields, -1);
-
+        prepareOpen();
         MontaConsulta();
 
         B_Localiza->setVisible(true);
         Panel1->setVisible(true);
         Pesquisar1->setEnabled(true);
-
-        ComboBox1->clear();
-        ComboBox1->addItems(m_data.columnNames);
-        QString activeName;
-        for (int i = 0; i < m_data.columnNames.size(); ++i) {
-            const QString &name = m_data.columnNames.at(i);
-            if (m_activePanel && name.toUpper() == m_activeField.toUpper())
-                activeName = name;
-            const int column = m_multi ? i : i + 1;
-            if (column <= LastDataColumn)
-                m_gridFields[column] = name;
-        }
-        if (m_multi && !m_data.cds.findField(kSel))
-            throw r20::GeneralError(QStringLiteral("Field 'SEL' not found"));
-        // The active flag colours the rows even when the result lacks it
-        // under that exact name; the search then names it as given.
-        m_gridFields[grdAtivo] = activeName.isEmpty() ? m_activeField : activeName;
-        if (!activeName.isEmpty())
-            ComboBox1->removeItem(ComboBox1->findText(activeName, Qt::MatchExactly));
-        m_columnVisible[grdColunSelecionado] = m_multi;
-        for (int c = FirstDataColumn; c <= LastDataColumn; ++c)
-            m_columnVisible[c] = !m_gridFields.at(c).isEmpty()
-                                 && (activeName.isEmpty() || m_gridFields.at(c) != activeName);
-        m_model->setColumns(m_gridFields, m_multi ? int(grdColunSelecionado) : -1);
-        m_autoColumnWidth = ComboBox1->count() <= 3;
-        for (int i = ComboBox1->count() - 1; i >= 0; --i)
-            if (ComboBox1->itemText(i).toUpper() == kSel)
-                ComboBox1->removeItem(i);
+        showColumns();
         afterOpen();
 
         const int field = parametrosPesquisa.DefaultField.toInt() - 1;
@@ -221,30 +197,7 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal7Report::Open()
         Tag = 1;
 
         if (exec() == QDialog::Accepted) {
-            const int column = m_multi ? ResultField + 1 : ResultField;
-            auto valueAt = [this, column](int row) {
-                if (column < 0 || column >= m_data.cds.fieldCount())
-                    throw r20::GeneralError(
-                        QStringLiteral("Coluna de retorno inexistente: %1").arg(column + 1));
-                return DataSetTableModel::displayText(m_data.cds.value(row, column));
-            };
-            const int rows = m_data.cds.active() ? m_data.cds.recordCount() : 0;
-            if (m_multi) {
-                result = std::make_unique<QStringList>();
-                if (rows == 1) {
-                    result->append(valueAt(0));
-                } else {
-                    const int sel = m_data.cds.fieldByName(kSel).index();
-                    for (int row = 0; row < rows; ++row)
-                        if (DataSetTableModel::displayText(m_data.cds.value(row, sel))
-                            == QLatin1String("1"))
-                            result->append(valueAt(row));
-                }
-            } else if (rows > 0) {
-                syncCursorFromGrid();
-                result = std::make_unique<QStringList>();
-                result->append(valueAt(m_data.cds.recNo()));
-            }
+            collectChosen(result);
             InicializaParametros();
         }
     } catch (const std::exception &) {
@@ -253,6 +206,87 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal7Report::Open()
     m_data.close();
     m_model->reload();
     return result;
+}
+
+// The mode of this use (multi-selection, the active flag) from the
+// parameters; the grid shows no column until the statement has run.
+void TF_PesquisaGlobal7Report::prepareOpen()
+{
+    m_multi = parametrosPesquisa.utilizaMultiplasSelecao;
+    pnlMultiplasSelecao->setVisible(m_multi);
+    if (parametrosPesquisa.nomeCampoAtivo.isEmpty()
+        && parametrosPesquisa.Sql.toUpper().contains(QLatin1String("ATIVO")))
+        parametrosPesquisa.nomeCampoAtivo = QStringLiteral("ATIVO");
+    m_activeField = parametrosPesquisa.nomeCampoAtivo;
+    m_activePanel = !m_activeField.isEmpty();
+    pnlAtivo->setVisible(m_activePanel);
+    // No bindings from an earlier use show while the statement runs.
+    m_gridFields = QStringList(GridColumnCount, QString());
+    m_columnVisible = QList<bool>(GridColumnCount, false);
+    m_model->setColumns(m_gridFields, -1);
+}
+
+// The result's columns in the search list and the grid: SEL and the active
+// flag are not searched, and the flag is not shown.
+void TF_PesquisaGlobal7Report::showColumns()
+{
+    ComboBox1->clear();
+    ComboBox1->addItems(m_data.columnNames);
+    QString activeName;
+    for (int i = 0; i < m_data.columnNames.size(); ++i) {
+        const QString &name = m_data.columnNames.at(i);
+        if (m_activePanel && name.toUpper() == m_activeField.toUpper())
+            activeName = name;
+        const int column = m_multi ? i : i + 1;
+        if (column <= LastDataColumn)
+            m_gridFields[column] = name;
+    }
+    if (m_multi && !m_data.cds.findField(kSel))
+        throw r20::GeneralError(QStringLiteral("Field 'SEL' not found"));
+    // The active flag colours the rows even when the result lacks it
+    // under that exact name; the search then names it as given.
+    m_gridFields[grdAtivo] = activeName.isEmpty() ? m_activeField : activeName;
+    if (!activeName.isEmpty())
+        ComboBox1->removeItem(ComboBox1->findText(activeName, Qt::MatchExactly));
+    m_columnVisible[grdColunSelecionado] = m_multi;
+    for (int c = FirstDataColumn; c <= LastDataColumn; ++c)
+        m_columnVisible[c] = !m_gridFields.at(c).isEmpty()
+                             && (activeName.isEmpty() || m_gridFields.at(c) != activeName);
+    m_model->setColumns(m_gridFields, m_multi ? int(grdColunSelecionado) : -1);
+    m_autoColumnWidth = ComboBox1->count() <= 3;
+    for (int i = ComboBox1->count() - 1; i >= 0; --i)
+        if (ComboBox1->itemText(i).toUpper() == kSel)
+            ComboBox1->removeItem(i);
+}
+
+// The returned column of the ticked rows (multi-selection: of the only row
+// when there is one) or of the current row, into `result` as far as it gets.
+void TF_PesquisaGlobal7Report::collectChosen(std::unique_ptr<QStringList> &result)
+{
+    const int column = m_multi ? ResultField + 1 : ResultField;
+    auto valueAt = [this, column](int row) {
+        if (column < 0 || column >= m_data.cds.fieldCount())
+            throw r20::GeneralError(
+                QStringLiteral("Coluna de retorno inexistente: %1").arg(column + 1));
+        return DataSetTableModel::displayText(m_data.cds.value(row, column));
+    };
+    const int rows = m_data.cds.active() ? m_data.cds.recordCount() : 0;
+    if (m_multi) {
+        result = std::make_unique<QStringList>();
+        if (rows == 1) {
+            result->append(valueAt(0));
+        } else {
+            const int sel = m_data.cds.fieldByName(kSel).index();
+            for (int row = 0; row < rows; ++row)
+                if (DataSetTableModel::displayText(m_data.cds.value(row, sel))
+                    == QLatin1String("1"))
+                    result->append(valueAt(row));
+        }
+    } else if (rows > 0) {
+        syncCursorFromGrid();
+        result = std::make_unique<QStringList>();
+        result->append(valueAt(m_data.cds.recNo()));
+    }
 }
 
 void TF_PesquisaGlobal7Report::done(int result)

@@ -85,12 +85,10 @@ public:
     // Whether the grid sizes columns to their content (more than three
     // columns) rather than sharing its width among them.
     bool autoColumnWidth() const { return m_autoColumnWidth; }
-    // Whether the active/inactive panel is offered in this use.
-    bool activePanelShown() const { return m_activePanel; }
-    // True only while a check box click runs the search.
-    bool atualizandoCheck() const { return vAtualizandoCheck; }
 
-    // Handlers.
+    // Handlers, each wired to its control in the constructor; public under
+    // the handler names the module's forms use, so that a caller or a test
+    // runs one just as the click or the key does.
     void B_LocalizaClick() override;
     void cxGrid1DBTableView1DblClick();
     void chkAtivosClick();
@@ -100,9 +98,15 @@ public:
     void b_InverterSelecaoClick();
     void FormShow();
 
-    void done(int result) override; // FormCloseQuery: reset unless confirmed
+    void done(int result) override; // the parameters are reset unless confirmed
 
 private:
+    QFrame *buildSearchPanel();
+    QFrame *buildGrid();
+    QFrame *buildSelectionButtons();
+    void prepareOpen();
+    void showColumns();
+    void collectChosen(std::unique_ptr<QStringList> &result);
     void MontaConsulta();
     void InicializaParametros();
     void setTicks(const std::function<int(int)> &newValue);
@@ -118,8 +122,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // True only while a check box click runs the search.
     bool vAtualizandoCheck = false;
     bool m_multi = false;
+    // Whether the active/inactive panel is offered in this use.
     bool m_activePanel = false;
     bool m_autoColumnWidth = true;
     QString m_activeField;

@@ -353,7 +353,7 @@ void buildOrderHeader(Band &b)
         {"ppLabel10", "Conservação", 138.642, 10.584, 15.346, 4.234, HAlign::Left},
         {"ppLabel11", "Destino", 156.369, 10.848, 15.346, 4.233, HAlign::Left},
     };
-    // Fixed boxes in the design, but "Produto", "Volume (cx)" and
+    // Each heading has a fixed box, but "Produto", "Volume (cx)" and
     // "Conservação" are wider than their boxes in Arial 7 bold italic and a
     // clipped heading is useless: each caption prints whole from its
     // anchored edge. No caption reaches the next column.

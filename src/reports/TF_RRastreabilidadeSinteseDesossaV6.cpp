@@ -10,6 +10,7 @@
 #include "DateTyping.h"
 #include "Errors.h"
 #include "ExitHandler.h"
+#include "FormLook.h"
 #include "FrameOverlay.h"
 #include "Global_Library.h"
 #include "ProgramIcon.h"
@@ -69,6 +70,81 @@ void appendLine(QPlainTextEdit *memo, const QString &texto)
 
 QDate serverDate() { return DataHoraServidor().date(); }
 
+// Makes the form's controls at their places: the labels before each row,
+// date edits, check boxes, the list memos, search buttons and the status
+// texts beside them.
+class ControlMaker
+{
+public:
+    explicit ControlMaker(QWidget *form) : m_form(form), m_negrito(form->font()) { m_negrito.setBold(true); }
+
+    QLabel *rotulo(const QString &texto, int y) const
+    {
+        auto *l = new QLabel(texto, m_form);
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setGeometry(8, y, 112, 21);
+        return l;
+    }
+    QDateEdit *data(const QString &nome, int x, int y) const
+    {
+        auto *e = new QDateEdit(m_form);
+        e->setObjectName(nome);
+        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        e->setCalendarPopup(true);
+        e->setGeometry(x, y, 100, 21);
+        e->setAutoFillBackground(true);
+        r20::typeFromTheStartAfterAClick(e);
+        return e;
+    }
+    QCheckBox *caixa(const QString &nome, const QString &texto, int x, int y, int w) const
+    {
+        auto *c = new QCheckBox(texto, m_form);
+        c->setObjectName(nome);
+        c->setGeometry(x, y, w, 21);
+        return c;
+    }
+    // A list typed a line per item; Tab leaves it.
+    QPlainTextEdit *memo(const QString &nome, int y) const
+    {
+        auto *m = new QPlainTextEdit(m_form);
+        m->setObjectName(nome);
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m->setTabChangesFocus(true);
+        m->setGeometry(126, y, 212, 60);
+        new r20::FrameOverlay(m);
+        return m;
+    }
+    QToolButton *lupa(const QString &nome, int x, int y) const
+    {
+        auto *b = new QToolButton(m_form);
+        b->setObjectName(nome);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+        if (b->icon().isNull())
+            b->setText(QStringLiteral("..."));
+        b->setToolTip(QStringLiteral("Pesquisar (F3)"));
+        b->setGeometry(x, y, 23, 22);
+        return b;
+    }
+    QLabel *status(const QString &nome, const QString &texto, int x, int y) const
+    {
+        auto *l = new QLabel(texto, m_form);
+        l->setObjectName(nome);
+        // Shows plant data (the product's description): never as markup.
+        l->setTextFormat(Qt::PlainText);
+        l->setFont(m_negrito);
+        r20::setTextColor(l, QPalette::WindowText, r20::kNavy);
+        l->setGeometry(x, y, 180, 21);
+        return l;
+    }
+
+private:
+    QWidget *m_form;
+    QFont m_negrito;
+};
+
 } // namespace
 
 TF_RRastreabilidadeSinteseDesossaV6::TF_RRastreabilidadeSinteseDesossaV6(QWidget *parent)
@@ -103,109 +179,63 @@ TF_RRastreabilidadeSinteseDesossaV6::~TF_RRastreabilidadeSinteseDesossaV6()
 void TF_RRastreabilidadeSinteseDesossaV6::createControls()
 {
     setFixedSize(615, 420);
-    QFont negrito = font();
-    negrito.setBold(true);
+    createFilterControls();
+    createListControls();
+    createOptionControls();
+    wireControls();
+}
 
-    auto rotulo = [this](const QString &texto, int y, int alturaControle = 21) {
-        auto *l = new QLabel(texto, this);
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setGeometry(8, y, 112, alturaControle > 30 ? 21 : alturaControle);
-        return l;
-    };
-    auto data = [this](const QString &nome, int x, int y) {
-        auto *e = new QDateEdit(this);
-        e->setObjectName(nome);
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setCalendarPopup(true);
-        e->setGeometry(x, y, 100, 21);
-        e->setAutoFillBackground(true);
-        r20::typeFromTheStartAfterAClick(e);
-        return e;
-    };
-    auto caixa = [this](const QString &nome, const QString &texto, int x, int y, int w) {
-        auto *c = new QCheckBox(texto, this);
-        c->setObjectName(nome);
-        c->setGeometry(x, y, w, 21);
-        return c;
-    };
-    auto lupa = [this](const QString &nome, int x, int y) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(nome);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
-        if (b->icon().isNull())
-            b->setText(QStringLiteral("..."));
-        b->setToolTip(QStringLiteral("Pesquisar (F3)"));
-        b->setGeometry(x, y, 23, 22);
-        return b;
-    };
-    auto status = [this, &negrito](const QString &nome, const QString &texto, int x, int y) {
-        auto *l = new QLabel(texto, this);
-        l->setObjectName(nome);
-        // Shows plant data (the product's description): never as markup.
-        l->setTextFormat(Qt::PlainText);
-        l->setFont(negrito);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 128));
-        l->setPalette(p);
-        l->setGeometry(x, y, 180, 21);
-        return l;
-    };
-
+// The line, the two periods and the piece types, a row each.
+void TF_RRastreabilidadeSinteseDesossaV6::createFilterControls()
+{
+    const ControlMaker make(this);
     int y = 48;
-    rotulo(QStringLiteral("Linha Produção"), y);
+    make.rotulo(QStringLiteral("Linha Produção"), y);
     dblLinhaProducao = new QComboBox(this);
     dblLinhaProducao->setObjectName(QStringLiteral("dblLinhaProducao"));
     dblLinhaProducao->setGeometry(126, y, 320, 21);
 
     y += 28;
-    rotulo(QStringLiteral("Data Produção"), y);
-    dtDataInicio = data(QStringLiteral("dtDataInicio"), 126, y);
-    dtDataFim = data(QStringLiteral("dtDataFim"), 232, y);
-    cbFiltrarDataProducao = caixa(QStringLiteral("cbFiltrarDataProducao"), QString(), 338, y, 20);
+    make.rotulo(QStringLiteral("Data Produção"), y);
+    dtDataInicio = make.data(QStringLiteral("dtDataInicio"), 126, y);
+    dtDataFim = make.data(QStringLiteral("dtDataFim"), 232, y);
+    cbFiltrarDataProducao = make.caixa(QStringLiteral("cbFiltrarDataProducao"), QString(), 338, y, 20);
     cbFiltrarDataProducao->setChecked(true);
 
     y += 28;
-    rotulo(QStringLiteral("Data Abate"), y);
-    dtDataAbateInicio = data(QStringLiteral("dtDataAbateInicio"), 126, y);
-    dtDataAbateFim = data(QStringLiteral("dtDataAbateFim"), 232, y);
-    cbFiltrarDataAbate = caixa(QStringLiteral("cbFiltrarDataAbate"), QString(), 338, y, 20);
+    make.rotulo(QStringLiteral("Data Abate"), y);
+    dtDataAbateInicio = make.data(QStringLiteral("dtDataAbateInicio"), 126, y);
+    dtDataAbateFim = make.data(QStringLiteral("dtDataAbateFim"), 232, y);
+    cbFiltrarDataAbate = make.caixa(QStringLiteral("cbFiltrarDataAbate"), QString(), 338, y, 20);
 
     y += 28;
-    rotulo(QStringLiteral("Tipo Peça"), y);
-    cbTraseiro = caixa(QStringLiteral("cbTraseiro"), QStringLiteral("Traseiro"), 126, y, 90);
-    cbPontaAgulha =
-        caixa(QStringLiteral("cbPontaAgulha"), QStringLiteral("Ponta de Agulha"), 220, y, 130);
-    cbDianteiro = caixa(QStringLiteral("cbDianteiro"), QStringLiteral("Dianteiro"), 354, y, 90);
+    make.rotulo(QStringLiteral("Tipo Peça"), y);
+    cbTraseiro = make.caixa(QStringLiteral("cbTraseiro"), QStringLiteral("Traseiro"), 126, y, 90);
+    cbPontaAgulha = make.caixa(QStringLiteral("cbPontaAgulha"), QStringLiteral("Ponta de Agulha"), 220, y, 130);
+    cbDianteiro = make.caixa(QStringLiteral("cbDianteiro"), QStringLiteral("Dianteiro"), 354, y, 90);
     for (QCheckBox *c : {cbTraseiro, cbPontaAgulha, cbDianteiro})
         c->setChecked(true);
+}
 
-    y += 28;
-    rotulo(QStringLiteral("Ordem de Produção"), y);
-    edtOrdemProducao = new QPlainTextEdit(this);
-    edtOrdemProducao->setObjectName(QStringLiteral("edtOrdemProducao"));
-    edtOrdemProducao->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    edtOrdemProducao->setTabChangesFocus(true);
-    edtOrdemProducao->setGeometry(126, y, 212, 60);
-    new r20::FrameOverlay(edtOrdemProducao);
-    btnOrdemProducao = lupa(QStringLiteral("btnOrdemProducao"), 342, y);
-    lblOrdemProducao = status(QStringLiteral("lblOrdemProducao"), QStringLiteral("<Todas>"), 370, y);
-
-    y += 68;
-    rotulo(QStringLiteral("Destino"), y);
-    edtDestinos = new QPlainTextEdit(this);
-    edtDestinos->setObjectName(QStringLiteral("edtDestinos"));
-    edtDestinos->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    edtDestinos->setTabChangesFocus(true);
-    edtDestinos->setGeometry(126, y, 212, 60);
-    new r20::FrameOverlay(edtDestinos);
-    b_pesquisaDestino = lupa(QStringLiteral("b_pesquisaDestino"), 342, y);
-    lblDestinos = status(QStringLiteral("lblDestinos"), QStringLiteral("<Todos>"), 370, y);
+// The orders, the destinations and the product: each typed or searched
+// (its search button), with what it holds beside it.
+void TF_RRastreabilidadeSinteseDesossaV6::createListControls()
+{
+    const ControlMaker make(this);
+    int y = 160;
+    make.rotulo(QStringLiteral("Ordem de Produção"), y);
+    edtOrdemProducao = make.memo(QStringLiteral("edtOrdemProducao"), y);
+    btnOrdemProducao = make.lupa(QStringLiteral("btnOrdemProducao"), 342, y);
+    lblOrdemProducao = make.status(QStringLiteral("lblOrdemProducao"), QStringLiteral("<Todas>"), 370, y);
 
     y += 68;
-    rotulo(QStringLiteral("Produto"), y);
+    make.rotulo(QStringLiteral("Destino"), y);
+    edtDestinos = make.memo(QStringLiteral("edtDestinos"), y);
+    b_pesquisaDestino = make.lupa(QStringLiteral("b_pesquisaDestino"), 342, y);
+    lblDestinos = make.status(QStringLiteral("lblDestinos"), QStringLiteral("<Todos>"), 370, y);
+
+    y += 68;
+    make.rotulo(QStringLiteral("Produto"), y);
     edtProduto = new TNumEdit(this);
     edtProduto->setObjectName(QStringLiteral("edtProduto"));
     edtProduto->setAlignment(TNumEdit::taRightJustify);
@@ -213,23 +243,32 @@ void TF_RRastreabilidadeSinteseDesossaV6::createControls()
     edtProduto->setShowSeparator(false);
     edtProduto->setValue(0);
     edtProduto->setGeometry(126, y, 90, 21);
-    btnProduto = lupa(QStringLiteral("btnProduto"), 220, y);
-    txtProduto = status(QStringLiteral("txtProduto"), QStringLiteral("<Todos>"), 248, y);
+    btnProduto = make.lupa(QStringLiteral("btnProduto"), 220, y);
+    txtProduto = make.status(QStringLiteral("txtProduto"), QStringLiteral("<Todos>"), 248, y);
     txtProduto->setFixedWidth(330);
+}
 
-    y += 30;
+// How the report is laid out: entries grouped, signature lines, orders
+// without outputs (always on, not offered).
+void TF_RRastreabilidadeSinteseDesossaV6::createOptionControls()
+{
+    const ControlMaker make(this);
+    int y = 326;
     chkTotalizarPorHabilitacao =
-        caixa(QStringLiteral("chkTotalizarPorHabilitacao"),
-              QStringLiteral("Agrupar Entradas por Tipo Peça e Habilitação"), 126, y, 360);
+        make.caixa(QStringLiteral("chkTotalizarPorHabilitacao"),
+                   QStringLiteral("Agrupar Entradas por Tipo Peça e Habilitação"), 126, y, 360);
     y += 24;
-    chkAssinaturas = caixa(QStringLiteral("chkAssinaturas"), QStringLiteral("Exibir Assinaturas"),
-                           126, y, 200);
+    chkAssinaturas = make.caixa(QStringLiteral("chkAssinaturas"), QStringLiteral("Exibir Assinaturas"), 126, y, 200);
     chkAssinaturas->setChecked(true);
-    ChkOpsSemSaida = caixa(QStringLiteral("ChkOpsSemSaida"),
-                           QStringLiteral("Exibir OPs que não possuem Saídas"), 330, y, 260);
+    ChkOpsSemSaida = make.caixa(QStringLiteral("ChkOpsSemSaida"), QStringLiteral("Exibir OPs que não possuem Saídas"),
+                                330, y, 260);
     ChkOpsSemSaida->setChecked(true);
     ChkOpsSemSaida->setVisible(false);
+}
 
+// Tab order, the handlers of clicks, exits and F3.
+void TF_RRastreabilidadeSinteseDesossaV6::wireControls()
+{
     QWidget *ordem[] = {dblLinhaProducao, dtDataInicio, dtDataFim, cbFiltrarDataProducao,
                         dtDataAbateInicio, dtDataAbateFim, cbFiltrarDataAbate, cbTraseiro,
                         cbPontaAgulha, cbDianteiro, edtOrdemProducao, edtDestinos,

@@ -213,6 +213,10 @@ protected:
 
 private:
     void createControls();
+    void createFilterControls();
+    void createListControls();
+    void createOptionControls();
+    void wireControls();
     void HabilitaDataProducao(bool enabled);
     void HabilitaDataAbate(bool enabled);
     void enableDatePair(QDateEdit *inicio, QDateEdit *fim, qint16 &flag, bool enabled);

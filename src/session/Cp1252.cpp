@@ -13,7 +13,7 @@ QString fromCp1252(const QByteArray &bytes)
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         // The five undefined bytes decode to the C1 control of the same
-        // value, as Windows does.
+        // value: no byte is lost, and writing the text back gives it again.
         char16_t u = b;
         cp1252::decode(b, u);
         out.append(QChar(u));

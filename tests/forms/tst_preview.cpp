@@ -10,6 +10,7 @@
 #include "TNumEdit.h"
 #include "UiRecorder.h"
 #include "duringmodal.h"
+#include "samplepages.h"
 
 #include "engine/DisplayList.h"
 #include "engine/Report.h"
@@ -68,24 +69,14 @@ struct SampleReport
                 data.push_back({QStringLiteral("Item %1").arg(n), QStringLiteral("Página %1").arg(p), n * 12.375});
             }
         rows = VectorRowSource({"ITEM", "PAGINA", "PESO"}, data);
-        report.addPipeline(QStringLiteral("Main"), &rows, rows.fields());
-        report.setMainPipeline(QStringLiteral("Main"));
-        report.pageHeader.height = 20;
+        r20test::frameSamplePages(report, rows, rowsPerPage);
         report.pageHeader.addLabel(QStringLiteral("titulo"), QStringLiteral("R20 - Relatório de teste"))
             .at(0, 2, 120, 7)
             .withFont(arial(14, Bold));
         report.pageHeader.addLine(QStringLiteral("regua")).at(0, 18, 184.6, 0.265);
-        report.pageFooter.height = 10;
-        report.pageFooter.addSystemValue(QStringLiteral("pagina"), SystemValueKind::PageNumber).at(170, 2, 10, 4);
-        // Exactly rowsPerPage rows fit between header and footer.
-        const double body = report.page.printableHeight() - 30;
-        report.body.detail.height = body / rowsPerPage - 0.01;
         report.body.detail.addDataText(QStringLiteral("item"), QStringLiteral("ITEM")).at(0, 0, 40, 4.5);
         report.body.detail.addDataText(QStringLiteral("pag"), QStringLiteral("PAGINA")).at(50, 0, 40, 4.5);
-        report.body.detail.addDataText(QStringLiteral("peso"), QStringLiteral("PESO"))
-            .at(120, 0, 30, 4.5)
-            .aligned(HAlign::Right)
-            .formatted(QStringLiteral("#,0.000;-#,0.000"));
+        r20test::addPesoColumn(report.body.detail, 120, 4.5);
         report.beforePrint = [this](Report &) {
             ++runs;
             if (onRun)
@@ -133,6 +124,17 @@ bool showPreview(TCF_Preview7 &w, Report &report)
     w.placeMaximized();
     w.show();
     return activate(&w) && QTest::qWaitFor([&] { return generationEnded(w, before); }, 20000);
+}
+
+// Shows the window as Execute does over rows made slow (3 ms each), so that
+// pages are still being made while the test acts; true once `pages` are there.
+bool showWhileGenerating(TCF_Preview7 &w, SampleReport &s, int pages)
+{
+    s.onRow = [](int) { QThread::msleep(3); };
+    w.ppViewer1->setReport(&s.report);
+    w.placeMaximized();
+    w.show();
+    return QTest::qWaitFor([&] { return w.ppViewer1->pageCount() >= pages; });
 }
 
 // Runs w.Execute(report); once the window is up and nothing generates,
@@ -416,35 +418,27 @@ void TstPreview::arrowKeysScrollSideways()
 void TstPreview::typedPageNumberGoesToAnExistingPage_data()
 {
     QTest::addColumn<int>("startPage");
-    QTest::addColumn<QString>("typed");  // typed into the selected text
-    QTest::addColumn<QString>("pasted"); // put in the box as a paste would
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("pasted"); // put in the box as a paste would, else typed into the selected text
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("page");
 
-    QTest::newRow("4 and enter") << 1 << "4"
-                                 << "" << int(Qt::Key_Return) << 4;
-    QTest::newRow("leaving the box by tab goes too") << 1 << "3"
-                                                     << "" << int(Qt::Key_Tab) << 3;
-    QTest::newRow("zero goes to the first page") << 3 << "0"
-                                                 << "" << int(Qt::Key_Return) << 1;
-    QTest::newRow("past the last page goes to the last") << 1 << "9"
-                                                         << "" << int(Qt::Key_Return) << 5;
+    QTest::newRow("4 and enter") << 1 << "4" << false << int(Qt::Key_Return) << 4;
+    QTest::newRow("leaving the box by tab goes too") << 1 << "3" << false << int(Qt::Key_Tab) << 3;
+    QTest::newRow("zero goes to the first page") << 3 << "0" << false << int(Qt::Key_Return) << 1;
+    QTest::newRow("past the last page goes to the last") << 1 << "9" << false << int(Qt::Key_Return) << 5;
     // Already on the last page, no page change comes to correct the box.
-    QTest::newRow("past the last page while on it") << 5 << "7"
-                                                    << "" << int(Qt::Key_Return) << 5;
-    QTest::newRow("absurdly large") << 2 << ""
-                                    << "99999999999999999999999999" << int(Qt::Key_Return) << 5;
-    QTest::newRow("negative") << 2 << ""
-                              << "-3" << int(Qt::Key_Return) << 1;
-    QTest::newRow("fraction is cut to its whole part") << 1 << ""
-                                                       << "3,9" << int(Qt::Key_Return) << 3;
+    QTest::newRow("past the last page while on it") << 5 << "7" << false << int(Qt::Key_Return) << 5;
+    QTest::newRow("absurdly large") << 2 << "99999999999999999999999999" << true << int(Qt::Key_Return) << 5;
+    QTest::newRow("negative") << 2 << "-3" << true << int(Qt::Key_Return) << 1;
+    QTest::newRow("fraction is cut to its whole part") << 1 << "3,9" << true << int(Qt::Key_Return) << 3;
 }
 
 void TstPreview::typedPageNumberGoesToAnExistingPage()
 {
     QFETCH(int, startPage);
-    QFETCH(QString, typed);
-    QFETCH(QString, pasted);
+    QFETCH(QString, input);
+    QFETCH(bool, pasted);
     QFETCH(int, key);
     QFETCH(int, page);
 
@@ -455,10 +449,10 @@ void TstPreview::typedPageNumberGoesToAnExistingPage()
     w.ppViewer1->gotoPage(startPage);
     QCOMPARE(w.NumEdit1->text(), QString::number(startPage));
     w.NumEdit1->selectAll();
-    if (!typed.isEmpty())
-        QTest::keyClicks(w.NumEdit1, typed);
+    if (pasted)
+        w.NumEdit1->setText(input);
     else
-        w.NumEdit1->setText(pasted);
+        QTest::keyClicks(w.NumEdit1, input);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QCOMPARE(w.ppViewer1->absolutePageNo(), page);
     QCOMPARE(w.NumEdit1->text(), QString::number(page));
@@ -602,12 +596,8 @@ void TstPreview::pageCountShowsTheTotalAndWhetherItStillGrows()
 {
     const int pages = 40;
     SampleReport s(pages);
-    s.onRow = [](int) { QThread::msleep(3); };
     TCF_Preview7 w;
-    w.ppViewer1->setReport(&s.report);
-    w.placeMaximized();
-    w.show();
-    QVERIFY(QTest::qWaitFor([&] { return w.ppViewer1->pageCount() >= 2; }));
+    QVERIFY(showWhileGenerating(w, s, 2));
     if (w.ppViewer1->isGenerating()) {
         static const QRegularExpression growing(QStringLiteral("^Página 1 de \\d+…$"));
         QVERIFY2(growing.match(w.L_Paginas->text()).hasMatch(), qPrintable(w.L_Paginas->text()));
@@ -1009,16 +999,12 @@ void TstPreview::cancelStopsAtTheNextPageAndKeepsThePages()
 {
     const int pages = 60;
     SampleReport s(pages);
-    s.onRow = [](int) { QThread::msleep(3); };
     TCF_Preview7 w;
     r20::UiRecorder ui;
     SaveDialogAnswer dialog;
     QTemporaryDir dir;
     dialog.path = dir.filePath(QStringLiteral("partial.pdf"));
-    w.ppViewer1->setReport(&s.report);
-    w.placeMaximized();
-    w.show();
-    QVERIFY(QTest::qWaitFor([&] { return w.ppViewer1->pageCount() >= 3; }));
+    QVERIFY(showWhileGenerating(w, s, 3));
     QVERIFY(activate(&w));
     QVERIFY(w.ppViewer1->isGenerating());
     QVERIFY(w.B_Cancelar->isVisible());
@@ -1153,12 +1139,8 @@ void TstPreview::findFollowsThePagesAsTheyAreMade()
     // "Página 40" is on the last page only: found when that page comes.
     const int pages = 40;
     SampleReport s(pages);
-    s.onRow = [](int) { QThread::msleep(3); };
     TCF_Preview7 w;
-    w.ppViewer1->setReport(&s.report);
-    w.placeMaximized();
-    w.show();
-    QVERIFY(QTest::qWaitFor([&] { return w.ppViewer1->pageCount() > 0; }));
+    QVERIFY(showWhileGenerating(w, s, 1));
     QVERIFY(activate(&w));
     QTest::keyClick(w.NumEdit1, Qt::Key_F, Qt::ControlModifier);
     w.edtLocalizar->insert(QStringLiteral("Página %1").arg(pages));
