@@ -1,8 +1,8 @@
 // r20-sign: signs an R20 document as the supervisor or the inspector, or
 // checks the signatures a document holds.
-#include "NssStore.h"
 #include "PdfSignature.h"
 #include "SecretPrompt.h"
+#include "SigningEnvironment.h"
 #include "SigningError.h"
 
 #include <QCoreApplication>
@@ -90,9 +90,9 @@ QString yesNo(bool yes, const char *yesText, const char *noText)
 int verify(const Options &options)
 {
     using namespace r20::signing;
-    NssStore::openThrowaway();
+    SigningEnvironment::openThrowaway();
     if (!options.ca.isEmpty())
-        NssStore::addTrustAnchors(options.ca);
+        SigningEnvironment::addTrustAnchors(options.ca);
     const std::vector<SignatureCheck> checks = checkPdf(options.file, true);
     if (checks.empty()) {
         say(QStringLiteral("%1: o documento não tem assinaturas.").arg(options.file));
@@ -130,7 +130,7 @@ int sign(const Options &options)
     if (location.isEmpty()) {
         // The first signer's location is the company's city the report gave.
         if (certificate.pkcs12Path.isEmpty())
-            NssStore::openDatabase(certificate.nssFolder);
+            SigningEnvironment::openDatabase(certificate.nssFolder);
         for (const SignatureCheck &c : checkPdf(options.file, false))
             if (!c.location.isEmpty()) {
                 location = c.location;
@@ -228,7 +228,7 @@ int main(int argc, char **argv)
     // every signature. Nothing is left to write (the throwaway database goes
     // with its folder, a token's database is open read-only): the program
     // ends here, without the exit handlers.
-    r20::signing::NssStore::removeThrowawayFolder();
+    r20::signing::SigningEnvironment::removeThrowawayFolder();
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(code);
