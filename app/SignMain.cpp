@@ -148,13 +148,10 @@ int sign(const Options &options)
     return Success;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Reads the arguments into `options`: -1 to go on, else the exit code of
+// --help, --version or a usage error (said on stderr).
+int readArguments(const QStringList &args, Options &options)
 {
-    QCoreApplication app(argc, argv);
-    Options options;
-    const QStringList args = QCoreApplication::arguments().mid(1);
     bool optionsEnd = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -202,21 +199,40 @@ int main(int argc, char **argv)
         if (!ok)
             return usageError(QStringLiteral("%1 needs one value, given once").arg(arg));
     }
+    return -1;
+}
+
+// Options that do not go together, or a missing one: the message, or empty.
+QString refusal(const Options &options)
+{
     if (options.file.isEmpty())
-        return usageError(QStringLiteral("FILE.pdf is missing"));
+        return QStringLiteral("FILE.pdf is missing");
     if (options.verify) {
         if (!options.cert.isEmpty() || !options.role.isEmpty() || !options.location.isEmpty() || !options.nssDir.isEmpty())
-            return usageError(QStringLiteral("--verify takes only --ca"));
-    } else {
-        if (options.cert.isEmpty() || options.role.isEmpty())
-            return usageError(QStringLiteral("signing needs --cert and --as"));
-        if (!r20::signing::roleFromWord(options.role))
-            return usageError(QStringLiteral("--as is supervisor or inspetor, not %1").arg(options.role));
-        if (!options.ca.isEmpty())
-            return usageError(QStringLiteral("--ca goes with --verify"));
-        if (!options.nssDir.isEmpty() && !options.cert.startsWith(QLatin1String("nss:")))
-            return usageError(QStringLiteral("--nss-dir goes with --cert nss:NICKNAME"));
+            return QStringLiteral("--verify takes only --ca");
+        return QString();
     }
+    if (options.cert.isEmpty() || options.role.isEmpty())
+        return QStringLiteral("signing needs --cert and --as");
+    if (!r20::signing::roleFromWord(options.role))
+        return QStringLiteral("--as is supervisor or inspetor, not %1").arg(options.role);
+    if (!options.ca.isEmpty())
+        return QStringLiteral("--ca goes with --verify");
+    if (!options.nssDir.isEmpty() && !options.cert.startsWith(QLatin1String("nss:")))
+        return QStringLiteral("--nss-dir goes with --cert nss:NICKNAME");
+    return QString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options options;
+    if (const int code = readArguments(QCoreApplication::arguments().mid(1), options); code >= 0)
+        return code;
+    if (const QString message = refusal(options); !message.isEmpty())
+        return usageError(message);
     int code = Failure;
     try {
         code = options.verify ? verify(options) : sign(options);
