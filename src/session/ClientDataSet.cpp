@@ -354,7 +354,7 @@ void ClientDataSet::close()
     m_rows.clear();
     m_active = false;
     m_cursor = 0;
-    m_eof = m_bof = true;
+    m_eof = true;
 }
 
 DataSetField &ClientDataSet::field(int index)
@@ -397,7 +397,6 @@ QStringList ClientDataSet::fieldNames() const
 void ClientDataSet::first()
 {
     m_cursor = 0;
-    m_bof = true;
     m_eof = m_rows.isEmpty();
 }
 
@@ -410,14 +409,12 @@ void ClientDataSet::next()
         return;
     }
     ++m_cursor;
-    m_bof = false;
 }
 
 void ClientDataSet::last()
 {
     m_cursor = m_rows.isEmpty() ? 0 : int(m_rows.size()) - 1;
     m_eof = m_rows.isEmpty();
-    m_bof = m_rows.isEmpty();
 }
 
 void ClientDataSet::setRecNo(int row)
@@ -425,7 +422,6 @@ void ClientDataSet::setRecNo(int row)
     checkRow(row);
     m_cursor = row;
     m_eof = false;
-    m_bof = row == 0;
 }
 
 void ClientDataSet::checkRow(int row) const

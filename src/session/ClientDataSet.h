@@ -149,7 +149,6 @@ public:
     void next();
     void last();
     bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
     int recNo() const { return m_cursor; }
     void setRecNo(int row);
 
@@ -181,5 +180,4 @@ private:
     QList<QVariantList> m_rows;
     int m_cursor = 0;
     bool m_eof = true;
-    bool m_bof = true;
 };
