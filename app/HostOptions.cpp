@@ -5,10 +5,14 @@
 #include "PasswordRedaction.h"
 
 #include <algorithm>
-#include <iterator>
+#include <chrono>
+#include <cwchar>
 #include <map>
 #include <set>
+#include <vector>
 
+#include <getopt.h>
+#include <locale.h>
 #include <string.h>
 
 namespace r20host {
@@ -93,41 +97,22 @@ constexpr long long kMaxCode = 2147483647; // codes are 32-bit integers in the l
 const std::string kPasswordRefused =
     "the password is never taken from the command line: set R20_PASSWORD";
 
-// Decodes one UTF-8 sequence at `i`: false for a broken, overlong or
-// surrogate sequence.
+// Decodes one UTF-8 character at `i`, whatever the process's locale:
+// false for a broken, overlong or surrogate sequence, or one past U+10FFFF
+// (which glibc would take).
 bool decodeUtf8(const std::string &s, size_t i, unsigned &cp, size_t &len)
 {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-        cp = c;
-        len = 1;
-        return true;
-    }
-    unsigned min = 0;
-    if ((c >> 5) == 0x6) {
-        cp = c & 0x1Fu;
-        len = 2;
-        min = 0x80;
-    } else if ((c >> 4) == 0xE) {
-        cp = c & 0x0Fu;
-        len = 3;
-        min = 0x800;
-    } else if ((c >> 3) == 0x1E) {
-        cp = c & 0x07u;
-        len = 4;
-        min = 0x10000;
-    } else {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    const locale_t previous = uselocale(utf8);
+    std::mbstate_t state{};
+    wchar_t wc = 0;
+    const size_t n = std::mbrtowc(&wc, s.data() + i, s.size() - i, &state);
+    uselocale(previous);
+    if (n == size_t(-1) || n == size_t(-2) || unsigned(wc) > 0x10FFFF)
         return false;
-    }
-    if (i + len > s.size())
-        return false;
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b >> 6) != 0x2)
-            return false;
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    cp = unsigned(wc);
+    len = std::max<size_t>(n, 1); // a NUL is one byte too
+    return true;
 }
 
 bool isUtf8(const std::string &s)
@@ -171,38 +156,18 @@ bool parseCode(const std::string &text, long long max, long long &out)
 }
 
 // The range of the report form's date editors.
-struct Ymd
-{
-    int y = 0, m = 0, d = 0;
-    long long key() const { return (long long)y * 10000 + m * 100 + d; }
-};
-constexpr Ymd kFirstDate{1752, 9, 14};
-constexpr Ymd kLastDate{9999, 12, 31};
+constexpr std::chrono::year_month_day kFirstDate{std::chrono::year(1752), std::chrono::month(9), std::chrono::day(14)};
+constexpr std::chrono::year_month_day kLastDate{std::chrono::year(9999), std::chrono::month(12), std::chrono::day(31)};
 
-bool parseDate(const std::string &text, Ymd &out)
+// dd/mm/yyyy, a day the calendar has.
+bool parseDate(const std::string &text, std::chrono::year_month_day &out)
 {
-    if (text.size() != 10 || text[2] != '/' || text[5] != '/')
+    long long d = 0, m = 0, y = 0;
+    if (text.size() != 10 || text[2] != '/' || text[5] != '/' || !parseCode(text.substr(0, 2), 99, d)
+        || !parseCode(text.substr(3, 2), 99, m) || !parseCode(text.substr(6), 9999, y))
         return false;
-    auto digits = [&](size_t from, size_t n, int &v) {
-        v = 0;
-        for (size_t k = from; k < from + n; ++k) {
-            if (text[k] < '0' || text[k] > '9')
-                return false;
-            v = v * 10 + (text[k] - '0');
-        }
-        return true;
-    };
-    Ymd r;
-    if (!digits(0, 2, r.d) || !digits(3, 2, r.m) || !digits(6, 4, r.y))
-        return false;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (r.m < 1 || r.m > 12 || r.d < 1)
-        return false;
-    const bool leap = (r.y % 4 == 0 && r.y % 100 != 0) || r.y % 400 == 0;
-    if (r.d > days[r.m - 1] + (r.m == 2 && leap ? 1 : 0))
-        return false;
-    out = r;
-    return true;
+    out = std::chrono::year(int(y)) / int(m) / int(d);
+    return out.ok();
 }
 
 std::string quoted(const std::string &value) { return "'" + printable(value) + "'"; }
@@ -274,101 +239,164 @@ bool withoutDisplay(const char *qpaPlatform, const char *display, const char *wa
     return !x11 && !wayland;
 }
 
-bool parseOptions(int argc, char **argv, Options &out, std::string &error)
+namespace {
+
+// The command line read whole: the meaning comes after, so that nothing
+// depends on the order of the options.
+struct Args
 {
-    static const char *const valueOptions[] = {
-        "--library", "--server", "--user", "--company", "--set-company", "--locale", "--pdf", "--xlsx",
-        "--line", "--from", "--to", "--slaughter-from", "--slaughter-to", "--orders",
-        "--destinations", "--product", "--piece-types", "--print", "--copies", "--sign", "--as", "--nss-dir"};
-    static const char *const flagOptions[] = {"--help", "--version", "--no-report", "--modeless",
-                                              "--all-dates", "--group-entries", "--no-signatures",
-                                              "--force", "--pdfa", "--fail-if-empty"};
-    // First the whole line, then its meaning: nothing depends on the order.
     std::map<std::string, std::string> values;
     std::set<std::string> flags;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-h")
-            arg = "--help";
+
+    bool has(const std::string &o) const { return values.count(o) != 0; }
+    bool flag(const std::string &o) const { return flags.count(o) != 0; }
+    bool given(const std::string &o) const { return has(o) || flag(o); }
+    std::string get(const std::string &o) const
+    {
+        const auto it = values.find(o);
+        return it == values.end() ? std::string() : it->second;
+    }
+};
+
+const char *const kValueOptions[] = {
+    "library", "server", "user", "company", "set-company", "locale", "pdf", "xlsx", "line", "from", "to",
+    "slaughter-from", "slaughter-to", "orders", "destinations", "product", "piece-types", "print", "copies",
+    "sign", "as", "nss-dir"};
+const char *const kFlagOptions[] = {"help", "version", "no-report", "modeless", "all-dates",
+                                    "group-entries", "no-signatures", "force", "pdfa", "fail-if-empty"};
+
+// getopt_long's table; it returns kFirstLong + the option's index.
+constexpr int kFirstLong = 0x100;
+const std::vector<option> &longOptions()
+{
+    static const std::vector<option> table = [] {
+        std::vector<option> t;
+        for (const char *name : kValueOptions)
+            t.push_back({name, required_argument, nullptr, kFirstLong + int(t.size())});
+        for (const char *name : kFlagOptions)
+            t.push_back({name, no_argument, nullptr, kFirstLong + int(t.size())});
+        t.push_back({nullptr, 0, nullptr, 0});
+        return t;
+    }();
+    return table;
+}
+
+// Each argument in turn: refusals come in the order of the line.
+bool scan(int argc, char **argv, Args &args, std::string &error)
+{
+    const std::vector<option> &options = longOptions();
+    optind = 0; // glibc: start afresh, the line may not be the first read
+    opterr = 0;
+    for (;;) {
+        const int at = std::max(optind, 1);
+        // getopt_long ends at "--"; it takes no such argument here.
+        if (at < argc && strcmp(argv[at], "--") == 0) {
+            error = "unknown option " + quoted(argv[at]);
+            return false;
+        }
+        // "-": every argument in turn; ":": a missing value is reported.
+        const int c = getopt_long(argc, argv, "-:h", options.data(), nullptr);
+        if (c == -1)
+            return true;
+        const std::string arg = argv[at];
         if (arg == "--password" || arg.rfind("--password=", 0) == 0) {
             error = kPasswordRefused;
             return false;
         }
-        const bool takesValue = std::find_if(std::begin(valueOptions), std::end(valueOptions),
-                                             [&](const char *o) { return arg == o; })
-                                != std::end(valueOptions);
-        const bool isFlag = std::find_if(std::begin(flagOptions), std::end(flagOptions),
-                                         [&](const char *o) { return arg == o; })
-                            != std::end(flagOptions);
-        if (!takesValue && !isFlag) {
+        const int id = c == ':' ? optopt : c;
+        const std::string name = id == 'h'          ? "--help"
+                                 : id >= kFirstLong ? std::string("--") + options[id - kFirstLong].name
+                                                    : std::string();
+        // getopt_long also takes abbreviations, "--name=value" and "-hh": the
+        // host takes each option as written in full, alone.
+        if (name.empty() || arg != (id == 'h' ? "-h" : name)) {
             error = "unknown option " + quoted(arg);
             return false;
         }
-        if (values.count(arg) || (flags.count(arg) && arg != "--help" && arg != "--version")) {
-            error = "option " + arg + " is given twice";
+        if (args.has(name) || (args.flag(name) && name != "--help" && name != "--version")) {
+            error = "option " + name + " is given twice";
             return false;
         }
-        if (isFlag) {
-            flags.insert(arg);
+        if (c == ':') {
+            error = "option " + name + " needs a value";
+            return false;
+        }
+        if (id == 'h' || options[id - kFirstLong].has_arg == no_argument) {
+            args.flags.insert(name);
             continue;
         }
-        if (i + 1 >= argc) {
-            error = "option " + arg + " needs a value";
-            return false;
-        }
-        const std::string value = argv[++i];
+        const std::string value = optarg;
         // First, so that no other message quotes the password.
-        if (arg == "--server" && serverTextHasPassword(value)) {
+        if (name == "--server" && serverTextHasPassword(value)) {
             error = kPasswordRefused;
             return false;
         }
         if (!isUtf8(value)) {
-            error = "option " + arg + ": " + quoted(value) + " is not UTF-8 text";
+            error = "option " + name + ": " + quoted(value) + " is not UTF-8 text";
             return false;
         }
-        if (arg != "--library" && arg != "--pdf" && hasControl(value)) {
-            error = "option " + arg + ": " + quoted(value) + " holds a control character";
+        if (name != "--library" && name != "--pdf" && hasControl(value)) {
+            error = "option " + name + ": " + quoted(value) + " holds a control character";
             return false;
         }
-        values[arg] = value;
+        args.values[name] = value;
     }
-    auto has = [&](const char *o) { return values.count(o) != 0; };
-    auto get = [&](const char *o) {
-        const auto it = values.find(o);
-        return it == values.end() ? std::string() : it->second;
-    };
-    auto flag = [&](const char *o) { return flags.count(o) != 0; };
+}
 
-    out.help = flag("--help");
-    out.version = flag("--version");
-    out.library = get("--library");
-    out.locale = get("--locale");
-    out.report = !flag("--no-report");
-    out.modal = !flag("--modeless");
-    out.pdf = get("--pdf");
-    if (has("--pdf") && out.pdf.empty()) {
+// The items of a comma-separated list, empty ones included.
+std::vector<std::string> listItems(const std::string &list)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (size_t comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1)
+        items.push_back(list.substr(start, comma - start));
+    items.push_back(list.substr(start));
+    return items;
+}
+
+// A whole number from `min` to kMaxCode, or the message saying so.
+bool readCode(const Args &args, const char *o, long long min, long long &n, std::string &error)
+{
+    if (parseCode(args.get(o), kMaxCode, n) && n >= min)
+        return true;
+    error = "option " + std::string(o) + " takes a whole number from " + std::to_string(min) + " to "
+            + std::to_string(kMaxCode) + ", not " + quoted(args.get(o));
+    return false;
+}
+
+// What to run and where its files and prints go.
+bool readOutputs(const Args &args, Options &out, std::string &error)
+{
+    out.help = args.flag("--help");
+    out.version = args.flag("--version");
+    out.library = args.get("--library");
+    out.locale = args.get("--locale");
+    out.report = !args.flag("--no-report");
+    out.modal = !args.flag("--modeless");
+    out.pdf = args.get("--pdf");
+    if (args.has("--pdf") && out.pdf.empty()) {
         error = "option --pdf needs a file name";
         return false;
     }
-    out.print = get("--print");
-    if (has("--print") && out.print.empty()) {
+    out.print = args.get("--print");
+    if (args.has("--print") && out.print.empty()) {
         error = "option --print needs a print queue name";
         return false;
     }
-    if (has("--copies")) {
+    if (args.has("--copies")) {
         long long copies = 0;
-        if (!has("--print")) {
+        if (!args.has("--print")) {
             error = "option --copies needs --print";
             return false;
         }
-        if (!parseCode(get("--copies"), 999, copies) || copies < 1) {
-            error = "option --copies takes a whole number from 1 to 999, not " + quoted(get("--copies"));
+        if (!parseCode(args.get("--copies"), 999, copies) || copies < 1) {
+            error = "option --copies takes a whole number from 1 to 999, not " + quoted(args.get("--copies"));
             return false;
         }
         out.copies = int(copies);
     }
-    out.xlsx = get("--xlsx");
-    if (has("--xlsx") && out.xlsx.empty()) {
+    out.xlsx = args.get("--xlsx");
+    if (args.has("--xlsx") && out.xlsx.empty()) {
         error = "option --xlsx needs a file name";
         return false;
     }
@@ -377,164 +405,156 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         error = "option --xlsx: " + quoted(out.xlsx) + " starts or ends with a blank";
         return false;
     }
+    return true;
+}
+
+// The connection's texts and the company codes.
+bool readConnection(const Args &args, Options &out, std::string &error)
+{
     for (const char *o : {"--server", "--user", "--company"}) {
-        if (!fitsCp1252(get(o))) {
-            error = "option " + std::string(o) + ": " + quoted(get(o))
+        if (!fitsCp1252(args.get(o))) {
+            error = "option " + std::string(o) + ": " + quoted(args.get(o))
                     + " has characters the library's Windows-1252 text cannot carry";
             return false;
         }
     }
-    out.server = get("--server");
-    out.user = get("--user");
-
-    long long n = 0;
-    auto code = [&](const char *o, long long min) {
-        if (parseCode(get(o), kMaxCode, n) && n >= min)
-            return true;
-        error = "option " + std::string(o) + " takes a whole number from " + std::to_string(min)
-                + " to " + std::to_string(kMaxCode) + ", not " + quoted(get(o));
-        return false;
-    };
+    out.server = args.get("--server");
+    out.user = args.get("--user");
     // Company codes in the library's own words (CompanyCode.h).
-    auto company = [&](const char *o) {
-        if (parseCode(get(o), r20::kMaxCompanyCode, n))
-            return true;
-        error = r20::companyCodeRefusal("option " + std::string(o), quoted(get(o)));
-        return false;
-    };
-    if (has("--company")) {
-        if (!company("--company"))
+    long long n = 0;
+    for (const char *o : {"--company", "--set-company"}) {
+        if (args.has(o) && !parseCode(args.get(o), r20::kMaxCompanyCode, n)) {
+            error = r20::companyCodeRefusal("option " + std::string(o), quoted(args.get(o)));
             return false;
-        out.company = get("--company");
+        }
     }
-    if (has("--set-company")) {
-        if (!company("--set-company"))
-            return false;
+    if (args.has("--company"))
+        out.company = args.get("--company");
+    if (args.has("--set-company"))
         out.setCompany = double(n);
-    }
+    return true;
+}
 
-    // Contradictions.
-    const struct
-    {
-        const char *a, *b;
-    } exclusive[] = {{"--pdf", "--no-report"}, {"--pdf", "--modeless"}, {"--no-report", "--modeless"}, {"--print", "--no-report"}, {"--print", "--modeless"}, {"--xlsx", "--no-report"}, {"--xlsx", "--modeless"}};
+bool refuseContradictions(const Args &args, std::string &error)
+{
+    static const char *const exclusive[][2] = {{"--pdf", "--no-report"}, {"--pdf", "--modeless"}, {"--no-report", "--modeless"}, {"--print", "--no-report"}, {"--print", "--modeless"}, {"--xlsx", "--no-report"}, {"--xlsx", "--modeless"}};
     for (const auto &x : exclusive) {
-        if ((has(x.a) || flag(x.a)) && (has(x.b) || flag(x.b))) {
-            error = std::string(x.a) + " and " + x.b + " contradict each other: give one of them";
+        if (args.given(x[0]) && args.given(x[1])) {
+            error = std::string(x[0]) + " and " + x[1] + " contradict each other: give one of them";
             return false;
         }
     }
+    return true;
+}
 
-    std::string &f = out.filters;
-    if (has("--line")) {
-        if (!code("--line", 0))
-            return false;
-        f += "LINHA=" + std::to_string(n) + "\n";
-    }
-    Ymd dates[4];
-    const char *dateOptions[] = {"--from", "--to", "--slaughter-from", "--slaughter-to"};
+// Dates the report form can hold, each range in order.
+bool checkDates(const Args &args, std::string &error)
+{
+    const char *names[] = {"--from", "--to", "--slaughter-from", "--slaughter-to"};
+    std::chrono::year_month_day dates[4];
     for (int k = 0; k < 4; ++k) {
-        const char *o = dateOptions[k];
-        if (!has(o))
+        const char *o = names[k];
+        if (!args.has(o))
             continue;
-        if (!parseDate(get(o), dates[k])) {
-            error = "option " + std::string(o) + " takes a date dd/mm/yyyy, not " + quoted(get(o));
+        if (!parseDate(args.get(o), dates[k])) {
+            error = "option " + std::string(o) + " takes a date dd/mm/yyyy, not " + quoted(args.get(o));
             return false;
         }
-        if (dates[k].key() < kFirstDate.key() || dates[k].key() > kLastDate.key()) {
-            error = "option " + std::string(o) + ": " + get(o)
+        if (dates[k] < kFirstDate || dates[k] > kLastDate) {
+            error = "option " + std::string(o) + ": " + args.get(o)
                     + " is outside the dates the report can hold (14/09/1752 to 31/12/9999)";
             return false;
         }
     }
     for (int k : {0, 2}) {
-        if (has(dateOptions[k]) && has(dateOptions[k + 1]) && dates[k].key() > dates[k + 1].key()) {
-            error = std::string(dateOptions[k]) + " " + get(dateOptions[k]) + " is after "
-                    + dateOptions[k + 1] + " " + get(dateOptions[k + 1]);
+        if (args.has(names[k]) && args.has(names[k + 1]) && dates[k] > dates[k + 1]) {
+            error = std::string(names[k]) + " " + args.get(names[k]) + " is after " + names[k + 1] + " "
+                    + args.get(names[k + 1]);
             return false;
         }
     }
-    if (has("--from"))
-        f += "DATA_INICIO=" + get("--from") + "\n";
-    if (has("--to"))
-        f += "DATA_FIM=" + get("--to") + "\n";
+    return true;
+}
+
+// The report's filters as NAME=VALUE lines for R20_GeraPdf.
+bool readFilters(const Args &args, std::string &f, std::string &error)
+{
+    long long n = 0;
+    if (args.has("--line")) {
+        if (!readCode(args, "--line", 0, n, error))
+            return false;
+        f += "LINHA=" + std::to_string(n) + "\n";
+    }
+    if (!checkDates(args, error))
+        return false;
+    if (args.has("--from"))
+        f += "DATA_INICIO=" + args.get("--from") + "\n";
+    if (args.has("--to"))
+        f += "DATA_FIM=" + args.get("--to") + "\n";
     // As the form's box: unchecked, the dates stay and still bound the
     // orders of the period that have no outputs.
-    if (flag("--all-dates"))
+    if (args.flag("--all-dates"))
         f += "FILTRAR_DATA_PRODUCAO=0\n";
-    else if (has("--from") || has("--to"))
+    else if (args.has("--from") || args.has("--to"))
         f += "FILTRAR_DATA_PRODUCAO=1\n";
-    if (has("--slaughter-from"))
-        f += "DATA_ABATE_INICIO=" + get("--slaughter-from") + "\n";
-    if (has("--slaughter-to"))
-        f += "DATA_ABATE_FIM=" + get("--slaughter-to") + "\n";
-    if (has("--slaughter-from") || has("--slaughter-to"))
+    if (args.has("--slaughter-from"))
+        f += "DATA_ABATE_INICIO=" + args.get("--slaughter-from") + "\n";
+    if (args.has("--slaughter-to"))
+        f += "DATA_ABATE_FIM=" + args.get("--slaughter-to") + "\n";
+    if (args.has("--slaughter-from") || args.has("--slaughter-to"))
         f += "FILTRAR_DATA_ABATE=1\n";
-    if (has("--orders")) {
-        const std::string &v = get("--orders");
-        size_t start = 0;
-        while (start <= v.size()) {
-            const size_t comma = v.find(',', start);
-            std::string item = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (args.has("--orders")) {
+        for (std::string item : listItems(args.get("--orders"))) {
             item.erase(0, item.find_first_not_of(' '));
             item.erase(item.find_last_not_of(' ') + 1);
             if (!item.empty() && !parseCode(item, kMaxCode, n)) {
-                error = "option --orders takes order numbers from 0 to " + std::to_string(kMaxCode)
-                        + ", not " + quoted(item);
+                error = "option --orders takes order numbers from 0 to " + std::to_string(kMaxCode) + ", not "
+                        + quoted(item);
                 return false;
             }
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
         }
-        f += "ORDENS=" + v + "\n";
+        f += "ORDENS=" + args.get("--orders") + "\n";
     }
-    if (has("--destinations"))
-        f += "DESTINOS=" + get("--destinations") + "\n";
-    if (has("--product")) {
-        if (!code("--product", 0))
+    if (args.has("--destinations"))
+        f += "DESTINOS=" + args.get("--destinations") + "\n";
+    if (args.has("--product")) {
+        if (!readCode(args, "--product", 0, n, error))
             return false;
         f += "PRODUTO=" + std::to_string(n) + "\n";
     }
-    if (has("--piece-types")) {
-        const std::string &v = get("--piece-types");
-        bool t = false, p = false, d = false;
-        size_t start = 0;
-        while (start <= v.size()) {
-            const size_t comma = v.find(',', start);
-            const std::string item =
-                v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            if (item == "T")
-                t = true;
-            else if (item == "P")
-                p = true;
-            else if (item == "D")
-                d = true;
-            else if (!item.empty()) {
+    if (args.has("--piece-types")) {
+        std::set<std::string> types;
+        for (const std::string &item : listItems(args.get("--piece-types"))) {
+            if (item != "T" && item != "P" && item != "D" && !item.empty()) {
                 error = "--piece-types takes T, P and D, not " + quoted(item);
                 return false;
             }
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
+            types.insert(item);
         }
-        f += std::string("TRASEIRO=") + (t ? "1" : "0") + "\nPONTA_AGULHA=" + (p ? "1" : "0")
-             + "\nDIANTEIRO=" + (d ? "1" : "0") + "\n";
+        auto on = [&](const char *t) { return types.count(t) ? "1" : "0"; };
+        f += std::string("TRASEIRO=") + on("T") + "\nPONTA_AGULHA=" + on("P") + "\nDIANTEIRO=" + on("D") + "\n";
     }
-    if (flag("--group-entries"))
+    if (args.flag("--group-entries"))
         f += "AGRUPAR=1\n";
-    if (flag("--no-signatures"))
+    if (args.flag("--no-signatures"))
         f += "ASSINATURAS=0\n";
-    if (flag("--force"))
+    if (args.flag("--force"))
         f += "FORCAR=1\n";
-    if (flag("--fail-if-empty")) {
+    return true;
+}
+
+// What needs a batch run, and the files it writes.
+bool readBatch(const Args &args, Options &out, std::string &error)
+{
+    std::string &f = out.filters;
+    if (args.flag("--fail-if-empty")) {
         if (!out.batch()) {
             error = "--fail-if-empty needs --pdf, --xlsx or --print";
             return false;
         }
         out.failIfEmpty = true;
     }
-    if (flag("--pdfa")) {
+    if (args.flag("--pdfa")) {
         if (out.pdf.empty()) {
             error = "--pdfa needs --pdf";
             return false;
@@ -553,31 +573,46 @@ bool parseOptions(int argc, char **argv, Options &out, std::string &error)
         }
         f += "XLSX=" + out.xlsx + "\n";
     }
-    if (has("--sign") || has("--as") || has("--nss-dir")) {
-        const std::string cert = get("--sign");
-        const std::string role = get("--as");
-        if (cert.empty() || role.empty()) {
-            error = "--sign and --as go together, each with a value";
-            return false;
-        }
-        if (out.pdf.empty() || flag("--no-signatures")) {
-            error = "--sign needs --pdf, and the signature lines (not --no-signatures)";
-            return false;
-        }
-        if (role != "supervisor" && role != "inspetor") {
-            error = "option --as takes supervisor or inspetor, not " + quoted(role);
-            return false;
-        }
-        if (has("--nss-dir") && cert.rfind("nss:", 0) != 0) {
-            error = "--nss-dir goes with --sign nss:NICKNAME";
-            return false;
-        }
-        out.signedAs = role;
-        f += "ASSINAR=" + cert + "\nASSINAR_COMO=" + role + "\n";
-        if (has("--nss-dir"))
-            f += "NSS_DIR=" + get("--nss-dir") + "\n";
-    }
     return true;
+}
+
+bool readSigning(const Args &args, Options &out, std::string &error)
+{
+    if (!args.has("--sign") && !args.has("--as") && !args.has("--nss-dir"))
+        return true;
+    const std::string cert = args.get("--sign");
+    const std::string role = args.get("--as");
+    if (cert.empty() || role.empty()) {
+        error = "--sign and --as go together, each with a value";
+        return false;
+    }
+    if (out.pdf.empty() || args.flag("--no-signatures")) {
+        error = "--sign needs --pdf, and the signature lines (not --no-signatures)";
+        return false;
+    }
+    if (role != "supervisor" && role != "inspetor") {
+        error = "option --as takes supervisor or inspetor, not " + quoted(role);
+        return false;
+    }
+    if (args.has("--nss-dir") && cert.rfind("nss:", 0) != 0) {
+        error = "--nss-dir goes with --sign nss:NICKNAME";
+        return false;
+    }
+    out.signedAs = role;
+    out.filters += "ASSINAR=" + cert + "\nASSINAR_COMO=" + role + "\n";
+    if (args.has("--nss-dir"))
+        out.filters += "NSS_DIR=" + args.get("--nss-dir") + "\n";
+    return true;
+}
+
+} // namespace
+
+bool parseOptions(int argc, char **argv, Options &out, std::string &error)
+{
+    Args args;
+    return scan(argc, argv, args, error) && readOutputs(args, out, error) && readConnection(args, out, error)
+           && refuseContradictions(args, error) && readFilters(args, out.filters, error)
+           && readBatch(args, out, error) && readSigning(args, out, error);
 }
 
 bool fitsCp1252(const std::string &utf8)

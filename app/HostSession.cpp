@@ -104,9 +104,9 @@ bool isStandardOutput(const std::string &path)
            && out.st_dev == target.st_dev && out.st_ino == target.st_ino;
 }
 
-} // namespace
-
-int run(const Options &options, const char *argv0)
+// The locale and the display the run needs, set before the library is
+// loaded; an exit code when the dialog has no display to show on, else -1.
+int prepareEnvironment(const Options &options, bool dialog)
 {
     if (!options.locale.empty()) {
         // Read by the library's run time when it starts; it must be set
@@ -117,7 +117,6 @@ int run(const Options &options, const char *argv0)
         setenv("LC_ALL", name.c_str(), 1);
         setenv("LANG", name.c_str(), 1);
     }
-    const bool dialog = !options.batch() && options.report;
     if (dialog
         && withoutDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                           std::getenv("WAYLAND_DISPLAY"))) {
@@ -139,6 +138,84 @@ int run(const Options &options, const char *argv0)
     // display that is named but does not answer.
     if (!dialog && !(platform && *platform))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return -1;
+}
+
+// The exports the run calls; false (and said) when one is missing.
+bool resolveExports(void *handle, const Options &options, Exports &x)
+{
+    return resolve(handle, "DBSyncXE", x.dbSync) && resolve(handle, "SetEmpresa", x.setEmpresa)
+           && resolve(handle, "Ex_F_RRastreabilidadeSinteseDesossaV6", x.report)
+           && resolve(handle, "LibExit", x.libExit) && (!options.files() || resolve(handle, "R20_GeraPdf", x.geraPdf))
+           && (options.print.empty() || resolve(handle, "R20_Imprime", x.imprime));
+}
+
+// The password from R20_PASSWORD or the terminal. A dialog run started
+// from the desktop menu, with neither, asks for the connection in the
+// library's dialog, which fills `given`: false when that is cancelled or
+// gives a server text with a password, `confirmed` telling which.
+bool readLogin(void *handle, bool dialog, Options &given, std::string &password, bool &confirmed)
+{
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0)
+        close(tty);
+    const auto askLogin = reinterpret_cast<R20_AskLoginFn>(dlsym(handle, "R20_AskLogin"));
+    if (!dialog || std::getenv("R20_PASSWORD") || tty >= 0 || !askLogin) {
+        password = readPassword();
+        return true;
+    }
+    char server[4096] = {}, user[256] = {}, company[32] = {}, secret[1024] = {};
+    std::snprintf(server, sizeof server, "%s", given.server.c_str());
+    std::snprintf(user, sizeof user, "%s", given.user.c_str());
+    std::snprintf(company, sizeof company, "%s", given.company.c_str());
+    confirmed = askLogin(server, sizeof server, user, sizeof user, company, sizeof company, secret, sizeof secret) == 1;
+    given.server = server;
+    given.user = user;
+    given.company = company;
+    password = secret;
+    explicit_bzero(secret, sizeof secret);
+    return confirmed && !serverTextHasPassword(given.server);
+}
+
+// The batch run's files and prints, each said on a line; `noRecords` when
+// the filters matched none.
+bool runBatch(void *handle, const Options &options, Exports &x, bool &noRecords)
+{
+    x.lastRecordCount = reinterpret_cast<R20_LastRecordCountFn>(dlsym(handle, "R20_LastRecordCount"));
+    int pages = 0;
+    const bool toStdout = (!options.pdf.empty() && isStandardOutput(options.pdf))
+                          || (!options.xlsx.empty() && isStandardOutput(options.xlsx));
+    FILE *report = toStdout ? stderr : stdout;
+    bool ok = true;
+    if (options.files()) {
+        ok = guarded("R20_GeraPdf", [&] { pages = x.geraPdf(options.filters.c_str(), options.pdf.c_str()); });
+        if (ok && !options.pdf.empty())
+            std::fprintf(report, "R20: %d page(s) written to %s%s%s\n", pages, printable(options.pdf).c_str(),
+                         options.signedAs.empty() ? "" : ", signed as ", options.signedAs.c_str());
+        if (ok && !options.xlsx.empty())
+            std::fprintf(report, "R20: spreadsheet written to %s\n", printable(options.xlsx).c_str());
+    }
+    if (ok && !options.print.empty()) {
+        ok = guarded("R20_Imprime",
+                     [&] { pages = x.imprime(options.filters.c_str(), options.print.c_str(), options.copies); });
+        if (ok)
+            std::fprintf(report, "R20: %d page(s) sent to the print queue %s\n", pages,
+                         printable(options.print).c_str());
+    }
+    // A page without data is not what a morning job was run for: say so.
+    noRecords = ok && x.lastRecordCount && x.lastRecordCount() == 0;
+    if (noRecords)
+        std::fprintf(report, "R20: Nenhum registro encontrado para os filtros informados.\n");
+    return ok;
+}
+
+} // namespace
+
+int run(const Options &options, const char *argv0)
+{
+    const bool dialog = !options.batch() && options.report;
+    if (const int refused = prepareEnvironment(options, dialog); refused >= 0)
+        return refused;
     const std::string path = options.library.empty() ? defaultLibraryPath(argv0) : options.library;
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -147,14 +224,7 @@ int run(const Options &options, const char *argv0)
         return ExitLoadError;
     }
     Exports x;
-    if (!resolve(handle, "DBSyncXE", x.dbSync) || !resolve(handle, "SetEmpresa", x.setEmpresa)
-        || !resolve(handle, "Ex_F_RRastreabilidadeSinteseDesossaV6", x.report)
-        || !resolve(handle, "LibExit", x.libExit)) {
-        dlclose(handle);
-        return ExitLoadError;
-    }
-    if ((options.files() && !resolve(handle, "R20_GeraPdf", x.geraPdf))
-        || (!options.print.empty() && !resolve(handle, "R20_Imprime", x.imprime))) {
+    if (!resolveExports(handle, options, x)) {
         dlclose(handle);
         return ExitLoadError;
     }
@@ -162,34 +232,15 @@ int run(const Options &options, const char *argv0)
     // Started from the desktop menu: r20.conf gives what the command line
     // did not, and with no terminal to ask on, a dialog asks for the rest.
     Options given = options;
-    const bool dialogMode = !options.batch() && options.report;
-    if (dialogMode)
+    if (dialog)
         fillFromLauncherConfig(given, launcherConfigPath());
-    const bool passwordGiven = std::getenv("R20_PASSWORD") != nullptr;
     std::string password;
-    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty >= 0)
-        close(tty);
-    const auto askLogin = reinterpret_cast<R20_AskLoginFn>(dlsym(handle, "R20_AskLogin"));
-    if (dialogMode && !passwordGiven && tty < 0 && askLogin) {
-        char server[4096] = {}, user[256] = {}, company[32] = {}, secret[1024] = {};
-        std::snprintf(server, sizeof server, "%s", given.server.c_str());
-        std::snprintf(user, sizeof user, "%s", given.user.c_str());
-        std::snprintf(company, sizeof company, "%s", given.company.c_str());
-        const bool confirmed =
-            askLogin(server, sizeof server, user, sizeof user, company, sizeof company, secret, sizeof secret) == 1;
-        given.server = server;
-        given.user = user;
-        given.company = company;
-        password = secret;
-        explicit_bzero(secret, sizeof secret);
-        if (!confirmed || serverTextHasPassword(given.server)) {
-            const bool exited = guarded("LibExit", [&] { x.libExit(); });
-            dlclose(handle);
-            return exited ? (confirmed ? ExitUsage : ExitOk) : ExitLibraryError;
-        }
-    } else {
-        password = readPassword();
+    bool confirmed = true;
+    if (!readLogin(handle, dialog, given, password, confirmed)) {
+        wipe(password);
+        const bool exited = guarded("LibExit", [&] { x.libExit(); });
+        dlclose(handle);
+        return exited ? (confirmed ? ExitUsage : ExitOk) : ExitLibraryError;
     }
     std::string text = connectionText(given, password);
     wipe(password);
@@ -197,7 +248,7 @@ int run(const Options &options, const char *argv0)
     std::string failure;
     bool ok = guarded(
         "DBSyncXE", [&] { x.dbSync(0, 0, text.c_str()); }, &failure);
-    if (!ok && !options.batch() && options.report) {
+    if (!ok && dialog) {
         // Started from a menu nobody reads stderr: the dialog's user sees
         // the failure in a box.
         if (auto showError = reinterpret_cast<R20_ShowErrorFn>(dlsym(handle, "R20_ShowError")))
@@ -208,36 +259,10 @@ int run(const Options &options, const char *argv0)
     if (ok && options.setCompany)
         ok = guarded("SetEmpresa", [&] { x.setEmpresa(*options.setCompany); });
     bool noRecords = false;
-    if (ok && options.batch()) {
-        x.lastRecordCount = reinterpret_cast<R20_LastRecordCountFn>(dlsym(handle, "R20_LastRecordCount"));
-        int pages = 0;
-        const bool toStdout = (!options.pdf.empty() && isStandardOutput(options.pdf))
-                              || (!options.xlsx.empty() && isStandardOutput(options.xlsx));
-        FILE *report = toStdout ? stderr : stdout;
-        if (options.files()) {
-            ok = guarded("R20_GeraPdf",
-                         [&] { pages = x.geraPdf(options.filters.c_str(), options.pdf.c_str()); });
-            if (ok && !options.pdf.empty())
-                std::fprintf(report, "R20: %d page(s) written to %s%s%s\n", pages, printable(options.pdf).c_str(),
-                             options.signedAs.empty() ? "" : ", signed as ", options.signedAs.c_str());
-            if (ok && !options.xlsx.empty())
-                std::fprintf(report, "R20: spreadsheet written to %s\n", printable(options.xlsx).c_str());
-        }
-        if (ok && !options.print.empty()) {
-            ok = guarded("R20_Imprime", [&] {
-                pages = x.imprime(options.filters.c_str(), options.print.c_str(), options.copies);
-            });
-            if (ok)
-                std::fprintf(report, "R20: %d page(s) sent to the print queue %s\n", pages,
-                             printable(options.print).c_str());
-        }
-        // A page without data is not what a morning job was run for: say so.
-        noRecords = ok && x.lastRecordCount && x.lastRecordCount() == 0;
-        if (noRecords)
-            std::fprintf(report, "R20: Nenhum registro encontrado para os filtros informados.\n");
-    } else if (ok && options.report)
-        ok = guarded("Ex_F_RRastreabilidadeSinteseDesossaV6",
-                     [&] { x.report(0, options.modal ? 1 : 0); });
+    if (ok && options.batch())
+        ok = runBatch(handle, options, x, noRecords);
+    else if (ok && options.report)
+        ok = guarded("Ex_F_RRastreabilidadeSinteseDesossaV6", [&] { x.report(0, options.modal ? 1 : 0); });
     const bool exited = guarded("LibExit", [&] { x.libExit(); });
     dlclose(handle);
     if (!ok || !exited)

@@ -1,8 +1,8 @@
 // r20-sign: signs an R20 document as the supervisor or the inspector, or
 // checks the signatures a document holds.
-#include "NssStore.h"
 #include "PdfSignature.h"
 #include "SecretPrompt.h"
+#include "SigningEnvironment.h"
 #include "SigningError.h"
 
 #include <QCoreApplication>
@@ -90,9 +90,9 @@ QString yesNo(bool yes, const char *yesText, const char *noText)
 int verify(const Options &options)
 {
     using namespace r20::signing;
-    NssStore::openThrowaway();
+    SigningEnvironment::openThrowaway();
     if (!options.ca.isEmpty())
-        NssStore::addTrustAnchors(options.ca);
+        SigningEnvironment::addTrustAnchors(options.ca);
     const std::vector<SignatureCheck> checks = checkPdf(options.file, true);
     if (checks.empty()) {
         say(QStringLiteral("%1: o documento não tem assinaturas.").arg(options.file));
@@ -130,7 +130,7 @@ int sign(const Options &options)
     if (location.isEmpty()) {
         // The first signer's location is the company's city the report gave.
         if (certificate.pkcs12Path.isEmpty())
-            NssStore::openDatabase(certificate.nssFolder);
+            SigningEnvironment::openDatabase(certificate.nssFolder);
         for (const SignatureCheck &c : checkPdf(options.file, false))
             if (!c.location.isEmpty()) {
                 location = c.location;
@@ -148,13 +148,10 @@ int sign(const Options &options)
     return Success;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Reads the arguments into `options`: -1 to go on, else the exit code of
+// --help, --version or a usage error (said on stderr).
+int readArguments(const QStringList &args, Options &options)
 {
-    QCoreApplication app(argc, argv);
-    Options options;
-    const QStringList args = QCoreApplication::arguments().mid(1);
     bool optionsEnd = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -202,21 +199,40 @@ int main(int argc, char **argv)
         if (!ok)
             return usageError(QStringLiteral("%1 needs one value, given once").arg(arg));
     }
+    return -1;
+}
+
+// Options that do not go together, or a missing one: the message, or empty.
+QString refusal(const Options &options)
+{
     if (options.file.isEmpty())
-        return usageError(QStringLiteral("FILE.pdf is missing"));
+        return QStringLiteral("FILE.pdf is missing");
     if (options.verify) {
         if (!options.cert.isEmpty() || !options.role.isEmpty() || !options.location.isEmpty() || !options.nssDir.isEmpty())
-            return usageError(QStringLiteral("--verify takes only --ca"));
-    } else {
-        if (options.cert.isEmpty() || options.role.isEmpty())
-            return usageError(QStringLiteral("signing needs --cert and --as"));
-        if (!r20::signing::roleFromWord(options.role))
-            return usageError(QStringLiteral("--as is supervisor or inspetor, not %1").arg(options.role));
-        if (!options.ca.isEmpty())
-            return usageError(QStringLiteral("--ca goes with --verify"));
-        if (!options.nssDir.isEmpty() && !options.cert.startsWith(QLatin1String("nss:")))
-            return usageError(QStringLiteral("--nss-dir goes with --cert nss:NICKNAME"));
+            return QStringLiteral("--verify takes only --ca");
+        return QString();
     }
+    if (options.cert.isEmpty() || options.role.isEmpty())
+        return QStringLiteral("signing needs --cert and --as");
+    if (!r20::signing::roleFromWord(options.role))
+        return QStringLiteral("--as is supervisor or inspetor, not %1").arg(options.role);
+    if (!options.ca.isEmpty())
+        return QStringLiteral("--ca goes with --verify");
+    if (!options.nssDir.isEmpty() && !options.cert.startsWith(QLatin1String("nss:")))
+        return QStringLiteral("--nss-dir goes with --cert nss:NICKNAME");
+    return QString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options options;
+    if (const int code = readArguments(QCoreApplication::arguments().mid(1), options); code >= 0)
+        return code;
+    if (const QString message = refusal(options); !message.isEmpty())
+        return usageError(message);
     int code = Failure;
     try {
         code = options.verify ? verify(options) : sign(options);
@@ -228,7 +244,7 @@ int main(int argc, char **argv)
     // every signature. Nothing is left to write (the throwaway database goes
     // with its folder, a token's database is open read-only): the program
     // ends here, without the exit handlers.
-    r20::signing::NssStore::removeThrowawayFolder();
+    r20::signing::SigningEnvironment::removeThrowawayFolder();
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(code);

@@ -161,6 +161,16 @@ private:
 
     void referenceData()
     {
+        companies();
+        families();
+        inputProducts();
+        outputProducts();
+        destinations();
+        lines();
+    }
+
+    void companies()
+    {
         const char *paises[] = {"BRASIL", "CHINA", "CHILE", "ARÁBIA SAUDITA",
                                 "EGITO", "RÚSSIA", "HONG KONG", "UNIÃO EUROPEIA"};
         for (int i = 0; i < 8; ++i)
@@ -193,7 +203,11 @@ private:
             .add({{"ID_TIPO_CONSERVACAO", 2}, {"DESCRICAO", QStringLiteral("CONGELADO")}});
         // A preservation type without description: the report prints "-".
         t("VALTO_VEN.TIPO_CONSERVACAO").add({{"ID_TIPO_CONSERVACAO", 3}});
+    }
 
+    // The product families, each with its output and raw-material groups.
+    void families()
+    {
         struct Fam
         {
             int id;
@@ -223,8 +237,11 @@ private:
                       {"DESCRICAO",
                        QStringLiteral("MATÉRIA-PRIMA %1").arg(QString::fromUtf8(f.desc))}});
         }
+    }
 
-        // Input pieces: the quarters of the slaughter line and a raw-material trim.
+    // Input pieces: the quarters of the slaughter line and a raw-material trim.
+    void inputProducts()
+    {
         struct In
         {
             const char *desc;
@@ -254,8 +271,11 @@ private:
                 .add({{"SEQUENCIAL_PRODUTO", seq}, {"ID_GRUPO", entradas[i].familia * 10 + 1}});
             m_inputProducts.push_back({seq, 9001 + i, entradas[i].familia});
         }
+    }
 
-        // Output cuts. Product codes differ from the sequential keys on purpose.
+    // Output cuts. Product codes differ from the sequential keys on purpose.
+    void outputProducts()
+    {
         struct Out
         {
             const char *desc;
@@ -311,7 +331,11 @@ private:
                 m_outputProducts.push_back(p);
             ++i;
         }
+    }
 
+    // Origins, slaughter destinations and each company's report settings.
+    void destinations()
+    {
         const char *procedencias[] = {"PRÓPRIA", "FAZENDA SANTA LUZIA - GO",
                                       "FAZENDA BOA VISTA - MT", "RECEBIMENTO DE TERCEIROS"};
         for (int p = 0; p < 4; ++p)
@@ -361,7 +385,10 @@ private:
             .add({{"CODIGO_EMPRESA", 2},
                   {"DATA_EMISSAO_RELATORIO", 0},
                   {"UTILIZA_DESCLASSIFICACAO_BANDA", 0}});
+    }
 
+    void lines()
+    {
         struct Line
         {
             int id;
@@ -423,107 +450,121 @@ private:
         }
     }
 
+    // The slaughter's running keys.
+    struct SlaughterIds
+    {
+        int lot = 1, registro = 1, historico = 1, historicoItem = 1, quarteio = 1;
+    };
+
     void slaughter()
     {
-        const int animalsPerDay = 6 * m_scale;
-        int lotId = 1, registro = 1, historico = 1, historicoItem = 1, quarteio = 1;
-        const int destinosLote[] = {UE, CN, LIS, MI, HALAL};
+        SlaughterIds ids;
         // Slaughter starts a few days before the deboning it supplies.
         for (int back = m_days + 4; back >= 1; --back) {
             const QDate day = m_today.addDays(-back);
-            if (day.dayOfWeek() == Qt::Sunday)
-                continue;
-            const int order = m_nextOrder++;
-            t("VALTO_PCP.TABELA_PCP")
-                .add({{"ID_TABELA_PCP", order},
-                      {"ID_LINHA_PRODUCAO", int(Abate)},
-                      {"ID_FAMILIA", int(FamQuartos)},
+            if (day.dayOfWeek() != Qt::Sunday)
+                slaughterDay(day, back, ids);
+        }
+        m_nextQuarteio = ids.quarteio;
+    }
+
+    // One day's slaughter order, its two lots, the chamber opening and the carcasses.
+    void slaughterDay(const QDate &day, int back, SlaughterIds &ids)
+    {
+        const int animalsPerDay = 6 * m_scale;
+        const int destinosLote[] = {UE, CN, LIS, MI, HALAL};
+        const int order = m_nextOrder++;
+        t("VALTO_PCP.TABELA_PCP")
+            .add({{"ID_TABELA_PCP", order},
+                  {"ID_LINHA_PRODUCAO", int(Abate)},
+                  {"ID_FAMILIA", int(FamQuartos)},
+                  {"CODIGO_EMPRESA", 1},
+                  {"DESCRICAO", QStringLiteral("ABATE DE %1").arg(day.toString(QStringLiteral("dd/MM/yyyy")))},
+                  {"ORIGEM", QStringLiteral("P")},
+                  {"DATA_PROGRAMACAO", at(day)}});
+        const int lots[2] = {ids.lot++, ids.lot++};
+        for (int l : lots)
+            t("VALTO_PEC.LOTE_ABATE")
+                .add({{"ID_LOTE_ABATE", l},
                       {"CODIGO_EMPRESA", 1},
-                      {"DESCRICAO", QStringLiteral("ABATE DE %1")
-                                        .arg(day.toString(QStringLiteral("dd/MM/yyyy")))},
-                      {"ORIGEM", QStringLiteral("P")},
-                      {"DATA_PROGRAMACAO", at(day)}});
-            const int lots[2] = {lotId++, lotId++};
-            for (int l : lots)
-                t("VALTO_PEC.LOTE_ABATE")
-                    .add({{"ID_LOTE_ABATE", l},
+                      {"DATA_ABATE", at(day)},
+                      {"ID_DESTINO_ABATE", destinosLote[m_rng.below(5)]}});
+        const int hist = ids.historico++;
+        t("VALTO_PEC.HISTORICO_ABERTURA_CAMARA")
+            .add({{"ID_HISTORICO_ABERTURA_CAMARA", hist},
+                  {"CAMARA", QStringLiteral("CÂMARA %1").arg(1 + back % 4)},
+                  {"DATA_ABERTURA", at(day.addDays(1), 5, 30)},
+                  {"MATURACAO", back % 4 == 0 ? 1 : 0}});
+        std::vector<InputLot> &pool = m_stock[day];
+        for (int a = 0; a < animalsPerDay; ++a)
+            carcass(day, order, lots[a % 2], a, hist, ids, pool);
+    }
+
+    // The `a`-th carcass of the day: its record, chamber items and quarters,
+    // which go to the day's `pool` of input pieces.
+    void carcass(const QDate &day, int order, int lot, int a, int hist, SlaughterIds &ids,
+                 std::vector<InputLot> &pool)
+    {
+        const int reg = ids.registro++;
+        QVariant finalA, finalB;
+        // Some carcasses get a final class per side after inspection.
+        const int roll = m_rng.below(100);
+        if (roll < 10) {
+            finalA = int(DESC);
+            finalB = int(LIS);
+        } else if (roll < 16) {
+            finalA = int(LIS);
+        }
+        t("VALTO_PEC.REGISTRO_ABATE")
+            .add({{"ID_REGISTRO_ABATE", reg},
+                  {"ID_LOTE_ABATE", lot},
+                  {"SEQUENCIA_ABATE", a + 1},
+                  {"DATA_ABATE", at(day)},
+                  {"PROCEDENCIA_FINAL", finalA},
+                  {"PROCEDENCIA_FINAL_B", finalB}});
+        if (!m_rng.percent(10)) {
+            t("VALTO_PEC.HISTORICO_ABERTURA_CAMARA_ITEM")
+                .add({{"ID_HISTORICO_ABERTURA_CAMARA_ITEM", ids.historicoItem++},
+                      {"ID_HISTORICO_ABERTURA_CAMARA", hist},
+                      {"ID_REGISTRO_ABATE", reg},
+                      {"BANDA", 1}});
+            if (m_rng.percent(50))
+                t("VALTO_PEC.HISTORICO_ABERTURA_CAMARA_ITEM")
+                    .add({{"ID_HISTORICO_ABERTURA_CAMARA_ITEM", ids.historicoItem++},
+                          {"ID_HISTORICO_ABERTURA_CAMARA", hist},
+                          {"ID_REGISTRO_ABATE", reg},
+                          {"BANDA", 2}});
+        }
+        for (int banda = 1; banda <= 2; ++banda) {
+            for (int piece = 0; piece < 3; ++piece) {
+                const Product &p = m_inputProducts[piece];
+                const int grams = (piece == 1 ? 18000 : 48000) + m_rng.below(22000);
+                const int entrada = m_nextLot++;
+                // A few lots carry their own origin, which wins over the carcass class.
+                const QVariant procedencia = m_rng.percent(4) ? QVariant(int(CL)) : QVariant();
+                t("VALTO_PCP.LOTE_ENTRADA")
+                    .add({{"ID_LOTE_ENTRADA", entrada},
+                          {"ID_TABELA_PCP", order},
+                          {"ID_LINHA_PRODUCAO", int(Abate)},
+                          {"SEQUENCIAL_PRODUTO", p.seq},
                           {"CODIGO_EMPRESA", 1},
+                          {"DATA_PRODUCAO", at(day)},
                           {"DATA_ABATE", at(day)},
-                          {"ID_DESTINO_ABATE", destinosLote[m_rng.below(5)]}});
-            const int hist = historico++;
-            t("VALTO_PEC.HISTORICO_ABERTURA_CAMARA")
-                .add({{"ID_HISTORICO_ABERTURA_CAMARA", hist},
-                      {"CAMARA", QStringLiteral("CÂMARA %1").arg(1 + back % 4)},
-                      {"DATA_ABERTURA", at(day.addDays(1), 5, 30)},
-                      {"MATURACAO", back % 4 == 0 ? 1 : 0}});
-            std::vector<InputLot> &pool = m_stock[day];
-            for (int a = 0; a < animalsPerDay; ++a) {
-                const int reg = registro++;
-                QVariant finalA, finalB;
-                // Some carcasses get a final class per side after inspection.
-                const int roll = m_rng.below(100);
-                if (roll < 10) {
-                    finalA = int(DESC);
-                    finalB = int(LIS);
-                } else if (roll < 16) {
-                    finalA = int(LIS);
-                }
-                t("VALTO_PEC.REGISTRO_ABATE")
-                    .add({{"ID_REGISTRO_ABATE", reg},
-                          {"ID_LOTE_ABATE", lots[a % 2]},
-                          {"SEQUENCIA_ABATE", a + 1},
-                          {"DATA_ABATE", at(day)},
-                          {"PROCEDENCIA_FINAL", finalA},
-                          {"PROCEDENCIA_FINAL_B", finalB}});
-                if (!m_rng.percent(10)) {
-                    t("VALTO_PEC.HISTORICO_ABERTURA_CAMARA_ITEM")
-                        .add({{"ID_HISTORICO_ABERTURA_CAMARA_ITEM", historicoItem++},
-                              {"ID_HISTORICO_ABERTURA_CAMARA", hist},
-                              {"ID_REGISTRO_ABATE", reg},
-                              {"BANDA", 1}});
-                    if (m_rng.percent(50))
-                        t("VALTO_PEC.HISTORICO_ABERTURA_CAMARA_ITEM")
-                            .add({{"ID_HISTORICO_ABERTURA_CAMARA_ITEM", historicoItem++},
-                                  {"ID_HISTORICO_ABERTURA_CAMARA", hist},
-                                  {"ID_REGISTRO_ABATE", reg},
-                                  {"BANDA", 2}});
-                }
-                for (int banda = 1; banda <= 2; ++banda) {
-                    for (int piece = 0; piece < 3; ++piece) {
-                        const Product &p = m_inputProducts[piece];
-                        const int grams = (piece == 1 ? 18000 : 48000) + m_rng.below(22000);
-                        const int lot = m_nextLot++;
-                        // A few lots carry their own origin, which wins over the carcass class.
-                        const QVariant procedencia =
-                            m_rng.percent(4) ? QVariant(int(CL)) : QVariant();
-                        t("VALTO_PCP.LOTE_ENTRADA")
-                            .add(
-                                {{"ID_LOTE_ENTRADA", lot},
-                                 {"ID_TABELA_PCP", order},
-                                 {"ID_LINHA_PRODUCAO", int(Abate)},
-                                 {"SEQUENCIAL_PRODUTO", p.seq},
-                                 {"CODIGO_EMPRESA", 1},
-                                 {"DATA_PRODUCAO", at(day)},
-                                 {"DATA_ABATE", at(day)},
-                                 {"QUANTIDADE", 1},
-                                 {"PESO", kg(grams)},
-                                 {"ESPECIE_MOVIMENTO", QStringLiteral("PRO")},
-                                 {"CODIGO_SIF", m_rng.percent(20) ? QVariant(QStringLiteral("2154"))
-                                                                  : QVariant()},
-                                 {"PROCEDENCIA", procedencia}});
-                        // Quarters are mostly registered at quartering; needle tips half the time.
-                        if (m_rng.percent(piece == 1 ? 50 : 90))
-                            t("VALTO_PCP.QUARTEIO")
-                                .add({{"ID_QUARTEIO", quarteio++},
-                                      {"ID_LOTE_ENTRADA", lot},
-                                      {"BANDA", banda},
-                                      {"DATA_QUARTEIO", at(day, 22)}});
-                        pool.push_back({lot, p.seq, reg, kg(grams)});
-                    }
-                }
+                          {"QUANTIDADE", 1},
+                          {"PESO", kg(grams)},
+                          {"ESPECIE_MOVIMENTO", QStringLiteral("PRO")},
+                          {"CODIGO_SIF", m_rng.percent(20) ? QVariant(QStringLiteral("2154")) : QVariant()},
+                          {"PROCEDENCIA", procedencia}});
+                // Quarters are mostly registered at quartering; needle tips half the time.
+                if (m_rng.percent(piece == 1 ? 50 : 90))
+                    t("VALTO_PCP.QUARTEIO")
+                        .add({{"ID_QUARTEIO", ids.quarteio++},
+                              {"ID_LOTE_ENTRADA", entrada},
+                              {"BANDA", banda},
+                              {"DATA_QUARTEIO", at(day, 22)}});
+                pool.push_back({entrada, p.seq, reg, kg(grams)});
             }
         }
-        m_nextQuarteio = quarteio;
     }
 
     void receptions()
@@ -625,11 +666,18 @@ private:
         PlannedOnly
     };
 
-    void deboning()
+    // The deboning's running keys, and whether the whole piece that
+    // overflows its box columns is still to be made.
+    struct DeboningIds
     {
         int ordemProducao = 1, item = 1, pesagem = 1, devolucao = 1;
-        const int lines[] = {Desossa1, Desossa2, DesossaAraguaia};
         bool firstOverflow = true;
+    };
+
+    void deboning()
+    {
+        DeboningIds ids;
+        const int lines[] = {Desossa1, Desossa2, DesossaAraguaia};
         for (int back = m_days - 1; back >= 0; --back) {
             const QDate day = m_today.addDays(-back);
             if (day.dayOfWeek() == Qt::Sunday)
@@ -638,148 +686,147 @@ private:
             // The deactivated line still has history in the first days of the period.
             if (back >= m_days - 3)
                 dayLines << int(DesossaAntiga);
-            for (int linha : dayLines) {
-                const int empresa = linha == DesossaAraguaia ? 2 : 1;
-                for (int n = 0; n < m_scale; ++n) {
-                    const int order = m_nextOrder++;
-                    Kind kind = Kind::Normal;
-                    // Today's first-line order is still being deboned: weighed, nothing boxed yet.
-                    if ((back == 0 && linha == Desossa1) || m_rng.percent(10))
-                        kind = Kind::WithoutOutputs;
-                    else if (m_rng.percent(3) || (back == 1 && linha == Desossa2 && n == 0))
-                        kind = Kind::PlannedOnly;
-                    const int roll = m_rng.below(10);
-                    const QVariant familia = roll < 4   ? QVariant(int(FamTraseiro))
-                                             : roll < 6 ? QVariant(int(FamPonta))
-                                             : roll < 9 ? QVariant(int(FamDianteiro))
-                                                        : QVariant();
-                    t("VALTO_PCP.TABELA_PCP")
-                        .add({{"ID_TABELA_PCP", order},
-                              {"ID_LINHA_PRODUCAO", linha},
-                              {"ID_FAMILIA", familia},
-                              {"CODIGO_EMPRESA", empresa},
-                              {"DESCRICAO",
-                               QStringLiteral("Desossa %1 – %2")
-                                   .arg(day.toString(QStringLiteral("dd/MM")),
-                                        familia.isNull()
-                                            ? QStringLiteral("cortes diversos")
-                                            : QStringLiteral("família %1").arg(familia.toInt()))},
-                              {"ORIGEM",
-                               m_rng.percent(92) ? QStringLiteral("P") : QStringLiteral("M")},
-                              {"DATA_PROGRAMACAO", at(day)}});
-                    const int op = ordemProducao++;
-                    const QVariant sifOp = m_rng.percent(25)
-                                               ? QVariant(empresa == 1 ? QStringLiteral("2154")
-                                                                       : QStringLiteral("3301"))
-                                               : QVariant();
-                    t("VALTO_PCP.ORDEM_PRODUCAO")
-                        .add({{"ID_ORDEM_PRODUCAO", op},
-                              {"ID_TABELA_PCP", order},
-                              {"ID_PROCEDENCIA", 1 + m_rng.below(4)},
-                              {"NUMERO_CERTIFICADO", QStringLiteral("CSI %1/%2")
-                                                         .arg(op, 6, 10, QLatin1Char('0'))
-                                                         .arg(day.year())},
-                              {"SIF", sifOp},
-                              {"DATA", at(day)}});
+            for (int linha : dayLines)
+                for (int n = 0; n < m_scale; ++n)
+                    productionOrder(day, back, linha, n, ids);
+        }
+    }
 
-                    // Planned items, each with its sales order or none.
-                    const int items = 2 + m_rng.below(3);
-                    for (int k = 0; k < items; ++k) {
-                        Product p = m_outputProducts[m_rng.below(int(m_outputProducts.size()))];
-                        const bool overflow =
-                            firstOverflow && linha == Desossa2 && kind == Kind::Normal && k == 0;
-                        if (overflow)
-                            p = m_wholePiece;
-                        const int it = item++;
-                        const QVariant ov =
-                            m_rng.percent(75)
-                                ? QVariant(m_salesOrders[m_rng.below(int(m_salesOrders.size()))])
-                                : QVariant();
-                        const QDate abate = day.addDays(-1 - m_rng.below(3));
-                        const QVariant itemAbate =
-                            m_rng.percent(70) ? QVariant(at(abate)) : QVariant();
-                        QVariant rastreabilidade;
-                        const int r = m_rng.below(100);
-                        if (r < 15)
-                            rastreabilidade = QStringLiteral("%1;%2").arg(
-                                empresa == 1 ? QStringLiteral("2154") : QStringLiteral("3301"),
-                                abate.toString(QStringLiteral("dd/MM/yyyy")));
-                        else if (r < 18)
-                            rastreabilidade = QStringLiteral("LOTE MANUAL %1").arg(it);
-                        t("VALTO_PCP.ITEM_TABELA_PCP")
-                            .add({{"ID_ITEM_TABELA_PCP", it},
-                                  {"ID_TABELA_PCP", order},
-                                  {"SEQUENCIAL_PRODUTO", p.seq},
-                                  {"CODIGO_EMPRESA", empresa},
-                                  {"ID_ORDEM_VENDA", ov},
-                                  {"DATA_PRODUCAO", at(day)},
-                                  {"DATA_ABATE", itemAbate},
-                                  {"RASTREABILIDADE", rastreabilidade},
-                                  {"QUANTIDADE_PLANEJADA", 20 + m_rng.below(200)}});
-                        if (kind != Kind::Normal)
-                            continue;
-                        const int boxes = overflow ? 2 : 1 + m_rng.below(5);
-                        for (int b = 0; b < boxes; ++b) {
-                            // Odd items of an order finish on the next day too: outputs on several
-                            // dates.
-                            const QDate producao =
-                                (k % 2 == 1 && b % 2 == 1 && back > 0) ? day.addDays(1) : day;
-                            const int pieces = overflow ? 1 : 4 + m_rng.below(17);
-                            const int grams =
-                                overflow ? 105000 + m_rng.below(9000) : 15000 + m_rng.below(15000);
-                            QVariant devolucaoId, recebido;
-                            QString especie = QStringLiteral("PRO");
-                            const int x = m_rng.below(100);
-                            if (x < 4 && !overflow) {
-                                especie = QStringLiteral("DEV");
-                                devolucaoId = 800000 + devolucao++;
-                            } else if (x < 7 && !overflow && !m_receivedItems.empty()) {
-                                especie = QStringLiteral("REC");
-                                recebido =
-                                    m_receivedItems[m_rng.below(int(m_receivedItems.size()))];
-                            }
-                            t("VALTO_PCP.LOTE_ENTRADA")
-                                .add({{"ID_LOTE_ENTRADA", m_nextLot++},
-                                      {"ID_TABELA_PCP", order},
-                                      {"ID_ITEM_TABELA_PCP", it},
-                                      {"ID_LINHA_PRODUCAO", linha},
-                                      {"SEQUENCIAL_PRODUTO", p.seq},
-                                      {"CODIGO_EMPRESA", empresa},
-                                      {"DATA_PRODUCAO", at(producao)},
-                                      {"DATA_ABATE",
-                                       at(itemAbate.isNull() ? abate
-                                                             : itemAbate.toDateTime().date())},
-                                      {"QUANTIDADE", pieces},
-                                      {"PESO", kg(grams)},
-                                      {"ESPECIE_MOVIMENTO", especie},
-                                      {"ID_ITEM_LOTE_DEVOLUCAO", devolucaoId},
-                                      {"ID_ITEM_RECEPCAO_PRODUTO", recebido}});
-                        }
-                        if (overflow)
-                            firstOverflow = false;
-                    }
-                    if (kind == Kind::PlannedOnly)
-                        continue;
-                    const int weighed = 4 + m_rng.below(7);
-                    for (int w = 0; w < weighed; ++w) {
-                        InputLot in;
-                        if (!takeInput(day, empresa, &in))
-                            break;
-                        const int trimGrams = m_rng.below(800);
-                        // Now and then the scale misses the carcass link.
-                        const QVariant registro =
-                            (in.registro && !m_rng.percent(5)) ? QVariant(in.registro) : QVariant();
-                        t("VALTO_PEC.PESAGEM_DESOSSA")
-                            .add({{"ID_PESAGEM_DESOSSA", pesagem++},
-                                  {"ID_ORDEM_PRODUCAO", op},
-                                  {"ID_LOTE_ENTRADA", in.id},
-                                  {"SEQUENCIAL_PRODUTO", in.produto},
-                                  {"ID_REGISTRO_ABATE", registro},
-                                  {"PESO", qMax(0.0, in.peso - kg(trimGrams))},
-                                  {"DATA_MOVIMENTO", at(day, 6 + w / 8, (w * 7) % 60)}});
-                    }
-                }
+    // One order of a line and day: its plan, production order, planned
+    // items with their boxes, and the weighing of its inputs.
+    void productionOrder(const QDate &day, int back, int linha, int n, DeboningIds &ids)
+    {
+        const int empresa = linha == DesossaAraguaia ? 2 : 1;
+        const int order = m_nextOrder++;
+        Kind kind = Kind::Normal;
+        // Today's first-line order is still being deboned: weighed, nothing boxed yet.
+        if ((back == 0 && linha == Desossa1) || m_rng.percent(10))
+            kind = Kind::WithoutOutputs;
+        else if (m_rng.percent(3) || (back == 1 && linha == Desossa2 && n == 0))
+            kind = Kind::PlannedOnly;
+        const int roll = m_rng.below(10);
+        const QVariant familia = roll < 4   ? QVariant(int(FamTraseiro))
+                                 : roll < 6 ? QVariant(int(FamPonta))
+                                 : roll < 9 ? QVariant(int(FamDianteiro))
+                                            : QVariant();
+        t("VALTO_PCP.TABELA_PCP")
+            .add({{"ID_TABELA_PCP", order},
+                  {"ID_LINHA_PRODUCAO", linha},
+                  {"ID_FAMILIA", familia},
+                  {"CODIGO_EMPRESA", empresa},
+                  {"DESCRICAO", QStringLiteral("Desossa %1 – %2")
+                                    .arg(day.toString(QStringLiteral("dd/MM")),
+                                         familia.isNull() ? QStringLiteral("cortes diversos")
+                                                          : QStringLiteral("família %1").arg(familia.toInt()))},
+                  {"ORIGEM", m_rng.percent(92) ? QStringLiteral("P") : QStringLiteral("M")},
+                  {"DATA_PROGRAMACAO", at(day)}});
+        const int op = ids.ordemProducao++;
+        const QVariant sifOp =
+            m_rng.percent(25) ? QVariant(empresa == 1 ? QStringLiteral("2154") : QStringLiteral("3301")) : QVariant();
+        t("VALTO_PCP.ORDEM_PRODUCAO")
+            .add({{"ID_ORDEM_PRODUCAO", op},
+                  {"ID_TABELA_PCP", order},
+                  {"ID_PROCEDENCIA", 1 + m_rng.below(4)},
+                  {"NUMERO_CERTIFICADO",
+                   QStringLiteral("CSI %1/%2").arg(op, 6, 10, QLatin1Char('0')).arg(day.year())},
+                  {"SIF", sifOp},
+                  {"DATA", at(day)}});
+
+        // Planned items, each with its sales order or none.
+        const int items = 2 + m_rng.below(3);
+        for (int k = 0; k < items; ++k)
+            plannedItem(day, back, linha, order, k, kind, ids);
+        if (kind != Kind::PlannedOnly)
+            weigh(day, empresa, op, ids);
+    }
+
+    // The `k`-th planned item of an order and, for a normal order, its boxes.
+    void plannedItem(const QDate &day, int back, int linha, int order, int k, Kind kind, DeboningIds &ids)
+    {
+        const int empresa = linha == DesossaAraguaia ? 2 : 1;
+        Product p = m_outputProducts[m_rng.below(int(m_outputProducts.size()))];
+        const bool overflow = ids.firstOverflow && linha == Desossa2 && kind == Kind::Normal && k == 0;
+        if (overflow)
+            p = m_wholePiece;
+        const int it = ids.item++;
+        const QVariant ov =
+            m_rng.percent(75) ? QVariant(m_salesOrders[m_rng.below(int(m_salesOrders.size()))]) : QVariant();
+        const QDate abate = day.addDays(-1 - m_rng.below(3));
+        const QVariant itemAbate = m_rng.percent(70) ? QVariant(at(abate)) : QVariant();
+        QVariant rastreabilidade;
+        const int r = m_rng.below(100);
+        if (r < 15)
+            rastreabilidade = QStringLiteral("%1;%2").arg(empresa == 1 ? QStringLiteral("2154") : QStringLiteral("3301"),
+                                                          abate.toString(QStringLiteral("dd/MM/yyyy")));
+        else if (r < 18)
+            rastreabilidade = QStringLiteral("LOTE MANUAL %1").arg(it);
+        t("VALTO_PCP.ITEM_TABELA_PCP")
+            .add({{"ID_ITEM_TABELA_PCP", it},
+                  {"ID_TABELA_PCP", order},
+                  {"SEQUENCIAL_PRODUTO", p.seq},
+                  {"CODIGO_EMPRESA", empresa},
+                  {"ID_ORDEM_VENDA", ov},
+                  {"DATA_PRODUCAO", at(day)},
+                  {"DATA_ABATE", itemAbate},
+                  {"RASTREABILIDADE", rastreabilidade},
+                  {"QUANTIDADE_PLANEJADA", 20 + m_rng.below(200)}});
+        if (kind != Kind::Normal)
+            return;
+        const int boxes = overflow ? 2 : 1 + m_rng.below(5);
+        for (int b = 0; b < boxes; ++b) {
+            // Odd items of an order finish on the next day too: outputs on several
+            // dates.
+            const QDate producao = (k % 2 == 1 && b % 2 == 1 && back > 0) ? day.addDays(1) : day;
+            const int pieces = overflow ? 1 : 4 + m_rng.below(17);
+            const int grams = overflow ? 105000 + m_rng.below(9000) : 15000 + m_rng.below(15000);
+            QVariant devolucaoId, recebido;
+            QString especie = QStringLiteral("PRO");
+            const int x = m_rng.below(100);
+            if (x < 4 && !overflow) {
+                especie = QStringLiteral("DEV");
+                devolucaoId = 800000 + ids.devolucao++;
+            } else if (x < 7 && !overflow && !m_receivedItems.empty()) {
+                especie = QStringLiteral("REC");
+                recebido = m_receivedItems[m_rng.below(int(m_receivedItems.size()))];
             }
+            t("VALTO_PCP.LOTE_ENTRADA")
+                .add({{"ID_LOTE_ENTRADA", m_nextLot++},
+                      {"ID_TABELA_PCP", order},
+                      {"ID_ITEM_TABELA_PCP", it},
+                      {"ID_LINHA_PRODUCAO", linha},
+                      {"SEQUENCIAL_PRODUTO", p.seq},
+                      {"CODIGO_EMPRESA", empresa},
+                      {"DATA_PRODUCAO", at(producao)},
+                      {"DATA_ABATE", at(itemAbate.isNull() ? abate : itemAbate.toDateTime().date())},
+                      {"QUANTIDADE", pieces},
+                      {"PESO", kg(grams)},
+                      {"ESPECIE_MOVIMENTO", especie},
+                      {"ID_ITEM_LOTE_DEVOLUCAO", devolucaoId},
+                      {"ID_ITEM_RECEPCAO_PRODUTO", recebido}});
+        }
+        if (overflow)
+            ids.firstOverflow = false;
+    }
+
+    // The inputs of production order `op` on its scale.
+    void weigh(const QDate &day, int empresa, int op, DeboningIds &ids)
+    {
+        const int weighed = 4 + m_rng.below(7);
+        for (int w = 0; w < weighed; ++w) {
+            InputLot in;
+            if (!takeInput(day, empresa, &in))
+                break;
+            const int trimGrams = m_rng.below(800);
+            // Now and then the scale misses the carcass link.
+            const QVariant registro = (in.registro && !m_rng.percent(5)) ? QVariant(in.registro) : QVariant();
+            t("VALTO_PEC.PESAGEM_DESOSSA")
+                .add({{"ID_PESAGEM_DESOSSA", ids.pesagem++},
+                      {"ID_ORDEM_PRODUCAO", op},
+                      {"ID_LOTE_ENTRADA", in.id},
+                      {"SEQUENCIAL_PRODUTO", in.produto},
+                      {"ID_REGISTRO_ABATE", registro},
+                      {"PESO", qMax(0.0, in.peso - kg(trimGrams))},
+                      {"DATA_MOVIMENTO", at(day, 6 + w / 8, (w * 7) % 60)}});
         }
     }
 

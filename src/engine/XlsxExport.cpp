@@ -2,15 +2,14 @@
 
 #include "EngineError.h"
 #include "TempFileCleanup.h"
+#include "TimingTotal.h"
 #include "XmlText.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QIODevice>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -112,21 +111,10 @@ OutputRules xlsxOutputRules(bool force, const QStringList &protectedFiles)
 namespace {
 
 // Time spent writing workbooks, printed at exit when R20_TIMING is set, as
-// the PDF writer does (the report bench reads both).
-struct XlsxTimeTotal
+// the PDF writer's (the report bench reads both).
+r20::TimingTotal &xlsxTimeTotal()
 {
-    const bool enabled = qEnvironmentVariableIsSet("R20_TIMING");
-    qint64 nanoseconds = 0;
-    ~XlsxTimeTotal()
-    {
-        if (enabled && nanoseconds > 0)
-            std::fprintf(stderr, "r20-timing xlsx_seconds=%.3f\n", double(nanoseconds) / 1e9);
-    }
-};
-
-XlsxTimeTotal &xlsxTimeTotal()
-{
-    static XlsxTimeTotal total;
+    static r20::TimingTotal total("xlsx");
     return total;
 }
 
@@ -182,12 +170,7 @@ QString defaultFormat(XlsxColumn::Kind kind)
 int writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const OutputRules &rules)
 {
     int cutTexts = 0;
-    QElapsedTimer clock;
-    clock.start();
-    const auto addTime = qScopeGuard([&clock] {
-        if (xlsxTimeTotal().enabled)
-            xlsxTimeTotal().nanoseconds += clock.nsecsElapsed();
-    });
+    const r20::TimingClock clock(xlsxTimeTotal());
 
     // Checked before any work, and again by OutputFile when it opens.
     checkOutputPath(path, rules);

@@ -42,7 +42,6 @@ public:
     void setValue(long double value);
     int Decimals() const { return m_decimals; }
     void setDecimals(int decimals); // 0..255
-    bool ShowSeparator() const { return m_showSeparator; }
     void setShowSeparator(bool show);
     TAlignment Alignment() const { return m_alignment; }
     void setAlignment(TAlignment alignment);

@@ -111,17 +111,24 @@ typedef void (*R20_LibExit)(void);
  * runs, tests and benchmarks. Writes the R20 document to the file pdfPath
  * (UTF-8) through the report form's own action. Call after DBSyncXE.
  * filterText (UTF-8, may be null) changes the form's defaults, one
- * NAME=VALUE per line:
+ * NAME=VALUE per line (CR, LF or CR LF; names without regard to case):
  * @verbatim
-   LINHA=n  DATA_INICIO=dd/mm/yyyy  DATA_FIM=dd/mm/yyyy
-   FILTRAR_DATA_PRODUCAO=0|1  DATA_ABATE_INICIO=..  DATA_ABATE_FIM=..
-   FILTRAR_DATA_ABATE=0|1  TRASEIRO=0|1  PONTA_AGULHA=0|1  DIANTEIRO=0|1
-   ORDENS=n,n  DESTINOS=MI,UE  PRODUTO=n  AGRUPAR=0|1  ASSINATURAS=0|1
-   FORCAR=0|1 (replace an existing file that is not a PDF)
+   LINHA=n (line key, 0 = all)
+   DATA_INICIO=dd/mm/yyyy  DATA_FIM=dd/mm/yyyy       production range
+   FILTRAR_DATA_PRODUCAO=0|1                         default 1
+   DATA_ABATE_INICIO=dd/mm/yyyy  DATA_ABATE_FIM=..   slaughter range
+   FILTRAR_DATA_ABATE=0|1                            default 0
+   TRASEIRO=0|1  PONTA_AGULHA=0|1  DIANTEIRO=0|1     default 1 each
+   ORDENS=n[,n...]  DESTINOS=code[,code...] (e.g. MI,UE)
+   PRODUTO=n (product code, 0 = all)
+   AGRUPAR=0|1 (entries by piece type and enablement)  ASSINATURAS=0|1
+   FORCAR=0|1 (replace an existing file that is not a PDF; default 0)
    PDFA=0|1 (the PDF as PDF/A-1b with title, user, filters, company and
-            the server's time as metadata)
-   XLSX=path (also the report's rows as a spreadsheet; pdfPath may then
-            be "" for the spreadsheet alone, and 0 pages are returned)
+            the server's time as metadata; default 0)
+   XLSX=path (also the report's rows as a spreadsheet; an existing file
+            is replaced only when it is a workbook or empty, unless
+            FORCAR=1; pdfPath may then be "" for the spreadsheet alone,
+            and 0 pages are returned)
    ASSINAR=cert  ASSINAR_COMO=supervisor|inspetor (sign the PDF through
             r20-sign before it takes its path: cert is a PKCS#12 file or
             nss:NICKNAME; the passphrase or PIN from R20_SIGN_PASSWORD)

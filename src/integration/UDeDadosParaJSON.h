@@ -27,9 +27,6 @@ public:
     const QString &NomeColunaDataSet() const { return FNomeColunaDataSet; }
     const QString &NomeColunaAPI() const { return FNomeColunaAPI; }
     TJSONTipoCampo TipoDoCampoJSON() const { return FTipoDoCampoJSON; }
-    void SetNomeColunaDataSet(const QString &value) { FNomeColunaDataSet = value; }
-    void SetNomeColunaAPI(const QString &value) { FNomeColunaAPI = value; }
-    void SetTipoDoCampoJSON(TJSONTipoCampo value) { FTipoDoCampoJSON = value; }
 
     // Entries alive in the process (they are released only by the lists'
     // unload routine, so this shows that unload left none behind).

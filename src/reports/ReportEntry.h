@@ -22,26 +22,8 @@ bool relogiosProximos(const QDateTime &servidor, const QDateTime &local);
 void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal);
 
 // Writes the R20 document to `pdfPath` through the form's own action, with
-// the form's defaults changed by `filterText`: one NAME=VALUE per line (CR,
-// LF or CR LF; names without regard to case):
-//   LINHA=<line key, 0 = all>
-//   DATA_INICIO=dd/mm/yyyy  DATA_FIM=dd/mm/yyyy        production range
-//   FILTRAR_DATA_PRODUCAO=0|1                          default 1
-//   DATA_ABATE_INICIO=dd/mm/yyyy  DATA_ABATE_FIM=...   slaughter range
-//   FILTRAR_DATA_ABATE=0|1                             default 0
-//   TRASEIRO=0|1  PONTA_AGULHA=0|1  DIANTEIRO=0|1      default 1 each
-//   ORDENS=<n>[,<n>...]   DESTINOS=<code>[,<code>...]
-//   PRODUTO=<code, 0 = all>
-//   AGRUPAR=0|1 (entries by piece type and enablement)  ASSINATURAS=0|1
-//   FORCAR=0|1 (replace an existing file that is not a PDF; default 0)
-//   PDFA=0|1 (the PDF as PDF/A-1b with its metadata; default 0)
-//   XLSX=<path> (also write the report's rows as a spreadsheet there; an
-//                existing file is replaced only when it is a workbook or
-//                empty, unless FORCAR=1)
-//   ASSINAR=<PKCS#12 file or nss:NICKNAME>  ASSINAR_COMO=supervisor|inspetor
-//               (sign the PDF through r20-sign before it takes its path;
-//                the passphrase or PIN from R20_SIGN_PASSWORD)
-//   NSS_DIR=<folder> (the NSS database of an nss: certificate)
+// the form's defaults changed by `filterText`: one NAME=VALUE per line, the
+// names and values of the table at R20_GeraPdfFn in src/host/r20_exports.h.
 // `pdfPath` may be empty when XLSX names a spreadsheet: then no PDF.
 // Dates not given are the form's defaults (server date; yesterday for the
 // slaughter range). An unknown name, a malformed value, an unknown line,

@@ -20,6 +20,7 @@
 #include "engine/TextMeasurer.h"
 #include "engine/ui/PrintJob.h"
 
+#include "RenameOver.h"
 #include "SignProgram.h"
 #include "SigningError.h"
 #include "TempFileCleanup.h"
@@ -63,16 +64,10 @@ void takeThePlaceOf(const QString &temporary, const QString &target)
         mode = 0666 & ~mask;
     }
     ::chmod(from.constData(), mode);
-    if (::rename(from.constData(), to.constData()) != 0)
+    if (const int error = r20::renameOver(from.toStdString(), to.toStdString()))
         throw r20::GeneralError(QStringLiteral("Não foi possível gravar \"%1\": %2")
                                     .arg(QDir::toNativeSeparators(target),
-                                         QString::fromLocal8Bit(std::strerror(errno))));
-    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+                                         QString::fromLocal8Bit(std::strerror(error))));
 }
 
 using namespace r20::reports::form;

@@ -383,7 +383,7 @@ void ClientDataSet::close()
     m_textPools.clear();
     m_active = false;
     m_cursor = 0;
-    m_eof = m_bof = true;
+    m_eof = true;
 }
 
 DataSetField &ClientDataSet::field(int index)
@@ -426,7 +426,6 @@ QStringList ClientDataSet::fieldNames() const
 void ClientDataSet::first()
 {
     m_cursor = 0;
-    m_bof = true;
     m_eof = m_rows.isEmpty();
 }
 
@@ -439,14 +438,12 @@ void ClientDataSet::next()
         return;
     }
     ++m_cursor;
-    m_bof = false;
 }
 
 void ClientDataSet::last()
 {
     m_cursor = m_rows.isEmpty() ? 0 : int(m_rows.size()) - 1;
     m_eof = m_rows.isEmpty();
-    m_bof = m_rows.isEmpty();
 }
 
 void ClientDataSet::setRecNo(int row)
@@ -454,7 +451,6 @@ void ClientDataSet::setRecNo(int row)
     checkRow(row);
     m_cursor = row;
     m_eof = false;
-    m_bof = row == 0;
 }
 
 void ClientDataSet::checkRow(int row) const

@@ -157,7 +157,6 @@ public:
     void next();
     void last();
     bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
     int recNo() const { return m_cursor; }
     void setRecNo(int row);
 
@@ -193,5 +192,4 @@ private:
     std::vector<QSet<QString>> m_textPools; // per column, see readRows
     int m_cursor = 0;
     bool m_eof = true;
-    bool m_bof = true;
 };

@@ -32,9 +32,9 @@ public:
     // another session holds, and how long one statement may run, before
     // the server cancels it (0 = no limit). From these environment
     // variables, or else the keys "database/lock_timeout" and
-    // "database/statement_timeout" of the same settings file; defaults
-    // 30 s and 600 s. A value that is not a whole number of seconds from 0
-    // to 86400 is an error when the session opens.
+    // "database/statement_timeout" of the same settings file; by default
+    // the constants below. A value that is not a whole number of seconds
+    // from 0 to 86400 is an error when the session opens.
     static constexpr const char *LockTimeoutVariable = "R20_LOCK_TIMEOUT";
     static constexpr const char *StatementTimeoutVariable = "R20_STATEMENT_TIMEOUT";
     static constexpr int DefaultLockTimeout = 30;
@@ -48,9 +48,9 @@ public:
     // How long, in whole seconds, a print without a dialog waits for the
     // print server (to connect, and for each of its answers) before it fails
     // with a message naming the server: R20_PRINT_TIMEOUT, or else the key
-    // "print/timeout" of the same settings file; default 30. A value that is
-    // not a whole number of seconds from 1 to 86400 is an error when the
-    // print starts: a print must never wait for ever.
+    // "print/timeout" of the same settings file; by default the constant
+    // below. A value that is not a whole number of seconds from 1 to 86400
+    // is an error when the print starts: a print must never wait for ever.
     static constexpr const char *PrintTimeoutVariable = "R20_PRINT_TIMEOUT";
     static constexpr int DefaultPrintTimeout = 30;
     static int printTimeoutSeconds();

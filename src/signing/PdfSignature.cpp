@@ -1,6 +1,7 @@
 #include "PdfSignature.h"
 
-#include "NssStore.h"
+#include "RenameOver.h"
+#include "SigningEnvironment.h"
 #include "SigningError.h"
 #include "TempFileCleanup.h"
 
@@ -153,7 +154,7 @@ std::vector<SignatureCheck> checkDocument(const Poppler::Document &doc, const QB
         f.check.location = info.location();
         f.check.intact = info.signatureStatus() == Poppler::SignatureValidationInfo::SignatureValid;
         if (verifyCertificates)
-            f.check.trust = NssStore::verifySigner(info.certificateInfo().certificateData(), &f.check.trustDetail);
+            f.check.trust = SigningEnvironment::verifySigner(info.certificateInfo().certificateData(), &f.check.trustDetail);
         const QList<qint64> ranges = info.signedRangeBounds();
         if (ranges.size() == 4 && ranges.at(0) == 0 && ranges.at(3) <= bytes.size())
             f.end = ranges.at(3);
@@ -247,10 +248,10 @@ Signer openSigner(const SignerCertificate &certificate)
 {
     Signer signer;
     if (!certificate.pkcs12Path.isEmpty()) {
-        signer.nickname = NssStore::importPkcs12(certificate.pkcs12Path, certificate.secret);
+        signer.nickname = SigningEnvironment::importPkcs12(certificate.pkcs12Path, certificate.secret);
         signer.imported = true;
     } else {
-        NssStore::openDatabase(certificate.nssFolder);
+        SigningEnvironment::openDatabase(certificate.nssFolder);
         signer.nickname = certificate.nssNickname;
         signer.password = QString::fromUtf8(certificate.secret);
     }
@@ -265,7 +266,7 @@ Signer openSigner(const SignerCertificate &certificate)
         }
     if (signer.name.isEmpty()) {
         if (signer.imported)
-            NssStore::removeImported(signer.nickname);
+            SigningEnvironment::removeImported(signer.nickname);
         throw SigningError(QStringLiteral("O certificado \"%1\" não foi encontrado com sua chave em %2.")
                                .arg(signer.nickname, certificate.nssFolder.isEmpty() ? certificate.pkcs12Path
                                                                                      : certificate.nssFolder));
@@ -281,7 +282,7 @@ Signer openSigner(const SignerCertificate &certificate)
         invalid = QStringLiteral("só vale a partir de %1").arg(validFrom.toUTC().toString(format));
     if (!invalid.isEmpty()) {
         if (signer.imported)
-            NssStore::removeImported(signer.nickname);
+            SigningEnvironment::removeImported(signer.nickname);
         throw SigningError(QStringLiteral("O certificado de %1 %2: não pode assinar.").arg(signer.name, invalid));
     }
     return signer;
@@ -333,7 +334,7 @@ QString trustText(SignatureCheck::Trust trust)
 
 std::vector<SignatureCheck> checkPdf(const QString &pdfPath, bool verifyCertificates)
 {
-    NssStore::openIfClosed();
+    SigningEnvironment::openIfClosed();
     const DocumentPtr doc = openDocument(pdfPath);
     return checkDocument(*doc, readAll(pdfPath), verifyCertificates);
 }
@@ -341,9 +342,9 @@ std::vector<SignatureCheck> checkPdf(const QString &pdfPath, bool verifyCertific
 void signPdf(const QString &pdfPath, const SignerCertificate &certificate, Role role, const QString &location)
 {
     if (certificate.pkcs12Path.isEmpty())
-        NssStore::openDatabase(certificate.nssFolder);
+        SigningEnvironment::openDatabase(certificate.nssFolder);
     else
-        NssStore::openThrowaway();
+        SigningEnvironment::openThrowaway();
     const DocumentPtr doc = openDocument(pdfPath);
     if (doc->info(QStringLiteral("Creator")) != QLatin1String("R20"))
         throw SigningError(QStringLiteral("O arquivo %1 não é um documento R20.").arg(pdfPath));
@@ -373,7 +374,7 @@ void signPdf(const QString &pdfPath, const SignerCertificate &certificate, Role 
         ~Forget()
         {
             if (s.imported)
-                NssStore::removeImported(s.nickname);
+                SigningEnvironment::removeImported(s.nickname);
         }
     } forget{signer};
 
@@ -421,15 +422,11 @@ void signPdf(const QString &pdfPath, const SignerCertificate &certificate, Role 
                                .arg(pdfPath));
     QFile::setPermissions(temporaryPath, QFile::permissions(pdfPath));
     syncFile(temporaryPath);
-    if (::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(pdfPath).constData()) != 0)
+    if (const int error = r20::renameOver(QFile::encodeName(temporaryPath).toStdString(),
+                                          QFile::encodeName(pdfPath).toStdString()))
         throw SigningError(QStringLiteral("Não foi possível substituir %1: %2")
-                               .arg(pdfPath, QString::fromLocal8Bit(std::strerror(errno))));
+                               .arg(pdfPath, QString::fromLocal8Bit(std::strerror(error))));
     temporary.setAutoRemove(false);
-    const int dir = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 } // namespace r20::signing

@@ -6,7 +6,7 @@
 // touched: what the document prints stays the same.
 #pragma once
 
-#include "NssStore.h"
+#include "SigningEnvironment.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -72,7 +72,7 @@ QString trustText(SignatureCheck::Trust trust);
 
 // Checks every signature of `pdfPath`, in signing order. With
 // `verifyCertificates`, each signer's certificate is checked against the
-// trust anchors NSS has (NssStore::addTrustAnchors, the system's roots).
+// trust anchors (SigningEnvironment::addTrustAnchors, else the system's roots).
 // Throws SigningError when the file cannot be read as a PDF.
 std::vector<SignatureCheck> checkPdf(const QString &pdfPath, bool verifyCertificates);
 

@@ -102,20 +102,20 @@ void TestR20Plant::badArgumentsExitWithOneLine_data()
                                                 "postgresql://h/d"}
                                  << "exactly one of";
     QTest::newRow("value missing") << QStringList{"demo", "--sqlite"} << "needs a value";
-    QTest::newRow("scale zero") << QStringList{"demo", "--sqlite", "x.db", "--scale", "0"}
-                                << "--scale";
-    QTest::newRow("scale text") << QStringList{"demo", "--sqlite", "x.db", "--scale", "muito"}
-                                << "--scale";
-    QTest::newRow("seed negative")
-        << QStringList{"demo", "--sqlite", "x.db", "--seed", "-3"} << "--seed";
-    QTest::newRow("today day-first")
-        << QStringList{"demo", "--sqlite", "x.db", "--today", "15/12/2026"} << "--today";
-    QTest::newRow("today impossible")
-        << QStringList{"demo", "--sqlite", "x.db", "--today", "2026-02-30"} << "--today";
-    QTest::newRow("days zero") << QStringList{"demo", "--sqlite", "x.db", "--days", "0"}
-                               << "--days";
-    QTest::newRow("days past ten years")
-        << QStringList{"demo", "--sqlite", "x.db", "--days", "3661"} << "--days";
+    // A bad value of a demo option: the message names the option.
+    const struct
+    {
+        const char *row, *option, *value;
+    } badValues[] = {{"scale zero", "--scale", "0"},
+                     {"scale text", "--scale", "muito"},
+                     {"seed negative", "--seed", "-3"},
+                     {"today day-first", "--today", "15/12/2026"},
+                     {"today impossible", "--today", "2026-02-30"},
+                     {"days zero", "--days", "0"},
+                     {"days past ten years", "--days", "3661"}};
+    for (const auto &bad : badValues)
+        QTest::newRow(bad.row) << QStringList{"demo", "--sqlite", "x.db", bad.option, bad.value}
+                               << QString::fromLatin1(bad.option);
     QTest::newRow("schema with days")
         << QStringList{"schema", "--sqlite", "x.db", "--days", "90"} << "demo command";
     QTest::newRow("schema with scale")

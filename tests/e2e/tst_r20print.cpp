@@ -4,6 +4,7 @@
 // reach the queue (unknown queue, queue rejecting jobs, server stopped,
 // silent or gone) is an error naming the server and what failed.
 #include "backends.h"
+#include "cupsserver.h"
 #include "demoplantfixture.h"
 #include "hostrun.h"
 
@@ -79,9 +80,7 @@ class TstR20Print : public QObject
 
     r20test::DemoPlants plant;
     QTemporaryDir m_dir;
-    QString m_cupsState, m_socket, m_queue, m_outDir;
-
-    static QString cupsScript() { return qEnvironmentVariable("R20_SOURCE_DIR") + QStringLiteral("/scripts/cups.sh"); }
+    r20test::CupsServer m_cups;
 
     QProcessEnvironment hostEnv(const r20test::DemoPlantFixture &p, const QString &cupsServer) const
     {
@@ -94,36 +93,23 @@ class TstR20Print : public QObject
     {
         return r20test::connectionArgs(p) + QStringList{"--locale", "pt_BR", "--from", "14/12/2026", "--to", "15/12/2026"};
     }
-    QStringList jobs() const { return QDir(m_outDir).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time); }
+    QStringList jobs() const { return m_cups.jobs(QDir::Time); }
 
 private slots:
     void initTestCase()
     {
         R20_REQUIRE_HOST("pdftotext", "pdfinfo");
         QVERIFY(m_dir.isValid());
-        // CUPS's filters run as lp and read the job from the server's spool here.
-        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFileDevice::ExeOther
-                                                        | QFileDevice::ReadOther));
-        m_cupsState = m_dir.filePath(QStringLiteral("cups"));
-        const Run started = run(QStringLiteral("bash"), {cupsScript(), QStringLiteral("start"), m_cupsState});
-        if (started.exitCode != 0) {
-            const QString why = QStringLiteral("no CUPS server could be started: ") + started.err.trimmed();
-            // CI installs and runs everything: there a missing server is a fault.
-            if (r20test::inCi())
-                QFAIL(qPrintable(why));
+        QString why;
+        const auto started = m_cups.start(m_dir.path(), why);
+        QVERIFY2(started != r20test::CupsServer::Start::Fault, qPrintable(why));
+        if (started == r20test::CupsServer::Start::Unavailable)
             QSKIP(qPrintable(why));
-        }
-        const QStringList parts = started.out.trimmed().split(QLatin1Char(' '));
-        QCOMPARE(parts.size(), 3);
-        m_socket = parts[0];
-        m_queue = parts[1];
-        m_outDir = parts[2];
     }
     void cleanupTestCase()
     {
         plant.clear();
-        if (!m_cupsState.isEmpty())
-            run(QStringLiteral("bash"), {cupsScript(), QStringLiteral("stop"), m_cupsState});
+        m_cups.stop();
     }
 
     void printed_data()
@@ -147,14 +133,14 @@ private slots:
         const QString pdf = m_dir.filePath(QStringLiteral("run-%1.pdf").arg(copies));
         const Run r = run(r20test::hostProgram(),
                           hostArgs(p) + extra
-                              + QStringList{"--pdf", pdf, "--print", m_queue, "--copies", QString::number(copies)},
-                          hostEnv(p, m_socket));
+                              + QStringList{"--pdf", pdf, "--print", m_cups.queue, "--copies", QString::number(copies)},
+                          hostEnv(p, m_cups.socket));
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         const QStringList document = pages(pdf);
         QVERIFY(!document.isEmpty());
         QVERIFY2(r.out.contains(QStringLiteral("%1 page(s) sent to the print queue %2")
                                     .arg(document.size() * copies)
-                                    .arg(m_queue)),
+                                    .arg(m_cups.queue)),
                  qPrintable(r.out));
 
         // cups-pdf writes the job when the filters are through.
@@ -164,7 +150,7 @@ private slots:
         while (job.isEmpty() && t.elapsed() < 60000) {
             for (const QString &f : jobs())
                 if (!before.contains(f))
-                    job = QDir(m_outDir).filePath(f);
+                    job = QDir(m_cups.outDir).filePath(f);
             if (job.isEmpty())
                 QTest::qWait(200);
         }
@@ -268,8 +254,8 @@ private slots:
         const SilentListener silent;
         QVERIFY(silent.port > 0);
         const auto expand = [&](QString text) {
-            return text.replace(QStringLiteral("{socket}"), m_socket)
-                .replace(QStringLiteral("{queue}"), m_queue)
+            return text.replace(QStringLiteral("{socket}"), m_cups.socket)
+                .replace(QStringLiteral("{queue}"), m_cups.queue)
                 .replace(QStringLiteral("{dir}"), m_dir.path())
                 .replace(QStringLiteral("{silent}"), QString::number(silent.port));
         };
@@ -287,7 +273,7 @@ private slots:
             env.insert(QStringLiteral("R20_PRINT_TIMEOUT"), timeout);
         }
 
-        QFile pidFile(m_cupsState + QStringLiteral("/cupsd.pid"));
+        QFile pidFile(m_cups.state + QStringLiteral("/cupsd.pid"));
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const QString pid = QString::fromLatin1(pidFile.readAll().trimmed());
         bool mended = false;
@@ -295,15 +281,15 @@ private slots:
             if (std::exchange(mended, true))
                 return;
             if (fault == QLatin1String("reject"))
-                run(QStringLiteral("cupsaccept"), {QStringLiteral("-h"), m_socket, m_queue}, env);
+                run(QStringLiteral("cupsaccept"), {QStringLiteral("-h"), m_cups.socket, m_cups.queue}, env);
             if (fault == QLatin1String("stop"))
                 run(QStringLiteral("kill"), {QStringLiteral("-CONT"), pid}, env);
         };
         const auto mendAlways = qScopeGuard(mend);
         if (fault == QLatin1String("reject")) {
             const Run r = run(QStringLiteral("cupsreject"),
-                              {QStringLiteral("-h"), m_socket, QStringLiteral("-r"),
-                               QStringLiteral("sem papel na bandeja 2"), m_queue},
+                              {QStringLiteral("-h"), m_cups.socket, QStringLiteral("-r"),
+                               QStringLiteral("sem papel na bandeja 2"), m_cups.queue},
                               env);
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         } else if (fault == QLatin1String("stop")) {
@@ -324,7 +310,7 @@ private slots:
 
         // Nothing queued, nothing printed, once the server is itself again.
         mend();
-        const Run queued = run(QStringLiteral("lpstat"), {QStringLiteral("-h"), m_socket, QStringLiteral("-o")}, env);
+        const Run queued = run(QStringLiteral("lpstat"), {QStringLiteral("-h"), m_cups.socket, QStringLiteral("-o")}, env);
         QCOMPARE(queued.exitCode, 0);
         QCOMPARE(queued.out.trimmed(), QString());
         QTest::qWait(500);

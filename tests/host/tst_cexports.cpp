@@ -6,6 +6,7 @@
 // read back with pdftotext, and the print job it sent (R20_Print) must reach
 // a throwaway CUPS server's PDF queue (scripts/cups.sh).
 #include "backends.h"
+#include "cupsserver.h"
 #include "demoplantfixture.h"
 #include "hostrun.h"
 
@@ -26,7 +27,7 @@ class TstCExports : public QObject
 
     std::map<QString, std::unique_ptr<r20test::DemoPlantFixture>> m_plants;
     QTemporaryDir m_dir;
-    QString m_cupsState, m_socket, m_queue, m_outDir;
+    r20test::CupsServer m_cups;
 
     r20test::DemoPlantFixture &plant(const QString &backend)
     {
@@ -36,8 +37,6 @@ class TstCExports : public QObject
                 backend, r20db::DemoOptions{1, 20, QDate(2026, 12, 15)});
         return *p;
     }
-    static QString cupsScript() { return qEnvironmentVariable("R20_SOURCE_DIR") + QStringLiteral("/scripts/cups.sh"); }
-    QStringList jobs() const { return QDir(m_outDir).entryList({QStringLiteral("*.pdf")}, QDir::Files); }
     static QString binary(const char *name)
     {
         return qEnvironmentVariable("R20_BINARY_DIR") + QStringLiteral("/bin/") + QLatin1String(name);
@@ -54,31 +53,16 @@ private slots:
                                     .arg(QLatin1String(tool))));
 
         QVERIFY(m_dir.isValid());
-        // CUPS's filters run as lp and read the job from the server's spool here.
-        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFileDevice::ExeOther
-                                                        | QFileDevice::ReadOther));
-        m_cupsState = m_dir.filePath(QStringLiteral("cups"));
-        const r20test::Run started = r20test::run(QStringLiteral("bash"), {cupsScript(), QStringLiteral("start"), m_cupsState});
-        if (started.exitCode != 0) {
-            m_cupsState.clear();
-            const QString why = QStringLiteral("no CUPS server could be started: ") + started.err.trimmed();
-            // CI installs and runs everything: there a missing server is a fault.
-            if (r20test::inCi())
-                QFAIL(qPrintable(why));
+        QString why;
+        const auto started = m_cups.start(m_dir.path(), why);
+        QVERIFY2(started != r20test::CupsServer::Start::Fault, qPrintable(why));
+        if (started == r20test::CupsServer::Start::Unavailable)
             qWarning("%s; the clients' print checks are left out", qPrintable(why));
-            return;
-        }
-        const QStringList parts = started.out.trimmed().split(QLatin1Char(' '));
-        QCOMPARE(parts.size(), 3);
-        m_socket = parts[0];
-        m_queue = parts[1];
-        m_outDir = parts[2];
     }
     void cleanupTestCase()
     {
         m_plants.clear();
-        if (!m_cupsState.isEmpty())
-            r20test::run(QStringLiteral("bash"), {cupsScript(), QStringLiteral("stop"), m_cupsState});
+        m_cups.stop();
     }
 
     void clientSurvivesErrorsAndWrites_data()
@@ -114,11 +98,11 @@ private slots:
                    QStringLiteral("DATA_INICIO=15/11/2026\nDATA_FIM=15/12/2026"));
         env.insert(QStringLiteral("R20_TEST_OUT"), out.path());
         env.insert(QStringLiteral("R20_LIBRARY"), binary("libr20.so"));
-        if (!m_queue.isEmpty()) {
-            env.insert(QStringLiteral("R20_TEST_QUEUE"), m_queue);
-            env.insert(QStringLiteral("CUPS_SERVER"), m_socket);
+        if (!m_cups.queue.isEmpty()) {
+            env.insert(QStringLiteral("R20_TEST_QUEUE"), m_cups.queue);
+            env.insert(QStringLiteral("CUPS_SERVER"), m_cups.socket);
         }
-        const QStringList jobsBefore = jobs();
+        const QStringList jobsBefore = m_cups.jobs();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         QProcess run;
@@ -151,15 +135,15 @@ private slots:
                     .contains(QStringLiteral("Data Produção: 15/11/2026 A 15/12/2026")));
 
         // The thread clients do not print.
-        if (m_queue.isEmpty() || client.contains(QLatin1String("threads")))
+        if (m_cups.queue.isEmpty() || client.contains(QLatin1String("threads")))
             return;
         // The job the client's good print sent reaches the queue (cups-pdf
         // writes it when the filters are through).
         QElapsedTimer t;
         t.start();
-        while (jobs().size() <= jobsBefore.size() && t.elapsed() < 60000)
+        while (m_cups.jobs().size() <= jobsBefore.size() && t.elapsed() < 60000)
             QTest::qWait(200);
-        QVERIFY2(jobs().size() > jobsBefore.size(), "no print job reached the PDF queue within a minute");
+        QVERIFY2(m_cups.jobs().size() > jobsBefore.size(), "no print job reached the PDF queue within a minute");
     }
 };
 

@@ -9,9 +9,7 @@
 set -euo pipefail
 build=$1
 here=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/testlib.sh"
 
 # The packages are made from the release build; a sanitized library is
 # neither shipped nor hardened the same way.

@@ -9,9 +9,7 @@ src=$1
 lib=$2
 check=$src/cmake/check_symbols.sh
 symbols=$src/cmake/deb/libr20-0.symbols
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/testlib.sh"
 
 bash "$check" "$lib" "$symbols" || fail "the library does not match its symbols file"
 # The four exports the plant host resolves by name are there, versioned.

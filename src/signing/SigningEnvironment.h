@@ -1,8 +1,10 @@
-// The process's NSS, which Poppler signs and checks with. NSS is one per
-// process and opened once: on a throwaway database in a temporary folder
-// (PKCS#12 files and trust anchors are imported there, and the folder is
-// removed at exit or on TERM, INT or HUP), or on a named database, the one a
-// token is reached through (its pkcs11.txt lists the p11-kit modules).
+// What signing and checking need around Poppler, one per process: NSS,
+// which Poppler signs and checks with, opened once on a throwaway database
+// in a temporary folder (PKCS#12 files are imported there, and the folder,
+// with the fontconfig file the signature boxes are drawn with, is removed
+// at exit or on TERM, INT or HUP) or on a named database, the one a token is
+// reached through (its pkcs11.txt lists the p11-kit modules); and the
+// signer's chain, checked by OpenSSL against the trust anchors.
 #pragma once
 
 #include <QByteArray>
@@ -21,7 +23,7 @@ enum class CertificateTrust {
     Failed
 };
 
-class NssStore
+class SigningEnvironment
 {
 public:
     // Opens NSS on a throwaway database, or returns when it is open on one
@@ -49,7 +51,7 @@ public:
     static void addTrustAnchors(const QString &pemPath);
 
     // Whether the certificate `der` chains, now, to a trust anchor for
-    // signing; `reason` gets NSS's words when it does not.
+    // signing; `reason` gets OpenSSL's words when it does not.
     static CertificateTrust verifySigner(const QByteArray &der, QString *reason);
 };
 

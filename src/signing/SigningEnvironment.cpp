@@ -1,4 +1,4 @@
-#include "NssStore.h"
+#include "SigningEnvironment.h"
 
 #include "SigningError.h"
 #include "TempFileCleanup.h"
@@ -157,7 +157,7 @@ void makeFolder()
 
 } // namespace
 
-void NssStore::openThrowaway()
+void SigningEnvironment::openThrowaway()
 {
     State &s = state();
     if (s.mode == Mode::Throwaway)
@@ -182,7 +182,7 @@ void NssStore::openThrowaway()
     s.mode = Mode::Throwaway;
 }
 
-void NssStore::openDatabase(const QString &folder)
+void SigningEnvironment::openDatabase(const QString &folder)
 {
     State &s = state();
     const QString config = folder.startsWith(QLatin1String("sql:")) ? folder : QStringLiteral("sql:") + folder;
@@ -202,18 +202,18 @@ void NssStore::openDatabase(const QString &folder)
     s.mode = Mode::Named;
 }
 
-void NssStore::openIfClosed()
+void SigningEnvironment::openIfClosed()
 {
     if (state().mode == Mode::Closed)
         openThrowaway();
 }
 
-void NssStore::removeThrowawayFolder()
+void SigningEnvironment::removeThrowawayFolder()
 {
     removeThrowaway();
 }
 
-QString NssStore::importPkcs12(const QString &path, const QByteArray &passphrase)
+QString SigningEnvironment::importPkcs12(const QString &path, const QByteArray &passphrase)
 {
     openThrowaway();
     QFile file(path);
@@ -271,7 +271,7 @@ QString NssStore::importPkcs12(const QString &path, const QByteArray &passphrase
     throw SigningError(QStringLiteral("O certificado %1 não traz a chave privada de quem assina.").arg(path));
 }
 
-void NssStore::removeImported(const QString &nickname)
+void SigningEnvironment::removeImported(const QString &nickname)
 {
     if (state().mode != Mode::Throwaway)
         return;
@@ -283,7 +283,7 @@ void NssStore::removeImported(const QString &nickname)
     CERT_DestroyCertificate(cert);
 }
 
-void NssStore::addTrustAnchors(const QString &pemPath)
+void SigningEnvironment::addTrustAnchors(const QString &pemPath)
 {
     QFile file(pemPath);
     if (!QFileInfo(pemPath).isFile() || file.size() > 16 * kMaxCertificateFile || !file.open(QIODevice::ReadOnly))
@@ -304,7 +304,7 @@ void NssStore::addTrustAnchors(const QString &pemPath)
 // The chain is checked by OpenSSL, not NSS: Poppler leaves the signer's
 // certificate in NSS's cache pointing into a message it has freed, and a
 // second look-up of the same certificate there reads that memory.
-CertificateTrust NssStore::verifySigner(const QByteArray &der, QString *reason)
+CertificateTrust SigningEnvironment::verifySigner(const QByteArray &der, QString *reason)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(der.constData());
     std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &bytes, der.size()), X509_free);
