@@ -34,7 +34,7 @@
 # With --exports: xlsx_seconds_wall, xlsx_seconds_cpu, xlsx_sql_seconds,
 # xlsx_writer_seconds (inside the workbook writer), xlsx_peak_rss_kb,
 # xlsx_bytes, xlsx_rows (both sheets); pdf_xlsx_seconds_cpu (one run
-# writing both); pdfa_seconds_cpu, pdfa_bytes.
+# writing both); pdfa_seconds_cpu, pdfa_peak_rss_kb, pdfa_bytes.
 # With --sign: sign_seconds_wall and sign_seconds_cpu (one signature, the
 # median of the supervisor's and the inspector's), sign_cpu_fraction (of the
 # report run's CPU), sign_bytes_added (per signature), verify_seconds_cpu.
@@ -139,9 +139,10 @@ run() { # name server user plant-marker r20-plant-args...
       -v t="${timing[*]}" 'BEGIN { c = u + s; v = b - a; printf "%s %.2f %.2f %.2f %s %s %s\n", w, c, v, c + v, r, p, t }' >>"$work/runs"
   done
   col() { awk -v k="$1" '{ print $k }' "$work/runs" | median; }
-  local cpu server total
+  # Not "server": that is the report's server, which the preview below reads.
+  local cpu server_cpu total
   cpu=$(col 2)
-  server=$(col 3)
+  server_cpu=$(col 3)
   total=$(col 4)
   pages=$(col 6)
   echo "${name}_pages=$pages"
@@ -149,7 +150,7 @@ run() { # name server user plant-marker r20-plant-args...
   echo "${name}_seconds_wall=$(col 1)"
   echo "${name}_seconds_cpu=$cpu"
   if [ -n "$server_pid" ]; then
-    echo "${name}_server_cpu_seconds=$server"
+    echo "${name}_server_cpu_seconds=$server_cpu"
   else
     echo "${name}_server_cpu_seconds=0"
   fi
@@ -188,6 +189,7 @@ run() { # name server user plant-marker r20-plant-args...
       --pdf "$work/$name-a.pdf" --pdfa --from "$from" --to "$to" >/dev/null 2>&1
     read -r wall user_s sys_s rss <"$work/time"
     awk -v u="$user_s" -v s="$sys_s" -v n="$name" 'BEGIN { printf "%s_pdfa_seconds_cpu=%.2f\n", n, u + s }'
+    echo "${name}_pdfa_peak_rss_kb=$rss"
     echo "${name}_pdfa_bytes=$(stat -c %s "$work/$name-a.pdf")"
     echo "${name}_pdf_bytes=$(stat -c %s "$work/$name.pdf")"
   fi
