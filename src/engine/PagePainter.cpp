@@ -125,6 +125,118 @@ struct PaintCache::Private
 PaintCache::PaintCache() : d(std::make_unique<Private>()) {}
 PaintCache::~PaintCache() = default;
 
+namespace {
+
+// One page's replay onto a painter: the pen and font last set, so that runs
+// of texts in one colour and font do not set them again.
+class ItemPainter
+{
+public:
+    ItemPainter(QPainter &painter, const PageTransform &t, PaintCache::Private &cache, const Resources &res)
+        : m_painter(painter), m_cache(cache), m_res(res), m_s(t.pixelsPerMm), m_ox(t.originPx.x()),
+          m_oy(t.originPx.y())
+    {
+        // Point sizes are interpreted at the device's logical DPI; pick the
+        // size that gives the text its millimetre height at this transform.
+        const double deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96.0;
+        m_fontScale = m_s * 25.4 / deviceDpi;
+    }
+
+    void paint(const DisplayItem &it)
+    {
+        switch (it.kind) {
+        case DisplayItem::Kind::Text:
+            paintText(it);
+            break;
+        case DisplayItem::Kind::Line:
+            paintLine(it);
+            break;
+        case DisplayItem::Kind::Rect:
+            m_painter.fillRect(rectPx(it), QColor::fromRgba(it.color));
+            break;
+        case DisplayItem::Kind::Image:
+            m_painter.drawImage(rectPx(it), m_res.image(it.resource));
+            break;
+        }
+    }
+
+private:
+    QRectF rectPx(const DisplayItem &it) const
+    {
+        return QRectF(m_ox + it.x * m_s, m_oy + it.y * m_s, it.w * m_s, it.h * m_s);
+    }
+
+    void paintText(const DisplayItem &it)
+    {
+        PaintCache::Private::FontEntry &fe = m_cache.font(it.resource);
+        const PaintCache::Private::Shaped &shaped = m_cache.shape(fe, it.text);
+        if (!m_penSet || m_currentPen != it.color) {
+            m_painter.setPen(QColor::fromRgba(it.color));
+            m_currentPen = it.color;
+            m_penSet = true;
+        }
+        const QRectF box = rectPx(it);
+        if (shaped.width >= 0) {
+            // Glyphs placed from the same advances the layout measured.
+            double x = box.left();
+            if (it.align == 1)
+                x += (box.width() - shaped.width) / 2;
+            else if (it.align == 2)
+                x = box.right() - shaped.width;
+            m_painter.drawGlyphRun(QPointF(x, box.top() + fe.ascent), shaped.run);
+            return;
+        }
+        if (m_currentFont != it.resource) {
+            m_painter.setFont(fallbackFont(it.resource));
+            m_currentFont = it.resource;
+        }
+        // Boxes hold text measured unhinted; let it run past the box
+        // edge by a hair rather than wrap or vanish.
+        m_painter.drawText(box, int(flagsFor(it.align)) | Qt::TextDontClip | Qt::TextSingleLine, it.text);
+    }
+
+    const QFont &fallbackFont(quint16 index)
+    {
+        if (m_fonts.size() <= index)
+            m_fonts.resize(size_t(index) + 1);
+        if (!m_fonts[index]) {
+            QFont f = m_res.font(index);
+            f.setPointSizeF(fontPoints(f) * m_fontScale);
+            m_fonts[index] = f;
+        }
+        return *m_fonts[index];
+    }
+
+    void paintLine(const DisplayItem &it)
+    {
+        QPen pen(QColor::fromRgba(it.color));
+        pen.setWidthF(it.resource / 100.0 * kMmPerPoint * m_s);
+        pen.setCapStyle(Qt::FlatCap);
+        m_painter.setPen(pen);
+        m_penSet = false;
+        // The line lies along the top edge: its upper side on the box top.
+        const double half = pen.widthF() / 2;
+        m_painter.drawLine(QPointF(m_ox + it.x * m_s, m_oy + it.y * m_s + half),
+                           QPointF(m_ox + (it.x + it.w) * m_s, m_oy + (it.y + it.h) * m_s + half));
+    }
+
+    QPainter &m_painter;
+    PaintCache::Private &m_cache;
+    const Resources &m_res;
+    const double m_s;
+    const double m_ox;
+    const double m_oy;
+    double m_fontScale = 1;
+    int m_currentFont = -1;
+    QRgb m_currentPen = 0;
+    bool m_penSet = false;
+    // Fonts for the drawText fallback only, made when a text needs one:
+    // a page of glyph runs (the usual case) allocates none.
+    std::vector<std::optional<QFont>> m_fonts;
+};
+
+} // namespace
+
 void paintPage(const Page &page, QPainter &painter, const PageTransform &t, PaintCache *cache)
 {
     PaintCache local;
@@ -133,86 +245,12 @@ void paintPage(const Page &page, QPainter &painter, const PageTransform &t, Pain
     if (cache->d->resources != &page.resources() || cache->d->pixelsPerMm != t.pixelsPerMm)
         cache->d->reset(&page.resources(), t.pixelsPerMm);
 
-    const Resources &res = page.resources();
-    const double s = t.pixelsPerMm;
-    const double ox = t.originPx.x();
-    const double oy = t.originPx.y();
-    auto rectPx = [&](const DisplayItem &it) {
-        return QRectF(ox + it.x * s, oy + it.y * s, it.w * s, it.h * s);
-    };
-
-    // Point sizes are interpreted at the device's logical DPI; pick the size
-    // that gives the text its millimetre height at this transform.
-    const double deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96.0;
-    const double fontScale = s * 25.4 / deviceDpi;
-
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    int currentFont = -1;
-    QRgb currentPen = 0;
-    bool penSet = false;
-    // Fonts for the drawText fallback only, made when a text needs one:
-    // a page of glyph runs (the usual case) allocates none.
-    std::vector<std::optional<QFont>> fonts;
-
-    for (const DisplayItem &it : page.items()) {
-        switch (it.kind) {
-        case DisplayItem::Kind::Text: {
-            PaintCache::Private::FontEntry &fe = cache->d->font(it.resource);
-            const PaintCache::Private::Shaped &shaped = cache->d->shape(fe, it.text);
-            if (!penSet || currentPen != it.color) {
-                painter.setPen(QColor::fromRgba(it.color));
-                currentPen = it.color;
-                penSet = true;
-            }
-            const QRectF box = rectPx(it);
-            if (shaped.width >= 0) {
-                // Glyphs placed from the same advances the layout measured.
-                double x = box.left();
-                if (it.align == 1)
-                    x += (box.width() - shaped.width) / 2;
-                else if (it.align == 2)
-                    x = box.right() - shaped.width;
-                painter.drawGlyphRun(QPointF(x, box.top() + fe.ascent), shaped.run);
-                break;
-            }
-            if (currentFont != it.resource) {
-                if (fonts.size() <= it.resource)
-                    fonts.resize(size_t(it.resource) + 1);
-                if (!fonts[it.resource]) {
-                    QFont f = res.font(it.resource);
-                    f.setPointSizeF(fontPoints(f) * fontScale);
-                    fonts[it.resource] = f;
-                }
-                painter.setFont(*fonts[it.resource]);
-                currentFont = it.resource;
-            }
-            // Boxes hold text measured unhinted; let it run past the box
-            // edge by a hair rather than wrap or vanish.
-            painter.drawText(box, int(flagsFor(it.align)) | Qt::TextDontClip | Qt::TextSingleLine, it.text);
-            break;
-        }
-        case DisplayItem::Kind::Line: {
-            QPen pen(QColor::fromRgba(it.color));
-            pen.setWidthF(it.resource / 100.0 * kMmPerPoint * s);
-            pen.setCapStyle(Qt::FlatCap);
-            painter.setPen(pen);
-            penSet = false;
-            // The line lies along the top edge: its upper side on the box top.
-            const double half = pen.widthF() / 2;
-            painter.drawLine(QPointF(ox + it.x * s, oy + it.y * s + half),
-                             QPointF(ox + (it.x + it.w) * s, oy + (it.y + it.h) * s + half));
-            break;
-        }
-        case DisplayItem::Kind::Rect:
-            painter.fillRect(rectPx(it), QColor::fromRgba(it.color));
-            break;
-        case DisplayItem::Kind::Image:
-            painter.drawImage(rectPx(it), res.image(it.resource));
-            break;
-        }
-    }
+    ItemPainter items(painter, t, *cache->d, page.resources());
+    for (const DisplayItem &it : page.items())
+        items.paint(it);
     painter.restore();
 }
 

@@ -165,6 +165,116 @@ QString defaultFormat(XlsxColumn::Kind kind)
     return QString();
 }
 
+// Writes one non-null value of `col` at (r, c); counts a text cut to the
+// cell's limit in `cutTexts`.
+lxw_error writeCell(lxw_worksheet *ws, lxw_row_t r, int c, const QVariant &v, const XlsxColumn &col, lxw_format *format,
+                    const QString &path, const QString &sheetName, int &cutTexts)
+{
+    const auto cc = lxw_col_t(c);
+    switch (col.kind) {
+    case XlsxColumn::Text: {
+        bool cut = false;
+        const lxw_error e = worksheet_write_string(ws, r, cc, cellText(v.toString(), cut).toUtf8().constData(), format);
+        cutTexts += cut ? 1 : 0;
+        return e;
+    }
+    case XlsxColumn::Integer:
+    case XlsxColumn::Number: {
+        bool ok = false;
+        const double n = v.toDouble(&ok);
+        if (!ok)
+            throw EngineError(failure(path, QStringLiteral("'%1' não é um número (folha '%2', coluna '%3')")
+                                                .arg(v.toString(), sheetName, col.title)));
+        return worksheet_write_number(ws, r, cc, n, format);
+    }
+    case XlsxColumn::Date: {
+        const QDateTime t = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        if (!t.isValid())
+            throw EngineError(failure(path, QStringLiteral("'%1' não é uma data (folha '%2', coluna '%3')")
+                                                .arg(v.toString(), sheetName, col.title)));
+        lxw_datetime d = excelDateTime(t);
+        return worksheet_write_datetime(ws, r, cc, &d, format);
+    }
+    }
+    return LXW_NO_ERROR;
+}
+
+// Column widths, formats and the header row; the formats of the columns, in
+// order (null where the column has none).
+QList<lxw_format *> writeColumns(lxw_workbook *book, lxw_worksheet *ws, lxw_format *header, const XlsxSheet &sheet,
+                                 const QString &path)
+{
+    QList<lxw_format *> formats;
+    for (int c = 0; c < int(sheet.columns.size()); ++c) {
+        const XlsxColumn &col = sheet.columns[c];
+        lxw_format *f = nullptr;
+        const QString fmt = col.format.isEmpty() ? defaultFormat(col.kind) : col.format;
+        if (!fmt.isEmpty()) {
+            f = workbook_add_format(book);
+            format_set_num_format(f, fmt.toUtf8().constData());
+        }
+        formats << f;
+        check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), col.width, f), path, sheet.name);
+        bool cut = false;
+        check(worksheet_write_string(ws, 0, lxw_col_t(c), cellText(col.title, cut).toUtf8().constData(), header), path,
+              sheet.name);
+    }
+    return formats;
+}
+
+// One sheet: header row, rows, frozen header and filter. Returns how many
+// texts were cut.
+int writeSheet(lxw_workbook *book, lxw_format *header, const XlsxSheet &sheet, const QString &path)
+{
+    int cutTexts = 0;
+    const QByteArray name = sheet.name.toUtf8();
+    if (workbook_validate_sheet_name(book, name.constData()) != LXW_NO_ERROR)
+        throw EngineError(failure(path, QStringLiteral("nome de folha inválido '%1'").arg(sheet.name)));
+    lxw_worksheet *ws = workbook_add_worksheet(book, name.constData());
+    if (!ws)
+        throw EngineError(failure(path, QStringLiteral("folha '%1'").arg(sheet.name)));
+    const int ncols = int(sheet.columns.size());
+    const QList<lxw_format *> formats = writeColumns(book, ws, header, sheet, path);
+    lxw_row_t r = 1;
+    for (const QVariantList &row : sheet.rows) {
+        if (row.size() != ncols)
+            throw EngineError(failure(path, QStringLiteral("linha %1 da folha '%2' com %3 valores, esperado %4")
+                                                .arg(r + 1)
+                                                .arg(sheet.name)
+                                                .arg(row.size())
+                                                .arg(ncols)));
+        for (int c = 0; c < ncols; ++c) {
+            if (!row[c].isNull())
+                check(writeCell(ws, r, c, row[c], sheet.columns[c], formats[c], path, sheet.name, cutTexts), path,
+                      sheet.name);
+        }
+        ++r;
+    }
+    if (ncols > 0) {
+        worksheet_freeze_panes(ws, 1, 0);
+        check(worksheet_autofilter(ws, 0, 0, r - 1, lxw_col_t(ncols - 1)), path, sheet.name);
+    }
+    return cutTexts;
+}
+
+// Copies the finished workbook to `path` through OutputFile.
+void copyToOutput(const QByteArray &bookPath, const QString &path, const OutputRules &rules)
+{
+    QFile built(QFile::decodeName(bookPath));
+    if (!built.open(QIODevice::ReadOnly))
+        throw EngineError(failure(path, built.errorString()));
+    OutputFile output(path, rules);
+    QIODevice *out = output.device();
+    QByteArray chunk;
+    while (!(chunk = built.read(1 << 16)).isEmpty()) {
+        if (out->write(chunk) != chunk.size())
+            break; // commit() reports the device's error
+    }
+    if (built.error() != QFile::NoError)
+        throw EngineError(failure(path, built.errorString()));
+    output.commit();
+}
+
 } // namespace
 
 int writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const OutputRules &rules)
@@ -197,99 +307,13 @@ int writeXlsx(const QList<XlsxSheet> &sheets, const QString &path, const OutputR
         format_set_bold(header);
         format_set_bottom(header, LXW_BORDER_THIN);
 
-        for (const XlsxSheet &sheet : sheets) {
-            const QByteArray name = sheet.name.toUtf8();
-            if (workbook_validate_sheet_name(book.get(), name.constData()) != LXW_NO_ERROR)
-                throw EngineError(failure(path, QStringLiteral("nome de folha inválido '%1'").arg(sheet.name)));
-            lxw_worksheet *ws = workbook_add_worksheet(book.get(), name.constData());
-            if (!ws)
-                throw EngineError(failure(path, QStringLiteral("folha '%1'").arg(sheet.name)));
-            const int ncols = int(sheet.columns.size());
-            QList<lxw_format *> formats;
-            for (int c = 0; c < ncols; ++c) {
-                const XlsxColumn &col = sheet.columns[c];
-                lxw_format *f = nullptr;
-                const QString fmt = col.format.isEmpty() ? defaultFormat(col.kind) : col.format;
-                if (!fmt.isEmpty()) {
-                    f = workbook_add_format(book.get());
-                    format_set_num_format(f, fmt.toUtf8().constData());
-                }
-                formats << f;
-                check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), col.width, f), path, sheet.name);
-                bool cut = false;
-                check(worksheet_write_string(ws, 0, lxw_col_t(c), cellText(col.title, cut).toUtf8().constData(),
-                                             header),
-                      path, sheet.name);
-            }
-            lxw_row_t r = 1;
-            for (const QVariantList &row : sheet.rows) {
-                if (row.size() != ncols)
-                    throw EngineError(failure(path, QStringLiteral("linha %1 da folha '%2' com %3 valores, esperado %4")
-                                                        .arg(r + 1)
-                                                        .arg(sheet.name)
-                                                        .arg(row.size())
-                                                        .arg(ncols)));
-                for (int c = 0; c < ncols; ++c) {
-                    const QVariant &v = row[c];
-                    if (v.isNull())
-                        continue;
-                    const auto cc = lxw_col_t(c);
-                    const XlsxColumn &col = sheet.columns[c];
-                    lxw_error e = LXW_NO_ERROR;
-                    switch (col.kind) {
-                    case XlsxColumn::Text: {
-                        bool cut = false;
-                        e = worksheet_write_string(ws, r, cc, cellText(v.toString(), cut).toUtf8().constData(),
-                                                   formats[c]);
-                        cutTexts += cut ? 1 : 0;
-                        break;
-                    }
-                    case XlsxColumn::Integer:
-                    case XlsxColumn::Number: {
-                        bool ok = false;
-                        const double n = v.toDouble(&ok);
-                        if (!ok)
-                            throw EngineError(failure(path, QStringLiteral("'%1' não é um número (folha '%2', coluna '%3')")
-                                                                .arg(v.toString(), sheet.name, col.title)));
-                        e = worksheet_write_number(ws, r, cc, n, formats[c]);
-                        break;
-                    }
-                    case XlsxColumn::Date: {
-                        const QDateTime t = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-                        if (!t.isValid())
-                            throw EngineError(failure(path, QStringLiteral("'%1' não é uma data (folha '%2', coluna '%3')")
-                                                                .arg(v.toString(), sheet.name, col.title)));
-                        lxw_datetime d = excelDateTime(t);
-                        e = worksheet_write_datetime(ws, r, cc, &d, formats[c]);
-                        break;
-                    }
-                    }
-                    check(e, path, sheet.name);
-                }
-                ++r;
-            }
-            if (ncols > 0) {
-                worksheet_freeze_panes(ws, 1, 0);
-                check(worksheet_autofilter(ws, 0, 0, r - 1, lxw_col_t(ncols - 1)), path, sheet.name);
-            }
-        }
+        for (const XlsxSheet &sheet : sheets)
+            cutTexts += writeSheet(book.get(), header, sheet, path);
         const lxw_error closed = workbook_close(book.release());
         check(closed, path, QStringLiteral("workbook"));
     }
 
-    QFile built(QFile::decodeName(bookPath));
-    if (!built.open(QIODevice::ReadOnly))
-        throw EngineError(failure(path, built.errorString()));
-    OutputFile output(path, rules);
-    QIODevice *out = output.device();
-    QByteArray chunk;
-    while (!(chunk = built.read(1 << 16)).isEmpty()) {
-        if (out->write(chunk) != chunk.size())
-            break; // commit() reports the device's error
-    }
-    if (built.error() != QFile::NoError)
-        throw EngineError(failure(path, built.errorString()));
-    output.commit();
+    copyToOutput(bookPath, path, rules);
     return cutTexts;
 }
 
