@@ -32,7 +32,7 @@ struct PdfOptions;
 } // namespace r20::engine
 namespace r20::reports {
 class ClientDataSetRowSource;
-struct FiltrosEntradas;
+struct EntradasFilters;
 } // namespace r20::reports
 
 class TF_RRastreabilidadeSinteseDesossaV6 : public TCF_Print_Form7
@@ -222,7 +222,7 @@ private:
     void enableDatePair(QDateEdit *inicio, QDateEdit *fim, qint16 &flag, bool enabled);
     void readDataEmissao();
     void openEntradas(int op, const QDateTime &dataProducao);
-    r20::reports::FiltrosEntradas filtrosEntradas() const;
+    r20::reports::EntradasFilters entradasFilters() const;
     void loadLinhas();
     double valorProduto() const;
     qint32 codigoProduto() const;

@@ -128,9 +128,9 @@ QString listCaption(const QString &prefixo, const QPlainTextEdit *memo, const QL
 
 // ---------------------------------------------------------------- data sets
 
-r20::reports::FiltrosEntradas TF_RRastreabilidadeSinteseDesossaV6::filtrosEntradas() const
+r20::reports::EntradasFilters TF_RRastreabilidadeSinteseDesossaV6::entradasFilters() const
 {
-    r20::reports::FiltrosEntradas f;
+    r20::reports::EntradasFilters f;
     f.linha = linhaSelecionada();
     f.agrupar = AgrupaEntradasPorHabilitacao();
     f.filtrarDataAbate = m_filtrarDataAbate;
@@ -149,21 +149,21 @@ void TF_RRastreabilidadeSinteseDesossaV6::openEntradas(int op, const QDateTime &
     // value, time included, so that it meets the output lots' production
     // date exactly. Fetched again when a filter changed since (the
     // grouping choice picks the statement).
-    const r20::reports::FiltrosEntradas filtros = filtrosEntradas();
-    const bool agrupar = filtros.agrupar == 1;
-    r20::reports::EntradasDoRelatorio &entradas = d->entradas[agrupar ? 1 : 0];
-    if (!entradas.isStarted() || entradas.filtros() != filtros)
-        entradas.start(session(), filtros);
+    const r20::reports::EntradasFilters filters = entradasFilters();
+    const bool grouped = filters.agrupar == 1;
+    r20::reports::RelatorioEntradas &entradas = d->entradas[grouped ? 1 : 0];
+    if (!entradas.isStarted() || entradas.filters() != filters)
+        entradas.start(session(), filters);
     // One chunk of entries per range of the main data set read so far: the
     // ranges' orders are the ones whose pages come next.
-    const QList<int> &inicios = d->relatorioChunks.chunkStarts();
-    for (int c = entradas.chunkCount(); c < inicios.size(); ++c)
-        entradas.appendChunk(r20::reports::ordensDoRelatorio(d->cds_Relatorio, inicios.at(c),
-                                                             c + 1 < inicios.size() ? inicios.at(c + 1) : -1));
-    ClientDataSet &lidas = agrupar ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas;
-    ClientDataSet &vazia = agrupar ? d->cds_RelEntradas : d->cds_RelEntrTotalPorHabilit;
-    vazia.loadRows(agrupar ? sql::relEntradasColumns() : sql::relEntrTotalPorHabilitColumns(), {});
-    entradas.open(op, dataProducao, lidas);
+    const QList<int> &starts = d->relatorioChunks.chunkStarts();
+    for (int c = entradas.chunkCount(); c < starts.size(); ++c)
+        entradas.appendChunk(r20::reports::relatorioOrdens(d->cds_Relatorio, starts.at(c),
+                                                           c + 1 < starts.size() ? starts.at(c + 1) : -1));
+    ClientDataSet &shown = grouped ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas;
+    ClientDataSet &hidden = grouped ? d->cds_RelEntradas : d->cds_RelEntrTotalPorHabilit;
+    hidden.loadRows(grouped ? sql::relEntradasColumns() : sql::relEntrTotalPorHabilitColumns(), {});
+    entradas.open(op, dataProducao, shown);
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()

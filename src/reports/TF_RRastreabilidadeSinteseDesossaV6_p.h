@@ -11,9 +11,9 @@
 
 #include "ClientDataSet.h"
 #include "ClientDataSetRowSource.h"
-#include "EntradasDoRelatorio.h"
 #include "Query.h"
 #include "RelatorioChunks.h"
+#include "RelatorioEntradas.h"
 #include "engine/Report.h"
 
 #include <QDate>
@@ -57,7 +57,7 @@ struct TF_RRastreabilidadeSinteseDesossaV6::Data
     // The entries of the action's orders, fetched a chunk of orders at a
     // time; one run per grouping choice, so that switching it between two
     // orders does not fetch a chunk again.
-    r20::reports::EntradasDoRelatorio entradas[2];
+    r20::reports::RelatorioEntradas entradas[2];
     void releaseQueries()
     {
         relatorioChunks.release();
