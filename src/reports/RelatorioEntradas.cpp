@@ -127,7 +127,7 @@ void RelatorioEntradas::fetch(const QList<RelatorioOrdem> &ordens)
     clearStaged.exec();
 
     // One text per chunk size: every chunk but the last has the same.
-    const QString stageSql = sql::stagePares(int(ordens.size()));
+    const QString stageSql = sql::stagePairs(int(ordens.size()));
     if (!m_stageQuery || m_stageQuery->sql() != stageSql) {
         m_stageQuery = std::make_unique<r20::Query>(*m_connection);
         m_stageQuery->setSql(stageSql);
@@ -161,7 +161,7 @@ void RelatorioEntradas::fetch(const QList<RelatorioOrdem> &ordens)
     columns.removeLast();
     const int dateColumn = int(rec.indexOf(QStringLiteral("DATA_PRODUCAO")));
     if (dateColumn < 0 || dateColumn >= n
-        || rec.fieldName(n).compare(QLatin1String(sql::kColunaOrdemDoPar), Qt::CaseInsensitive) != 0)
+        || rec.fieldName(n).compare(QLatin1String(sql::kPairOrdemColumn), Qt::CaseInsensitive) != 0)
         throw r20::GeneralError(QStringLiteral("As entradas do relatório não trazem a ordem e a data de produção."));
 
     while (query.next()) {

@@ -37,7 +37,7 @@ QStringList memoLines(const QPlainTextEdit *memo);
 
 // The end of a date range as the statements compare it: the day after the
 // last day, so that a row at any time of the last day is in the range.
-QDate nextDay(const QDateEdit *fim);
+QDate nextDay(const QDateEdit *last);
 
 } // namespace r20::reports::form
 

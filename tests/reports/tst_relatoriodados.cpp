@@ -125,7 +125,7 @@ QStringList retrato(Form &f)
 r20::reports::EntradasFilters filtrosDoForm(const Form &f, int agrupar)
 {
     r20::reports::EntradasFilters filtros;
-    filtros.linha = f.linhaSelecionada();
+    filtros.linha = f.selectedLinha();
     filtros.agrupar = agrupar;
     filtros.filtrarDataAbate = f.filtrarDataAbate();
     filtros.abateInicial = f.dtDataAbateInicio->date();
@@ -275,7 +275,7 @@ private slots:
         const int linha = s.ints(QStringLiteral("SELECT MIN(ID_LINHA_PRODUCAO) FROM "
                                                 "VALTO_PCP.LOTE_ENTRADA"))
                               .value(0);
-        g.setLinhaSelecionada(linha);
+        g.setSelectedLinha(linha);
         g.cbFiltrarDataProducao->setChecked(false);
         g.InsereOrdensProducaoPeriodo();
         const QList<int> daLinha = s.ints(
@@ -398,7 +398,7 @@ private slots:
                                                     "WHERE ID_TABELA_PCP = %1")
                                          .arg(op))
                                   .value(0);
-            f.setLinhaSelecionada(linha);
+            f.setSelectedLinha(linha);
             const QSet<int> daLinha = asSet(s.ints(QStringLiteral(
                                                        "SELECT ID_TABELA_PCP FROM VALTO_PCP.TABELA_PCP WHERE ID_LINHA_PRODUCAO = %1")
                                                        .arg(linha)));
