@@ -77,12 +77,12 @@ void RelatorioChunks::read(qint64 first, qint64 next, bool open)
     m_bind(q);
     q.bindValue(QStringLiteral("OP_INICIAL"), QVariant::fromValue<qint64>(first));
     q.bindValue(QStringLiteral("OP_SEGUINTE"), QVariant::fromValue<qint64>(next));
-    const int inicio = open ? 0 : m_cds->recordCount();
+    const int firstRow = open ? 0 : m_cds->recordCount();
     if (open)
         m_cds->open(q, sql::relatorioColumns());
     else
         m_cds->append(q, sql::relatorioColumns());
-    m_starts.append(inicio);
+    m_starts.append(firstRow);
 }
 
 } // namespace r20::reports

@@ -36,26 +36,26 @@ QString expand(QString text)
 // How an entries statement meets the orders it lists: one order and its
 // production date bound as parameters, or every (order, date) pair staged
 // under kChaveEntradas in one execution. A branch names the order and date
-// through op()/data(); the pair filters of S(g) through opDoPar()/dataDoPar(),
+// through op()/data(); the pair filters of S(g) through pairOp()/pairData(),
 // which in the staged form read the staged row itself (EP), so that S is
 // asked once per pair rather than once per weighing.
 struct Ordens
 {
-    bool estagiadas;
+    bool staged;
 
     QString op() const
     {
-        return estagiadas ? QStringLiteral("PAR.ID_TABELA_PCP") : QStringLiteral("CAST(:ID_TABELA_PCP AS INTEGER)");
+        return staged ? QStringLiteral("PAR.ID_TABELA_PCP") : QStringLiteral("CAST(:ID_TABELA_PCP AS INTEGER)");
     }
-    QString data() const { return estagiadas ? QStringLiteral("PAR.DATA_PRODUCAO") : QStringLiteral(":DATA_PRODUCAO"); }
-    QString opDoPar() const
+    QString data() const { return staged ? QStringLiteral("PAR.DATA_PRODUCAO") : QStringLiteral(":DATA_PRODUCAO"); }
+    QString pairOp() const
     {
-        return estagiadas ? QStringLiteral("CAST(EP.NUMERO AS INTEGER)") : op();
+        return staged ? QStringLiteral("CAST(EP.NUMERO AS INTEGER)") : op();
     }
-    QString dataDoPar() const { return estagiadas ? QStringLiteral("EP.DATA") : data(); }
+    QString pairData() const { return staged ? QStringLiteral("EP.DATA") : data(); }
     // The order compared with another staged number: as the staged value
     // itself, which the staging index serves (a cast of it would not).
-    QString opEstagiadaDoPar() const { return estagiadas ? QStringLiteral("EP.NUMERO") : op(); }
+    QString pairStagedOp() const { return staged ? QStringLiteral("EP.NUMERO") : op(); }
 };
 
 // S(g): the orders (under key 1) with outputs on the production date, within
@@ -70,7 +70,7 @@ struct Ordens
 // which PostgreSQL answers for the order at hand (through the staging index,
 // or one hash of the staged orders per statement); a bare EXISTS it would
 // turn into that join again.
-QString ordensComSaida(int g, const Ordens &ordens)
+QString ordensWithSaida(int g, const Ordens &ordens)
 {
     return expand(QStringLiteral(R"SQL(
     SELECT L.ID_TABELA_PCP
@@ -99,9 +99,9 @@ QString ordensComSaida(int g, const Ordens &ordens)
        AND L.ESPECIE_MOVIMENTO <> 'DEV'
      GROUP BY L.ID_TABELA_PCP)SQL")
                       .arg(g))
-        .replace(QStringLiteral("{OP_ESTAGIADA}"), ordens.opEstagiadaDoPar())
-        .replace(QStringLiteral("{OP}"), ordens.opDoPar())
-        .replace(QStringLiteral("{DATA}"), ordens.dataDoPar());
+        .replace(QStringLiteral("{OP_ESTAGIADA}"), ordens.pairStagedOp())
+        .replace(QStringLiteral("{OP}"), ordens.pairOp())
+        .replace(QStringLiteral("{DATA}"), ordens.pairData());
 }
 
 // TR: traced receptions of pieces from other plants. The grouped entries
@@ -118,10 +118,10 @@ QString ordensComSaida(int g, const Ordens &ordens)
 // PostgreSQL counted the receptions' tables and the list's past its limit
 // of tables planned together, joined every reception of the plant first
 // and only then kept those of the lots.
-QString recepcoesRastreadas(bool comMaturacao, const Ordens &ordens)
+QString tracedRecepcoes(bool withMaturacao, const Ordens &ordens)
 {
     const QString lotes =
-        ordens.estagiadas
+        ordens.staged
             ? QStringLiteral(R"SQL(SELECT DISTINCT PD2.ID_LOTE_ENTRADA
                FROM VALTO.CLAUSULA_IN EP2
                JOIN VALTO_PCP.ORDEM_PRODUCAO OP2 ON OP2.ID_TABELA_PCP = CAST(EP2.NUMERO AS INTEGER)
@@ -143,8 +143,8 @@ QString recepcoesRastreadas(bool comMaturacao, const Ordens &ordens)
        JOIN VALTO_VEN.RECEPCAO_PRODUTO RP ON RP.ID_RECEPCAO_PRODUTO = RR.ID_RECEPCAO_PRODUTO
        JOIN VALTO_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = RP.ID_DESTINO_ABATE
        LEFT JOIN VALTO_FIS.EMPRESA E ON E.SIF = RR.SIF)SQL")
-        .arg(comMaturacao ? QStringLiteral(" RR.MATURACAO_SANITARIA,") : QString(),
-             comMaturacao ? QStringLiteral(" DA.SIGLA,") : QString(), lotes);
+        .arg(withMaturacao ? QStringLiteral(" RR.MATURACAO_SANITARIA,") : QString(),
+             withMaturacao ? QStringLiteral(" DA.SIGLA,") : QString(), lotes);
 }
 
 const char kTipoPeca[] = "CASE F.REFERENCIA_RASTREABILIDADE WHEN 1 THEN 'TRASEIRO' "
@@ -314,7 +314,7 @@ ColumnTypes relatorioColumns()
 namespace {
 
 // Where an entries statement starts: the order table, or the staged pairs
-// (restricted by `filtro`, a condition on the staged row EP) and their orders.
+// (restricted by `pairFilter`, a condition on the staged row EP) and their orders.
 // The pairs are made apart (DISTINCT: they are distinct already) and meet
 // their order through the branch's own condition TP.ID_TABELA_PCP = {OP},
 // written as a CROSS JOIN, which SQLite keeps in the written order: the
@@ -322,9 +322,9 @@ namespace {
 // the join, SQLite could scan every weighing of the plant first and ask S
 // for each weighing and pair, a hundred times slower; PostgreSQL reads the
 // CROSS JOIN as the inner join it is.
-QString ordensListadas(const Ordens &ordens, const QString &filtro)
+QString listedOrdens(const Ordens &ordens, const QString &pairFilter)
 {
-    if (!ordens.estagiadas)
+    if (!ordens.staged)
         return QStringLiteral("\n   FROM VALTO_PCP.TABELA_PCP TP");
     return QStringLiteral(R"SQL(
    FROM (SELECT DISTINCT CAST(EP.NUMERO AS INTEGER) ID_TABELA_PCP, EP.DATA DATA_PRODUCAO
@@ -332,7 +332,7 @@ QString ordensListadas(const Ordens &ordens, const QString &filtro)
           WHERE EP.CHAVE = {CHAVE}{FILTRO}) PAR
    CROSS JOIN VALTO_PCP.TABELA_PCP TP)SQL")
         .replace(QStringLiteral("{CHAVE}"), QString::number(kChaveEntradas))
-        .replace(QStringLiteral("{FILTRO}"), filtro);
+        .replace(QStringLiteral("{FILTRO}"), pairFilter);
 }
 
 // The weighings of the orders with outputs, the start both entries
@@ -340,13 +340,13 @@ QString ordensListadas(const Ordens &ordens, const QString &filtro)
 // outer ones, so that neither planner starts from a scan of every weighing
 // (PostgreSQL keeps the written order past eight tables, SQLite cannot move
 // a table across an outer join). Staged pairs are kept only when in S(g),
-// asked once per pair; for one order the branch asks it itself (comSaida).
-QString pesagensComSaida(const Ordens &ordens, int g)
+// asked once per pair; for one order the branch asks it itself (withSaida).
+QString pesagensWithSaida(const Ordens &ordens, int g)
 {
-    const QString filtro = ordens.estagiadas ? QStringLiteral("\n            AND EXISTS (%1\n          )")
-                                                   .arg(ordensComSaida(g, ordens))
+    const QString pairFilter = ordens.staged ? QStringLiteral("\n            AND EXISTS (%1\n          )")
+                                                   .arg(ordensWithSaida(g, ordens))
                                              : QString();
-    return ordensListadas(ordens, filtro) + QStringLiteral(R"SQL(
+    return listedOrdens(ordens, pairFilter) + QStringLiteral(R"SQL(
    JOIN VALTO_PCP.ORDEM_PRODUCAO OP ON OP.ID_TABELA_PCP = TP.ID_TABELA_PCP
    JOIN VALTO_PEC.PESAGEM_DESOSSA PD ON PD.ID_ORDEM_PRODUCAO = OP.ID_ORDEM_PRODUCAO
    JOIN VALTO_PCP.LOTE_ENTRADA LE ON LE.ID_LOTE_ENTRADA = PD.ID_LOTE_ENTRADA
@@ -355,18 +355,18 @@ QString pesagensComSaida(const Ordens &ordens, int g)
    JOIN VALTO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL)SQL");
 }
 
-QString comSaida(const Ordens &ordens, int g)
+QString withSaida(const Ordens &ordens, int g)
 {
-    if (ordens.estagiadas)
+    if (ordens.staged)
         return QString();
-    return QStringLiteral("\n    AND OP.ID_TABELA_PCP IN (%1\n    )").arg(ordensComSaida(g, ordens));
+    return QStringLiteral("\n    AND OP.ID_TABELA_PCP IN (%1\n    )").arg(ordensWithSaida(g, ordens));
 }
 
 // The weighings of an order without outputs (staged under key 4), listed
 // alike by both entries statements.
-QString pesagensSemSaida(const Ordens &ordens)
+QString pesagensWithoutSaida(const Ordens &ordens)
 {
-    return ordensListadas(ordens, QString()) + QStringLiteral(R"SQL(
+    return listedOrdens(ordens, QString()) + QStringLiteral(R"SQL(
    JOIN VALTO_PCP.ORDEM_PRODUCAO OP ON OP.ID_TABELA_PCP = TP.ID_TABELA_PCP
    JOIN VALTO_PEC.PESAGEM_DESOSSA PD ON PD.ID_ORDEM_PRODUCAO = OP.ID_ORDEM_PRODUCAO
    JOIN VALTO_PCP.PROCEDENCIA PR ON PR.ID_PROCEDENCIA = OP.ID_PROCEDENCIA
@@ -384,11 +384,11 @@ QString pesagensSemSaida(const Ordens &ordens)
 // The staged form lists the rows of every pair together: one more column,
 // the order, last (the date is already a column), and the order among the
 // groups; within a pair the rows keep the one order's sort.
-QString porPar(QString text, const Ordens &ordens)
+QString perPair(QString text, const Ordens &ordens)
 {
     text.replace(QStringLiteral("{COLUNA_PAR}"),
-                 ordens.estagiadas ? QStringLiteral(", X.OP %1").arg(QLatin1String(kColunaOrdemDoPar)) : QString());
-    text.replace(QStringLiteral("{GRUPO_PAR}"), ordens.estagiadas ? QStringLiteral(", X.OP") : QString());
+                 ordens.staged ? QStringLiteral(", X.OP %1").arg(QLatin1String(kPairOrdemColumn)) : QString());
+    text.replace(QStringLiteral("{GRUPO_PAR}"), ordens.staged ? QStringLiteral(", X.OP") : QString());
     text.replace(QStringLiteral("{OP}"), ordens.op());
     text.replace(QStringLiteral("{DATA}"), ordens.data());
     return expand(text);
@@ -396,7 +396,7 @@ QString porPar(QString text, const Ordens &ordens)
 
 QString entradas(const Ordens &ordens)
 {
-    return porPar(QStringLiteral(R"SQL(
+    return perPair(QStringLiteral(R"SQL(
 SELECT X.DESCRICAO, X.OP, X.RASTREABILIDADE, X.DATA_ABATE, X.DATA_PRODUCAO, X.CERTIFICADO_SANITARIO,
        COUNT(1) TOTAL, SUM(X.PESO) PESO, X.SIF{COLUNA_PAR}
   FROM (
@@ -436,12 +436,12 @@ SELECT X.DESCRICAO, X.OP, X.RASTREABILIDADE, X.DATA_ABATE, X.DATA_PRODUCAO, X.CE
  ORDER BY X.DESCRICAO NULLS LAST, X.OP NULLS LAST, X.RASTREABILIDADE NULLS LAST,
           X.CERTIFICADO_SANITARIO NULLS LAST, X.DATA_ABATE DESC NULLS FIRST, X.DATA_PRODUCAO NULLS LAST,
           X.SIF NULLS LAST)SQL")
-                      .replace(QStringLiteral("{COM_SAIDA_DE}"), pesagensComSaida(ordens, 0))
-                      .replace(QStringLiteral("{COM_SAIDA}"), comSaida(ordens, 0))
-                      .replace(QStringLiteral("{SEM_SAIDA_DE}"), pesagensSemSaida(ordens))
-                      .replace(QStringLiteral("{TIPO_PECA}"), QLatin1String(kTipoPeca))
-                      .replace(QStringLiteral("{TR}"), recepcoesRastreadas(false, ordens)),
-                  ordens);
+                       .replace(QStringLiteral("{COM_SAIDA_DE}"), pesagensWithSaida(ordens, 0))
+                       .replace(QStringLiteral("{COM_SAIDA}"), withSaida(ordens, 0))
+                       .replace(QStringLiteral("{SEM_SAIDA_DE}"), pesagensWithoutSaida(ordens))
+                       .replace(QStringLiteral("{TIPO_PECA}"), QLatin1String(kTipoPeca))
+                       .replace(QStringLiteral("{TR}"), tracedRecepcoes(false, ordens)),
+                   ordens);
 }
 
 QString entrTotalPorHabilit(const Ordens &ordens)
@@ -449,7 +449,7 @@ QString entrTotalPorHabilit(const Ordens &ordens)
     // Branches A and B share everything but the enablement join, the final
     // origin condition and the traceability code; C lists the weighings of an
     // order without outputs.
-    const QString commonFrom = pesagensComSaida(ordens, 1) + QStringLiteral(R"SQL(
+    const QString commonFrom = pesagensWithSaida(ordens, 1) + QStringLiteral(R"SQL(
    JOIN VALTO_PCP.FAMILIA_MATERIA_PRIMA FMP ON FMP.CODIGO_MATERIAL = M.CODIGO_MATERIAL
    JOIN VALTO_PCP.FAMILIA F ON F.ID_FAMILIA = FMP.ID_FAMILIA
    JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO
@@ -472,7 +472,7 @@ QString entrTotalPorHabilit(const Ordens &ordens)
     AND TP.ID_TABELA_PCP = {OP}
     AND {LINHA}
     AND {SEM_SAIDA} = 0)SQL")
-                                + comSaida(ordens, 1);
+                                + withSaida(ordens, 1);
     // An empty text counts as null on both backends: NULLIF turns '' into
     // null before COALESCE takes the first value present.
     const QString columns = QStringLiteral(R"SQL(
@@ -524,7 +524,7 @@ QString entrTotalPorHabilit(const Ordens &ordens)
         PD.ID_PESAGEM_DESOSSA, TP.ID_TABELA_PCP, OP.NUMERO_CERTIFICADO,
         VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE(LP.CODIGO_EMPRESA, COALESCE(NULLIF(LP.SIF, ''), EMP.SIF),
                                                              R.DATA_ABATE))SQL")
-                      + pesagensSemSaida(ordens);
+                      + pesagensWithoutSaida(ordens);
 
     QString text = QStringLiteral(R"SQL(
 SELECT X.DESCRICAO, X.RASTREABILIDADE, X.DATA_ABATE, X.DATA_PRODUCAO, X.CERTIFICADO_SANITARIO,
@@ -539,9 +539,9 @@ SELECT X.DESCRICAO, X.RASTREABILIDADE, X.DATA_ABATE, X.DATA_PRODUCAO, X.CERTIFIC
     text.replace(QStringLiteral("{A}"), a);
     text.replace(QStringLiteral("{B}"), b);
     text.replace(QStringLiteral("{C}"), c);
-    text.replace(QStringLiteral("{TR}"), recepcoesRastreadas(true, ordens));
+    text.replace(QStringLiteral("{TR}"), tracedRecepcoes(true, ordens));
     text.replace(QStringLiteral("{TIPO_PECA}"), QLatin1String(kTipoPeca));
-    return porPar(text, ordens);
+    return perPair(text, ordens);
 }
 
 } // namespace
@@ -616,18 +616,18 @@ QString dataEmissao()
                           "  where codigo_empresa = :codigo_empresa");
 }
 
-QString ordensProducaoPeriodo(bool porLinha, bool porDataProducao, bool porDataAbate)
+QString ordensProducaoPeriodo(bool byLinha, bool byDataProducao, bool byDataAbate)
 {
     QString text = QStringLiteral("select distinct l.id_tabela_pcp\n"
                                   "  from VALTO_PCP.lote_entrada l\n"
                                   " where l.id_tabela_pcp is not null");
-    if (porLinha)
+    if (byLinha)
         text += QStringLiteral("\n   and l.id_linha_producao = CAST(:id_linha_producao AS INTEGER)");
-    if (porDataProducao)
+    if (byDataProducao)
         text += QStringLiteral(
             "\n   and l.data_producao >= :data_producao_inicial"
             "\n   and l.data_producao < :data_producao_final_seguinte");
-    if (porDataAbate)
+    if (byDataAbate)
         text += QStringLiteral(
             "\n   and l.data_abate >= :data_abate_inicial"
             "\n   and l.data_abate < :data_abate_final_seguinte");
@@ -642,27 +642,27 @@ QString stageOrdens(int chave, const QString &ordens)
         .arg(ordens);
 }
 
-QString stagePares(int pares)
+QString stagePairs(int pairs)
 {
-    QStringList linhas;
-    linhas.reserve(pares);
-    for (int i = 0; i < pares; ++i)
-        linhas << QStringLiteral("(%1, CAST(:ID_TABELA_PCP_%2 AS INTEGER), :DATA_PRODUCAO_%2)")
-                      .arg(kChaveEntradas)
-                      .arg(i);
+    QStringList rows;
+    rows.reserve(pairs);
+    for (int i = 0; i < pairs; ++i)
+        rows << QStringLiteral("(%1, CAST(:ID_TABELA_PCP_%2 AS INTEGER), :DATA_PRODUCAO_%2)")
+                    .arg(kChaveEntradas)
+                    .arg(i);
     return QStringLiteral("INSERT INTO VALTO.CLAUSULA_IN (CHAVE, NUMERO, DATA) VALUES\n")
-           + linhas.join(QStringLiteral(",\n"));
+           + rows.join(QStringLiteral(",\n"));
 }
 
-QString pesquisaOrdemProducao(const r20::Dialect &dialect, const QDate &inicio,
-                              const QDate &fimSeguinte, int linha)
+QString pesquisaOrdemProducao(const r20::Dialect &dialect, const QDate &first,
+                              const QDate &dayAfterLast, int linha)
 {
     QString text = QStringLiteral("select /*PRG #7867*/ 0 SEL, t.Id_Tabela_Pcp \"Ordem de Produção\", "
                                   "t.descricao \"Descrição\"\n"
                                   "  from VALTO_PCP.tabela_pcp t\n"
                                   " where t.origem = 'P'\n"
                                   "   and t.Data_Programacao >= %1 and t.Data_Programacao < %2\n")
-                       .arg(dialect.dateLiteral(inicio), dialect.dateLiteral(fimSeguinte));
+                       .arg(dialect.dateLiteral(first), dialect.dateLiteral(dayAfterLast));
     if (linha != 0)
         text += QStringLiteral("   and t.id_linha_producao = %1\n").arg(linha);
     text += QStringLiteral(

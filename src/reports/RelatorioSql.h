@@ -63,16 +63,16 @@ ColumnTypes relEntrTotalPorHabilitColumns();
 // under key kChaveEntradas (NUMERO the order, DATA the main row's date) in
 // one execution: the parameters of the one-order form but ID_TABELA_PCP and
 // DATA_PRODUCAO, the same columns followed by the order
-// (kColunaOrdemDoPar). A pair's rows, taken in the order they come, are
+// (kPairOrdemColumn). A pair's rows, taken in the order they come, are
 // the rows the one-order form gives for that order and date.
 constexpr int kChaveEntradas = 5;
-constexpr char kColunaOrdemDoPar[] = "ORDEM_DO_PAR";
+constexpr char kPairOrdemColumn[] = "ORDEM_DO_PAR";
 QString relEntradasEstagiadas();
 QString relEntrTotalPorHabilitEstagiadas();
 
-// Stages `pares` pairs under kChaveEntradas in one statement: parameters
-// ID_TABELA_PCP_i and DATA_PRODUCAO_i for i = 0 .. pares - 1.
-QString stagePares(int pares);
+// Stages `pairs` (order, date) pairs under kChaveEntradas in one statement: parameters
+// ID_TABELA_PCP_i and DATA_PRODUCAO_i for i = 0 .. pairs - 1.
+QString stagePairs(int pairs);
 
 // Orders with deboning weighings and no output lot, with an order date in
 // the production range. Parameters: CODIGO_PRODUTO, ID_LINHA_PRODUCAO,
@@ -87,7 +87,7 @@ QString dataEmissao();
 // only the conditions asked for are written (and their parameters with
 // them: ID_LINHA_PRODUCAO, DATA_PRODUCAO_INICIAL/FINAL_SEGUINTE,
 // DATA_ABATE_INICIAL/FINAL_SEGUINTE).
-QString ordensProducaoPeriodo(bool porLinha, bool porDataProducao, bool porDataAbate);
+QString ordensProducaoPeriodo(bool byLinha, bool byDataProducao, bool byDataAbate);
 
 // Stages the one column of a statement above (orders) under a key of
 // VALTO.CLAUSULA_IN in a single statement, with the same parameters: one
@@ -98,11 +98,11 @@ QString stageOrdens(int chave, const QString &ordens);
 // The searches of the filter dialog, read by the search dialog as plain
 // text (no parameters): a SEL column first, then the column picked.
 
-// Orders planned from `inicio` up to `fimSeguinte` (exclusive), dates
+// Orders planned from `first` up to `dayAfterLast` (exclusive), dates
 // written as `dialect`'s literals; of line `linha` unless 0. Orders already
 // staged under key 1 are not offered again.
-QString pesquisaOrdemProducao(const r20::Dialect &dialect, const QDate &inicio,
-                              const QDate &fimSeguinte, int linha);
+QString pesquisaOrdemProducao(const r20::Dialect &dialect, const QDate &first,
+                              const QDate &dayAfterLast, int linha);
 // Destinations not staged under key 3, by code.
 QString pesquisaDestino();
 // The staged values (orders, key 1; destinations, key 3) the plant does not

@@ -10,25 +10,25 @@ using engine::XlsxSheet;
 namespace {
 
 // Order numbers and product codes are codes: no thousands separator.
-const QString kCodigo = QStringLiteral("0");
+const QString kCodeFormat = QStringLiteral("0");
 
-QVariant valor(const ClientDataSet &cds, int linha, const char *campo)
+QVariant value(const ClientDataSet &cds, int row, const char *field)
 {
-    return cds.value(linha, QLatin1String(campo));
+    return cds.value(row, QLatin1String(field));
 }
 
 } // namespace
 
-XlsxSheet folhaSaidas()
+XlsxSheet saidasSheet()
 {
     XlsxSheet s;
     s.name = QStringLiteral("Saídas");
     s.columns = {
-        {QStringLiteral("O.P."), XlsxColumn::Integer, kCodigo, 9},
+        {QStringLiteral("O.P."), XlsxColumn::Integer, kCodeFormat, 9},
         {QStringLiteral("Data Produção"), XlsxColumn::Date, {}, 13},
         {QStringLiteral("Habilitação"), XlsxColumn::Text, {}, 28},
         {QStringLiteral("Destino"), XlsxColumn::Text, {}, 24},
-        {QStringLiteral("Produto"), XlsxColumn::Integer, kCodigo, 9},
+        {QStringLiteral("Produto"), XlsxColumn::Integer, kCodeFormat, 9},
         {QStringLiteral("Descrição"), XlsxColumn::Text, {}, 40},
         {QStringLiteral("Código de Rastreabilidade"), XlsxColumn::Text, {}, 24},
         {QStringLiteral("Peças"), XlsxColumn::Integer, {}, 9},
@@ -39,16 +39,16 @@ XlsxSheet folhaSaidas()
     return s;
 }
 
-XlsxSheet folhaEntradas(bool agrupadas)
+XlsxSheet entradasSheet(bool grouped)
 {
     XlsxSheet s;
     s.name = QStringLiteral("Entradas");
     s.columns = {
-        {QStringLiteral("O.P."), XlsxColumn::Integer, kCodigo, 9},
+        {QStringLiteral("O.P."), XlsxColumn::Integer, kCodeFormat, 9},
         {QStringLiteral("Descrição"), XlsxColumn::Text, {}, 30},
         {QStringLiteral("Rastreabilidade"), XlsxColumn::Text, {}, 22},
     };
-    if (agrupadas)
+    if (grouped)
         s.columns << XlsxColumn{QStringLiteral("Habilitação"), XlsxColumn::Text, {}, 28};
     else
         s.columns << XlsxColumn{QStringLiteral("Certificado Sanitário"), XlsxColumn::Text, {}, 24};
@@ -60,33 +60,33 @@ XlsxSheet folhaEntradas(bool agrupadas)
     return s;
 }
 
-void appendSaida(XlsxSheet &folha, const ClientDataSet &rel, int linha)
+void appendSaida(XlsxSheet &sheet, const ClientDataSet &rel, int row)
 {
-    folha.rows << QVariantList{valor(rel, linha, "OP"),
-                               valor(rel, linha, "DATA_PRODUCAO"),
-                               valor(rel, linha, "HABILITACAO"),
-                               valor(rel, linha, "DESTINO"),
-                               valor(rel, linha, "CODIGO_PRODUTO"),
-                               valor(rel, linha, "DESCRICAO_PRODUTO"),
-                               valor(rel, linha, "CODIGO_RASTREABILIDADE"),
-                               valor(rel, linha, "QUANTIDADE"),
-                               valor(rel, linha, "VOLUME"),
-                               valor(rel, linha, "PESO"),
-                               valor(rel, linha, "CONSERVACAO")};
+    sheet.rows << QVariantList{value(rel, row, "OP"),
+                               value(rel, row, "DATA_PRODUCAO"),
+                               value(rel, row, "HABILITACAO"),
+                               value(rel, row, "DESTINO"),
+                               value(rel, row, "CODIGO_PRODUTO"),
+                               value(rel, row, "DESCRICAO_PRODUTO"),
+                               value(rel, row, "CODIGO_RASTREABILIDADE"),
+                               value(rel, row, "QUANTIDADE"),
+                               value(rel, row, "VOLUME"),
+                               value(rel, row, "PESO"),
+                               value(rel, row, "CONSERVACAO")};
 }
 
-void appendEntradas(XlsxSheet &folha, int op, const ClientDataSet &e, bool agrupadas)
+void appendEntradas(XlsxSheet &sheet, int op, const ClientDataSet &e, bool grouped)
 {
-    for (int linha = 0; linha < e.recordCount(); ++linha)
-        folha.rows << QVariantList{op,
-                                   valor(e, linha, "DESCRICAO"),
-                                   valor(e, linha, "RASTREABILIDADE"),
-                                   valor(e, linha, agrupadas ? "HABILITACAO" : "CERTIFICADO_SANITARIO"),
-                                   valor(e, linha, "DATA_ABATE"),
-                                   valor(e, linha, "DATA_PRODUCAO"),
-                                   valor(e, linha, "TOTAL"),
-                                   valor(e, linha, "PESO"),
-                                   valor(e, linha, "SIF")};
+    for (int row = 0; row < e.recordCount(); ++row)
+        sheet.rows << QVariantList{op,
+                                   value(e, row, "DESCRICAO"),
+                                   value(e, row, "RASTREABILIDADE"),
+                                   value(e, row, grouped ? "HABILITACAO" : "CERTIFICADO_SANITARIO"),
+                                   value(e, row, "DATA_ABATE"),
+                                   value(e, row, "DATA_PRODUCAO"),
+                                   value(e, row, "TOTAL"),
+                                   value(e, row, "PESO"),
+                                   value(e, row, "SIF")};
 }
 
 } // namespace r20::reports

@@ -11,13 +11,13 @@ class ClientDataSet;
 namespace r20::reports {
 
 // The sheets with their headings and no rows.
-engine::XlsxSheet folhaSaidas();
-engine::XlsxSheet folhaEntradas(bool agrupadas);
+engine::XlsxSheet saidasSheet();
+engine::XlsxSheet entradasSheet(bool grouped);
 
-// Appends row `linha` of the main data set as one output line.
-void appendSaida(engine::XlsxSheet &folha, const ClientDataSet &relatorio, int linha);
+// Appends row `row` of the main data set as one output line.
+void appendSaida(engine::XlsxSheet &sheet, const ClientDataSet &relatorio, int row);
 // Appends every row of an order's entries (the data set of the sub-report
-// that prints: detailed, or totalled when `agrupadas`).
-void appendEntradas(engine::XlsxSheet &folha, int op, const ClientDataSet &entradas, bool agrupadas);
+// that prints: detailed, or totalled when `grouped`).
+void appendEntradas(engine::XlsxSheet &sheet, int op, const ClientDataSet &entradas, bool grouped);
 
 } // namespace r20::reports

@@ -20,12 +20,12 @@
 
 namespace r20::reports {
 
-bool relogiosProximos(const QDateTime &servidor, const QDateTime &local)
+bool clocksAgree(const QDateTime &server, const QDateTime &local)
 {
     // Compared in milliseconds, exactly: 0.125 of a day as a floating day
     // count would put a one-second margin at the mercy of rounding.
-    constexpr qint64 tresHoras = 3LL * 3600 * 1000;
-    return qAbs(servidor.msecsTo(local)) <= tresHoras;
+    constexpr qint64 kThreeHours = 3LL * 3600 * 1000;
+    return qAbs(server.msecsTo(local)) <= kThreeHours;
 }
 
 void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal)
@@ -34,20 +34,20 @@ void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal)
     r20::owned::adopt(form);
     F_RRastreabilidadeSinteseDesossaV6 = form;
 
-    const QDateTime servidor = DataHoraServidor();
+    const QDateTime server = DataHoraServidor();
     const QDateTime local = UiServices::now();
     if (!modal) {
         form->show();
         return;
     }
     // A modal form never outlives the call.
-    QPointer<TF_RRastreabilidadeSinteseDesossaV6> guarda(form);
-    struct Destroi
+    QPointer<TF_RRastreabilidadeSinteseDesossaV6> guard(form);
+    struct Destroy
     {
         QPointer<TF_RRastreabilidadeSinteseDesossaV6> &f;
-        ~Destroi() { delete f.data(); }
-    } destroi{guarda};
-    if (relogiosProximos(servidor, local))
+        ~Destroy() { delete f.data(); }
+    } destroy{guard};
+    if (clocksAgree(server, local))
         form->exec();
     else
         UiServices::message(form, QMessageBox::Warning, QString(),
@@ -112,9 +112,9 @@ QString lines(const QString &commaList)
 
 // A report form, not shown, with its defaults changed by `filterText`.
 // The output lines (FORCAR, PDFA, XLSX), which only the file modes read, go
-// to `saida` when asked for.
+// to `output` when asked for.
 std::unique_ptr<TF_RRastreabilidadeSinteseDesossaV6>
-formularioFiltrado(const QString &filterText, TF_RRastreabilidadeSinteseDesossaV6::Exportacao *saida = nullptr)
+filteredForm(const QString &filterText, TF_RRastreabilidadeSinteseDesossaV6::Exportacao *output = nullptr)
 {
     auto form = std::make_unique<TF_RRastreabilidadeSinteseDesossaV6>();
     TF_RRastreabilidadeSinteseDesossaV6 &f = *form;
@@ -130,7 +130,7 @@ formularioFiltrado(const QString &filterText, TF_RRastreabilidadeSinteseDesossaV
         const QString name = line.left(eq).trimmed().toUpper();
         const QString value = line.mid(eq + 1).trimmed();
         if (name == QLatin1String("LINHA"))
-            f.setLinhaSelecionada(key(name, value));
+            f.setSelectedLinha(key(name, value));
         else if (name == QLatin1String("DATA_INICIO"))
             setDate(f.dtDataInicio, name, value);
         else if (name == QLatin1String("DATA_FIM"))
@@ -165,27 +165,27 @@ formularioFiltrado(const QString &filterText, TF_RRastreabilidadeSinteseDesossaV
         // The outputs: the file modes read them, a print has no use for them.
         else if (name == QLatin1String("FORCAR")) {
             const bool v = flag(name, value);
-            if (saida)
-                saida->forcar = v;
+            if (output)
+                output->forcar = v;
         } else if (name == QLatin1String("PDFA")) {
             const bool v = flag(name, value);
-            if (saida)
-                saida->pdfA = v;
+            if (output)
+                output->pdfA = v;
         } else if (name == QLatin1String("XLSX")) {
-            if (saida)
-                saida->xlsx = value;
+            if (output)
+                output->xlsx = value;
         } else if (name == QLatin1String("ASSINAR")) {
-            if (saida)
-                saida->certificado = value;
+            if (output)
+                output->certificado = value;
         } else if (name == QLatin1String("ASSINAR_COMO")) {
             if (value.compare(QLatin1String("supervisor"), Qt::CaseInsensitive) != 0 && value.compare(QLatin1String("inspetor"), Qt::CaseInsensitive) != 0)
                 throw GeneralError(
                     QStringLiteral("Filtro %1: esperado supervisor ou inspetor, não '%2'").arg(name, value));
-            if (saida)
-                saida->papel = value.toLower();
+            if (output)
+                output->papel = value.toLower();
         } else if (name == QLatin1String("NSS_DIR")) {
-            if (saida)
-                saida->nssDir = value;
+            if (output)
+                output->nssDir = value;
         } else
             throw GeneralError(QStringLiteral("Filtro desconhecido: '%1'").arg(name));
     }
@@ -203,22 +203,22 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
     g_lastRecordCount = -1;
     // The form's file mode checks the paths, then the product (unknown or
     // negative: GeneralError), before any query.
-    TF_RRastreabilidadeSinteseDesossaV6::Exportacao saida;
-    saida.pdf = pdfPath;
-    const auto form = formularioFiltrado(filterText, &saida);
-    if (saida.pdf.isEmpty() && saida.xlsx.isEmpty())
+    TF_RRastreabilidadeSinteseDesossaV6::Exportacao output;
+    output.pdf = pdfPath;
+    const auto form = filteredForm(filterText, &output);
+    if (output.pdf.isEmpty() && output.xlsx.isEmpty())
         throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
-    if (saida.pdfA && saida.pdf.isEmpty())
+    if (output.pdfA && output.pdf.isEmpty())
         throw GeneralError(QStringLiteral("Filtro PDFA: nenhum arquivo PDF foi informado."));
-    if (saida.certificado.isEmpty() != saida.papel.isEmpty())
+    if (output.certificado.isEmpty() != output.papel.isEmpty())
         throw GeneralError(QStringLiteral("Filtros ASSINAR e ASSINAR_COMO: informe os dois, ou nenhum."));
-    if (!saida.certificado.isEmpty() && saida.pdf.isEmpty())
+    if (!output.certificado.isEmpty() && output.pdf.isEmpty())
         throw GeneralError(QStringLiteral("Filtro ASSINAR: nenhum arquivo PDF foi informado."));
-    if (!saida.nssDir.isEmpty() && !saida.certificado.startsWith(QLatin1String("nss:")))
+    if (!output.nssDir.isEmpty() && !output.certificado.startsWith(QLatin1String("nss:")))
         throw GeneralError(QStringLiteral("Filtro NSS_DIR: só com ASSINAR=nss:APELIDO."));
-    const int paginas = form->exportFiles(saida);
+    const int pages = form->exportFiles(output);
     g_lastRecordCount = form->cds_Relatorio().recordCount();
-    return paginas;
+    return pages;
 }
 
 int imprime(const QString &filterText, const QString &fila, int copias)
@@ -228,10 +228,10 @@ int imprime(const QString &filterText, const QString &fila, int copias)
     if (copias < 1 || copias > 999)
         throw GeneralError(QStringLiteral("Número de cópias inválido: %1 (de 1 a 999).").arg(copias));
     g_lastRecordCount = -1;
-    const auto form = formularioFiltrado(filterText);
-    const int paginas = form->printToQueue(fila, copias);
+    const auto form = filteredForm(filterText);
+    const int pages = form->printToQueue(fila, copias);
     g_lastRecordCount = form->cds_Relatorio().recordCount();
-    return paginas;
+    return pages;
 }
 
 int lastRecordCount() { return g_lastRecordCount; }

@@ -10,7 +10,7 @@ namespace r20::reports {
 
 // Whether the local clock is within three hours of the server's, both
 // bounds included (the report entry's check in modal mode).
-bool relogiosProximos(const QDateTime &servidor, const QDateTime &local);
+bool clocksAgree(const QDateTime &server, const QDateTime &local);
 
 // Creates a report form, owned by the library until unload, and names it in
 // F_RRastreabilidadeSinteseDesossaV6. Reads the server clock and the local

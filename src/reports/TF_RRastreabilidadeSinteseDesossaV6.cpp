@@ -51,7 +51,7 @@ QStringList memoLines(const QPlainTextEdit *memo)
     return memo->toPlainText().split(quebra);
 }
 
-QDate nextDay(const QDateEdit *fim) { return fim->date().addDays(1); }
+QDate nextDay(const QDateEdit *last) { return last->date().addDays(1); }
 
 } // namespace r20::reports::form
 
@@ -60,12 +60,12 @@ namespace {
 using namespace r20::reports::form;
 namespace sql = r20::reports::sql;
 
-void appendLine(QPlainTextEdit *memo, const QString &texto)
+void appendLine(QPlainTextEdit *memo, const QString &text)
 {
-    QString atual = memo->toPlainText();
-    if (!atual.isEmpty() && !atual.endsWith(QLatin1Char('\n')))
-        atual += QLatin1Char('\n');
-    memo->setPlainText(atual + texto);
+    QString current = memo->toPlainText();
+    if (!current.isEmpty() && !current.endsWith(QLatin1Char('\n')))
+        current += QLatin1Char('\n');
+    memo->setPlainText(current + text);
 }
 
 QDate serverDate() { return DataHoraServidor().date(); }
@@ -76,20 +76,20 @@ QDate serverDate() { return DataHoraServidor().date(); }
 class ControlMaker
 {
 public:
-    explicit ControlMaker(QWidget *form) : m_form(form), m_negrito(form->font()) { m_negrito.setBold(true); }
+    explicit ControlMaker(QWidget *form) : m_form(form), m_bold(form->font()) { m_bold.setBold(true); }
 
-    QLabel *rotulo(const QString &texto, int y) const
+    QLabel *label(const QString &text, int y) const
     {
-        auto *l = new QLabel(texto, m_form);
+        auto *l = new QLabel(text, m_form);
         l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setGeometry(8, y, 112, 21);
         return l;
     }
-    QDateEdit *data(const QString &nome, int x, int y) const
+    QDateEdit *dateEdit(const QString &name, int x, int y) const
     {
         auto *e = new QDateEdit(m_form);
-        e->setObjectName(nome);
+        e->setObjectName(name);
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         e->setCalendarPopup(true);
         e->setGeometry(x, y, 100, 21);
@@ -97,28 +97,28 @@ public:
         r20::typeFromTheStartAfterAClick(e);
         return e;
     }
-    QCheckBox *caixa(const QString &nome, const QString &texto, int x, int y, int w) const
+    QCheckBox *checkBox(const QString &name, const QString &text, int x, int y, int w) const
     {
-        auto *c = new QCheckBox(texto, m_form);
-        c->setObjectName(nome);
+        auto *c = new QCheckBox(text, m_form);
+        c->setObjectName(name);
         c->setGeometry(x, y, w, 21);
         return c;
     }
     // A list typed a line per item; Tab leaves it.
-    QPlainTextEdit *memo(const QString &nome, int y) const
+    QPlainTextEdit *memo(const QString &name, int y) const
     {
         auto *m = new QPlainTextEdit(m_form);
-        m->setObjectName(nome);
+        m->setObjectName(name);
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m->setTabChangesFocus(true);
         m->setGeometry(126, y, 212, 60);
         new r20::FrameOverlay(m);
         return m;
     }
-    QToolButton *lupa(const QString &nome, int x, int y) const
+    QToolButton *searchButton(const QString &name, int x, int y) const
     {
         auto *b = new QToolButton(m_form);
-        b->setObjectName(nome);
+        b->setObjectName(name);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
@@ -128,13 +128,13 @@ public:
         b->setGeometry(x, y, 23, 22);
         return b;
     }
-    QLabel *status(const QString &nome, const QString &texto, int x, int y) const
+    QLabel *status(const QString &name, const QString &text, int x, int y) const
     {
-        auto *l = new QLabel(texto, m_form);
-        l->setObjectName(nome);
+        auto *l = new QLabel(text, m_form);
+        l->setObjectName(name);
         // Shows plant data (the product's description): never as markup.
         l->setTextFormat(Qt::PlainText);
-        l->setFont(m_negrito);
+        l->setFont(m_bold);
         r20::setTextColor(l, QPalette::WindowText, r20::kNavy);
         l->setGeometry(x, y, 180, 21);
         return l;
@@ -142,7 +142,7 @@ public:
 
 private:
     QWidget *m_form;
-    QFont m_negrito;
+    QFont m_bold;
 };
 
 } // namespace
@@ -159,15 +159,15 @@ TF_RRastreabilidadeSinteseDesossaV6::TF_RRastreabilidadeSinteseDesossaV6(QWidget
                                  &d->ppRelEntrTotalPorHabilit);
     d->ppRelatorio.name = QStringLiteral("R20");
     d->ppRelatorio.beforePrint = [this](r20::engine::Report &r) { ppRelatorioBeforePrint(r); };
-    r20::engine::Band *cabecalhoOp = d->ppRelatorio.findBand(QStringLiteral("ppGroupHeaderBand3"));
-    r20::engine::Band *entrada = d->ppRelatorio.findBand(QStringLiteral("ppDetailBand2"));
-    if (!cabecalhoOp || !entrada)
+    r20::engine::Band *opHeader = d->ppRelatorio.findBand(QStringLiteral("ppGroupHeaderBand3"));
+    r20::engine::Band *entradaBand = d->ppRelatorio.findBand(QStringLiteral("ppDetailBand2"));
+    if (!opHeader || !entradaBand)
         throw r20::GeneralError(
             QStringLiteral("The R20 layout lacks ppGroupHeaderBand3 or ppDetailBand2"));
-    cabecalhoOp->beforeGenerate = [this](r20::engine::Band &b) {
+    opHeader->beforeGenerate = [this](r20::engine::Band &b) {
         ppGroupHeaderBand3BeforeGenerate(b);
     };
-    entrada->beforePrint = [this](r20::engine::Band &b) { ppDetailBand2BeforePrint(b); };
+    entradaBand->beforePrint = [this](r20::engine::Band &b) { ppDetailBand2BeforePrint(b); };
 }
 
 TF_RRastreabilidadeSinteseDesossaV6::~TF_RRastreabilidadeSinteseDesossaV6()
@@ -190,29 +190,29 @@ void TF_RRastreabilidadeSinteseDesossaV6::createFilterControls()
 {
     const ControlMaker make(this);
     int y = 48;
-    make.rotulo(QStringLiteral("Linha Produção"), y);
+    make.label(QStringLiteral("Linha Produção"), y);
     dblLinhaProducao = new QComboBox(this);
     dblLinhaProducao->setObjectName(QStringLiteral("dblLinhaProducao"));
     dblLinhaProducao->setGeometry(126, y, 320, 21);
 
     y += 28;
-    make.rotulo(QStringLiteral("Data Produção"), y);
-    dtDataInicio = make.data(QStringLiteral("dtDataInicio"), 126, y);
-    dtDataFim = make.data(QStringLiteral("dtDataFim"), 232, y);
-    cbFiltrarDataProducao = make.caixa(QStringLiteral("cbFiltrarDataProducao"), QString(), 338, y, 20);
+    make.label(QStringLiteral("Data Produção"), y);
+    dtDataInicio = make.dateEdit(QStringLiteral("dtDataInicio"), 126, y);
+    dtDataFim = make.dateEdit(QStringLiteral("dtDataFim"), 232, y);
+    cbFiltrarDataProducao = make.checkBox(QStringLiteral("cbFiltrarDataProducao"), QString(), 338, y, 20);
     cbFiltrarDataProducao->setChecked(true);
 
     y += 28;
-    make.rotulo(QStringLiteral("Data Abate"), y);
-    dtDataAbateInicio = make.data(QStringLiteral("dtDataAbateInicio"), 126, y);
-    dtDataAbateFim = make.data(QStringLiteral("dtDataAbateFim"), 232, y);
-    cbFiltrarDataAbate = make.caixa(QStringLiteral("cbFiltrarDataAbate"), QString(), 338, y, 20);
+    make.label(QStringLiteral("Data Abate"), y);
+    dtDataAbateInicio = make.dateEdit(QStringLiteral("dtDataAbateInicio"), 126, y);
+    dtDataAbateFim = make.dateEdit(QStringLiteral("dtDataAbateFim"), 232, y);
+    cbFiltrarDataAbate = make.checkBox(QStringLiteral("cbFiltrarDataAbate"), QString(), 338, y, 20);
 
     y += 28;
-    make.rotulo(QStringLiteral("Tipo Peça"), y);
-    cbTraseiro = make.caixa(QStringLiteral("cbTraseiro"), QStringLiteral("Traseiro"), 126, y, 90);
-    cbPontaAgulha = make.caixa(QStringLiteral("cbPontaAgulha"), QStringLiteral("Ponta de Agulha"), 220, y, 130);
-    cbDianteiro = make.caixa(QStringLiteral("cbDianteiro"), QStringLiteral("Dianteiro"), 354, y, 90);
+    make.label(QStringLiteral("Tipo Peça"), y);
+    cbTraseiro = make.checkBox(QStringLiteral("cbTraseiro"), QStringLiteral("Traseiro"), 126, y, 90);
+    cbPontaAgulha = make.checkBox(QStringLiteral("cbPontaAgulha"), QStringLiteral("Ponta de Agulha"), 220, y, 130);
+    cbDianteiro = make.checkBox(QStringLiteral("cbDianteiro"), QStringLiteral("Dianteiro"), 354, y, 90);
     for (QCheckBox *c : {cbTraseiro, cbPontaAgulha, cbDianteiro})
         c->setChecked(true);
 }
@@ -223,19 +223,19 @@ void TF_RRastreabilidadeSinteseDesossaV6::createListControls()
 {
     const ControlMaker make(this);
     int y = 160;
-    make.rotulo(QStringLiteral("Ordem de Produção"), y);
+    make.label(QStringLiteral("Ordem de Produção"), y);
     edtOrdemProducao = make.memo(QStringLiteral("edtOrdemProducao"), y);
-    btnOrdemProducao = make.lupa(QStringLiteral("btnOrdemProducao"), 342, y);
+    btnOrdemProducao = make.searchButton(QStringLiteral("btnOrdemProducao"), 342, y);
     lblOrdemProducao = make.status(QStringLiteral("lblOrdemProducao"), QStringLiteral("<Todas>"), 370, y);
 
     y += 68;
-    make.rotulo(QStringLiteral("Destino"), y);
+    make.label(QStringLiteral("Destino"), y);
     edtDestinos = make.memo(QStringLiteral("edtDestinos"), y);
-    b_pesquisaDestino = make.lupa(QStringLiteral("b_pesquisaDestino"), 342, y);
+    b_pesquisaDestino = make.searchButton(QStringLiteral("b_pesquisaDestino"), 342, y);
     lblDestinos = make.status(QStringLiteral("lblDestinos"), QStringLiteral("<Todos>"), 370, y);
 
     y += 68;
-    make.rotulo(QStringLiteral("Produto"), y);
+    make.label(QStringLiteral("Produto"), y);
     edtProduto = new TNumEdit(this);
     edtProduto->setObjectName(QStringLiteral("edtProduto"));
     edtProduto->setAlignment(TNumEdit::taRightJustify);
@@ -243,7 +243,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::createListControls()
     edtProduto->setShowSeparator(false);
     edtProduto->setValue(0);
     edtProduto->setGeometry(126, y, 90, 21);
-    btnProduto = make.lupa(QStringLiteral("btnProduto"), 220, y);
+    btnProduto = make.searchButton(QStringLiteral("btnProduto"), 220, y);
     txtProduto = make.status(QStringLiteral("txtProduto"), QStringLiteral("<Todos>"), 248, y);
     txtProduto->setFixedWidth(330);
 }
@@ -255,13 +255,13 @@ void TF_RRastreabilidadeSinteseDesossaV6::createOptionControls()
     const ControlMaker make(this);
     int y = 326;
     chkTotalizarPorHabilitacao =
-        make.caixa(QStringLiteral("chkTotalizarPorHabilitacao"),
-                   QStringLiteral("Agrupar Entradas por Tipo Peça e Habilitação"), 126, y, 360);
+        make.checkBox(QStringLiteral("chkTotalizarPorHabilitacao"),
+                      QStringLiteral("Agrupar Entradas por Tipo Peça e Habilitação"), 126, y, 360);
     y += 24;
-    chkAssinaturas = make.caixa(QStringLiteral("chkAssinaturas"), QStringLiteral("Exibir Assinaturas"), 126, y, 200);
+    chkAssinaturas = make.checkBox(QStringLiteral("chkAssinaturas"), QStringLiteral("Exibir Assinaturas"), 126, y, 200);
     chkAssinaturas->setChecked(true);
-    ChkOpsSemSaida = make.caixa(QStringLiteral("ChkOpsSemSaida"), QStringLiteral("Exibir OPs que não possuem Saídas"),
-                                330, y, 260);
+    ChkOpsSemSaida = make.checkBox(QStringLiteral("ChkOpsSemSaida"), QStringLiteral("Exibir OPs que não possuem Saídas"),
+                                   330, y, 260);
     ChkOpsSemSaida->setChecked(true);
     ChkOpsSemSaida->setVisible(false);
 }
@@ -269,26 +269,26 @@ void TF_RRastreabilidadeSinteseDesossaV6::createOptionControls()
 // Tab order, the handlers of clicks, exits and F3.
 void TF_RRastreabilidadeSinteseDesossaV6::wireControls()
 {
-    QWidget *ordem[] = {dblLinhaProducao, dtDataInicio, dtDataFim, cbFiltrarDataProducao,
-                        dtDataAbateInicio, dtDataAbateFim, cbFiltrarDataAbate, cbTraseiro,
-                        cbPontaAgulha, cbDianteiro, edtOrdemProducao, edtDestinos,
-                        edtProduto, chkTotalizarPorHabilitacao, chkAssinaturas, ChkOpsSemSaida};
-    for (size_t i = 1; i < std::size(ordem); ++i)
-        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+    QWidget *tabOrder[] = {dblLinhaProducao, dtDataInicio, dtDataFim, cbFiltrarDataProducao,
+                           dtDataAbateInicio, dtDataAbateFim, cbFiltrarDataAbate, cbTraseiro,
+                           cbPontaAgulha, cbDianteiro, edtOrdemProducao, edtDestinos,
+                           edtProduto, chkTotalizarPorHabilitacao, chkAssinaturas, ChkOpsSemSaida};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    auto guardado = [this](QObject *sender, void (TF_RRastreabilidadeSinteseDesossaV6::*h)(QObject *)) {
+    auto guarded = [this](QObject *sender, void (TF_RRastreabilidadeSinteseDesossaV6::*h)(QObject *)) {
         r20::runGuarded([this, sender, h] { (this->*h)(sender); }, this);
     };
     connect(cbFiltrarDataProducao, &QCheckBox::clicked, this,
-            [=, this] { guardado(cbFiltrarDataProducao, &TF_RRastreabilidadeSinteseDesossaV6::cbFiltrarDataProducaoClick); });
+            [=, this] { guarded(cbFiltrarDataProducao, &TF_RRastreabilidadeSinteseDesossaV6::cbFiltrarDataProducaoClick); });
     connect(cbFiltrarDataAbate, &QCheckBox::clicked, this,
-            [=, this] { guardado(cbFiltrarDataAbate, &TF_RRastreabilidadeSinteseDesossaV6::cbFiltrarDataAbateClick); });
+            [=, this] { guarded(cbFiltrarDataAbate, &TF_RRastreabilidadeSinteseDesossaV6::cbFiltrarDataAbateClick); });
     connect(btnOrdemProducao, &QToolButton::clicked, this,
-            [=, this] { guardado(btnOrdemProducao, &TF_RRastreabilidadeSinteseDesossaV6::btnOrdemProducaoClick); });
+            [=, this] { guarded(btnOrdemProducao, &TF_RRastreabilidadeSinteseDesossaV6::btnOrdemProducaoClick); });
     connect(b_pesquisaDestino, &QToolButton::clicked, this,
-            [=, this] { guardado(b_pesquisaDestino, &TF_RRastreabilidadeSinteseDesossaV6::b_pesquisaDestinoClick); });
+            [=, this] { guarded(b_pesquisaDestino, &TF_RRastreabilidadeSinteseDesossaV6::b_pesquisaDestinoClick); });
     connect(btnProduto, &QToolButton::clicked, this,
-            [=, this] { guardado(btnProduto, &TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick); });
+            [=, this] { guarded(btnProduto, &TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick); });
 
     r20::setExitHandler(edtOrdemProducao, [this](QObject *s) { edtOrdemProducaoExit(s); });
     r20::setExitHandler(edtDestinos, [this](QObject *s) { edtDestinosExit(s); });
@@ -331,13 +331,13 @@ ClientDataSet &TF_RRastreabilidadeSinteseDesossaV6::cds_RelEntrTotalPorHabilit()
 }
 r20::engine::Report &TF_RRastreabilidadeSinteseDesossaV6::ppRelatorio() { return d->ppRelatorio; }
 
-int TF_RRastreabilidadeSinteseDesossaV6::linhaSelecionada() const
+int TF_RRastreabilidadeSinteseDesossaV6::selectedLinha() const
 {
     const QVariant v = dblLinhaProducao->currentData();
     return v.isValid() ? v.toInt() : 0;
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::setLinhaSelecionada(int idLinhaProducao)
+void TF_RRastreabilidadeSinteseDesossaV6::setSelectedLinha(int idLinhaProducao)
 {
     const int i = dblLinhaProducao->findData(idLinhaProducao);
     if (i < 0)
@@ -391,7 +391,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::FormShow()
 {
     loadLinhas();
     LimpaClausulaIn(1);
-    setLinhaSelecionada(0);
+    setSelectedLinha(0);
     // Each field takes its own reading of the server clock (four queries):
     // a show that spans midnight may give the fields different days.
     dtDataInicio->setDate(serverDate());
@@ -422,15 +422,15 @@ void TF_RRastreabilidadeSinteseDesossaV6::HabilitaDataAbate(bool enabled)
     enableDatePair(dtDataAbateInicio, dtDataAbateFim, m_filtrarDataAbate, enabled);
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::enableDatePair(QDateEdit *inicio, QDateEdit *fim,
+void TF_RRastreabilidadeSinteseDesossaV6::enableDatePair(QDateEdit *first, QDateEdit *last,
                                                          qint16 &flag, bool enabled)
 {
-    for (QDateEdit *e : {inicio, fim}) {
+    for (QDateEdit *e : {first, last}) {
         e->setEnabled(enabled);
         QPalette p = e->palette();
-        const QColor fundo = enabled ? QColor(Qt::white) : palette().color(QPalette::Button);
-        for (auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            p.setColor(grupo, QPalette::Base, fundo);
+        const QColor background = enabled ? QColor(Qt::white) : palette().color(QPalette::Button);
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, QPalette::Base, background);
         e->setPalette(p);
     }
     flag = enabled ? 1 : 0;
@@ -440,10 +440,10 @@ void TF_RRastreabilidadeSinteseDesossaV6::enableDatePair(QDateEdit *inicio, QDat
 
 QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaOrdemProducao() const
 {
-    const bool producao = cbFiltrarDataProducao->isChecked();
-    const QDate inicio = producao ? dtDataInicio->date() : dtDataAbateInicio->date();
-    const QDate fim = producao ? dtDataFim->date() : dtDataAbateFim->date();
-    return sql::pesquisaOrdemProducao(session().dialect(), inicio, fim.addDays(1), linhaSelecionada());
+    const bool byProducao = cbFiltrarDataProducao->isChecked();
+    const QDate first = byProducao ? dtDataInicio->date() : dtDataAbateInicio->date();
+    const QDate last = byProducao ? dtDataFim->date() : dtDataAbateFim->date();
+    return sql::pesquisaOrdemProducao(session().dialect(), first, last.addDays(1), selectedLinha());
 }
 
 QString TF_RRastreabilidadeSinteseDesossaV6::sqlPesquisaDestino() { return sql::pesquisaDestino(); }
@@ -466,10 +466,10 @@ void TF_RRastreabilidadeSinteseDesossaV6::btnOrdemProducaoClick(QObject *)
     TF_PesquisaGlobal7Report &dlg = searchDialog();
     dlg.parametrosPesquisa.Sql = sqlPesquisaOrdemProducao();
     dlg.parametrosPesquisa.utilizaMultiplasSelecao = true;
-    const std::unique_ptr<QStringList> escolhidos = dlg.Open();
-    if (!escolhidos)
+    const std::unique_ptr<QStringList> chosen = dlg.Open();
+    if (!chosen)
         return;
-    for (const QString &op : *escolhidos)
+    for (const QString &op : *chosen)
         appendLine(edtOrdemProducao, op);
     edtOrdemProducao->setFocus();
     edtOrdemProducaoExit(edtOrdemProducao);
@@ -487,10 +487,10 @@ void TF_RRastreabilidadeSinteseDesossaV6::b_pesquisaDestinoClick(QObject *)
     TF_PesquisaGlobal7Report &dlg = searchDialog();
     dlg.parametrosPesquisa.Sql = sqlPesquisaDestino();
     dlg.parametrosPesquisa.utilizaMultiplasSelecao = true;
-    const std::unique_ptr<QStringList> escolhidos = dlg.Open();
-    if (!escolhidos)
+    const std::unique_ptr<QStringList> chosen = dlg.Open();
+    if (!chosen)
         return;
-    for (const QString &destino : *escolhidos) {
+    for (const QString &destino : *chosen) {
         appendLine(edtDestinos, destino);
         InsereClausulaIn(3, TaggedValue::fromString(destino));
     }
@@ -509,28 +509,28 @@ void TF_RRastreabilidadeSinteseDesossaV6::btnProdutoClick(QObject *)
     edtProduto->setFocus();
     TF_PesquisaGlobal7Report &dlg = searchDialog();
     dlg.parametrosPesquisa.Sql = sqlPesquisaProduto();
-    const std::unique_ptr<QStringList> escolhidos = dlg.Open();
-    if (!escolhidos || escolhidos->isEmpty())
+    const std::unique_ptr<QStringList> chosen = dlg.Open();
+    if (!chosen || chosen->isEmpty())
         return;
     bool ok = false;
-    const double codigo = QLocale().toDouble(escolhidos->first().trimmed(), &ok);
+    const double code = QLocale().toDouble(chosen->first().trimmed(), &ok);
     if (!ok)
         throw r20::GeneralError(QStringLiteral("'%1' is not a valid floating point value")
-                                    .arg(escolhidos->first()));
-    edtProduto->setValue(codigo);
+                                    .arg(chosen->first()));
+    edtProduto->setValue(code);
     edtProdutoExit(edtProduto);
 }
 
 QString TF_RRastreabilidadeSinteseDesossaV6::checkProduto()
 {
-    const long double valor = edtProduto->Value();
-    if (valor == 0) {
+    const long double code = edtProduto->Value();
+    if (code == 0) {
         txtProduto->setText(QStringLiteral("<Todos>"));
         return QString();
     }
     // A refused code leaves no description beside it: the page header would
     // otherwise name a product the report did not filter by.
-    if (valor < 0) {
+    if (code < 0) {
         txtProduto->clear();
         return QStringLiteral(
             "ATENÇÃO! Código de produto inválido. Use 0 para todos os produtos.");
@@ -538,7 +538,7 @@ QString TF_RRastreabilidadeSinteseDesossaV6::checkProduto()
     const TaggedValue descricao =
         BuscaValorCampo(QStringLiteral("VALTO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
                         QStringLiteral("CODIGO_PRODUTO"), QString(),
-                        TaggedValue::fromDouble(double(valor)));
+                        TaggedValue::fromDouble(double(code)));
     if (descricao.isNull()) {
         txtProduto->clear();
         return QStringLiteral("ATENÇÃO! Produto não localizado. Por favor verifique.");
@@ -549,9 +549,9 @@ QString TF_RRastreabilidadeSinteseDesossaV6::checkProduto()
 
 void TF_RRastreabilidadeSinteseDesossaV6::edtProdutoExit(QObject *)
 {
-    const QString erro = checkProduto();
-    if (!erro.isEmpty()) {
-        r20::UiServices::message(this, QMessageBox::Critical, QString(), erro);
+    const QString error = checkProduto();
+    if (!error.isEmpty()) {
+        r20::UiServices::message(this, QMessageBox::Critical, QString(), error);
         throw r20::SilentAbort();
     }
 }

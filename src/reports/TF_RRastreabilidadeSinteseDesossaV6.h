@@ -32,7 +32,7 @@ struct PdfOptions;
 } // namespace r20::engine
 namespace r20::reports {
 class ClientDataSetRowSource;
-struct FiltrosEntradas;
+struct EntradasFilters;
 } // namespace r20::reports
 
 class TF_RRastreabilidadeSinteseDesossaV6 : public TCF_Print_Form7
@@ -77,8 +77,8 @@ public:
 
     // The selected line key: ID_LINHA_PRODUCAO of the chosen row, 0 for
     // "<Todas>". Setting a key the list lacks raises GeneralError.
-    int linhaSelecionada() const;
-    void setLinhaSelecionada(int idLinhaProducao);
+    int selectedLinha() const;
+    void setSelectedLinha(int idLinhaProducao);
 
     // Filter state (1 = the filter applies).
     qint16 filtrarDataProducao() const { return m_filtrarDataProducao; }
@@ -105,10 +105,10 @@ public:
     void InsereDestinos();
     void InsereTiposPeca();
     void InsereOpsSemSaida();
-    // After staging: typed orders (when `ordensDigitadas`) and destinations
+    // After staging: typed orders (when `ordensTyped`) and destinations
     // the plant does not have raise GeneralError naming them, so the report
     // is never headed with a value it did not find.
-    void verificaDigitados(bool ordensDigitadas);
+    void checkTypedValues(bool ordensTyped);
 
     // What the action does before the output: the filters staged, the
     // issue-date switch read, the main data set and the entries of its first
@@ -171,7 +171,7 @@ public:
     // set runs again) as the spreadsheet. GeneralError when no report was
     // prepared.
     // The warning to give when texts were cut to a cell's limit; empty when none.
-    QString writePlanilha(const QString &path, bool forcar);
+    QString writeXlsx(const QString &path, bool forcar);
 
     // Handlers.
     void cbFiltrarDataProducaoClick(QObject *Sender);
@@ -219,10 +219,10 @@ private:
     void wireControls();
     void HabilitaDataProducao(bool enabled);
     void HabilitaDataAbate(bool enabled);
-    void enableDatePair(QDateEdit *inicio, QDateEdit *fim, qint16 &flag, bool enabled);
+    void enableDatePair(QDateEdit *first, QDateEdit *last, qint16 &flag, bool enabled);
     void readDataEmissao();
     void openEntradas(int op, const QDateTime &dataProducao);
-    r20::reports::FiltrosEntradas filtrosEntradas() const;
+    r20::reports::EntradasFilters entradasFilters() const;
     void loadLinhas();
     double valorProduto() const;
     qint32 codigoProduto() const;
@@ -237,9 +237,9 @@ private:
     qint16 m_filtrarOrdemProducao = 0;
     bool m_imprimiDataEmissao = false;
     // Set by printToQueue() around its click: the queue that replaces the dialog.
-    QString m_filaSemDialogo;
-    int m_copiasSemDialogo = 1;
-    int m_paginasEnviadas = 0;
+    QString m_unattendedQueue;
+    int m_unattendedCopies = 1;
+    int m_pagesSent = 0;
 };
 
 // The latest report form opened by the report entry; null when none or after

@@ -87,51 +87,51 @@ QStringList plantFiles()
             banco + QStringLiteral("-shm")};
 }
 
-// `prefixo` and "a, b, c" of the memo's non-blank lines, trimmed; the
+// `prefix` and "a, b, c" of the memo's non-blank lines, trimmed; the
 // label's caption when the memo is blank. A list wider than the room right
 // of the caption's left edge keeps as many whole entries as fit and ends
 // with the number left out, "1001, 1002 (+50)", so a reader knows the
 // printed list is incomplete.
-QString listCaption(const QString &prefixo, const QPlainTextEdit *memo, const QLabel *rotulo,
-                    const r20::engine::ReportObject &objeto, double larguraUtil)
+QString listCaption(const QString &prefix, const QPlainTextEdit *memo, const QLabel *label,
+                    const r20::engine::ReportObject &object, double usableWidth)
 {
     if (memo->toPlainText().trimmed().isEmpty())
-        return prefixo + rotulo->text();
-    QStringList partes;
-    for (const QString &linha : memoLines(memo))
-        if (!linha.trimmed().isEmpty())
-            partes << linha.trimmed();
-    const QString inteira = prefixo + partes.join(QStringLiteral(", "));
-    const double espaco = larguraUtil - objeto.box.left();
-    r20::engine::TextMeasurer medida;
-    if (medida.width(objeto.font, inteira) <= espaco)
-        return inteira;
-    auto cortada = [&](qsizetype k) {
-        const QString resto = QStringLiteral("(+%1)").arg(partes.size() - k);
-        return k == 0 ? prefixo + resto
-                      : prefixo + partes.mid(0, k).join(QStringLiteral(", ")) + QLatin1Char(' ')
-                            + resto;
+        return prefix + label->text();
+    QStringList parts;
+    for (const QString &line : memoLines(memo))
+        if (!line.trimmed().isEmpty())
+            parts << line.trimmed();
+    const QString whole = prefix + parts.join(QStringLiteral(", "));
+    const double room = usableWidth - object.box.left();
+    r20::engine::TextMeasurer measurer;
+    if (measurer.width(object.font, whole) <= room)
+        return whole;
+    auto clipped = [&](qsizetype k) {
+        const QString rest = QStringLiteral("(+%1)").arg(parts.size() - k);
+        return k == 0 ? prefix + rest
+                      : prefix + parts.mid(0, k).join(QStringLiteral(", ")) + QLatin1Char(' ')
+                            + rest;
     };
     // The widest cut that fits; the width grows with the entries kept.
-    qsizetype cabe = 0, naoCabe = partes.size();
-    while (naoCabe - cabe > 1) {
-        const qsizetype meio = (cabe + naoCabe) / 2;
-        if (medida.width(objeto.font, cortada(meio)) <= espaco)
-            cabe = meio;
+    qsizetype fits = 0, overflows = parts.size();
+    while (overflows - fits > 1) {
+        const qsizetype middle = (fits + overflows) / 2;
+        if (measurer.width(object.font, clipped(middle)) <= room)
+            fits = middle;
         else
-            naoCabe = meio;
+            overflows = middle;
     }
-    return cortada(cabe);
+    return clipped(fits);
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- data sets
 
-r20::reports::FiltrosEntradas TF_RRastreabilidadeSinteseDesossaV6::filtrosEntradas() const
+r20::reports::EntradasFilters TF_RRastreabilidadeSinteseDesossaV6::entradasFilters() const
 {
-    r20::reports::FiltrosEntradas f;
-    f.linha = linhaSelecionada();
+    r20::reports::EntradasFilters f;
+    f.linha = selectedLinha();
     f.agrupar = AgrupaEntradasPorHabilitacao();
     f.filtrarDataAbate = m_filtrarDataAbate;
     f.abateInicial = dtDataAbateInicio->date();
@@ -149,21 +149,21 @@ void TF_RRastreabilidadeSinteseDesossaV6::openEntradas(int op, const QDateTime &
     // value, time included, so that it meets the output lots' production
     // date exactly. Fetched again when a filter changed since (the
     // grouping choice picks the statement).
-    const r20::reports::FiltrosEntradas filtros = filtrosEntradas();
-    const bool agrupar = filtros.agrupar == 1;
-    r20::reports::EntradasDoRelatorio &entradas = d->entradas[agrupar ? 1 : 0];
-    if (!entradas.isStarted() || entradas.filtros() != filtros)
-        entradas.start(session(), filtros);
+    const r20::reports::EntradasFilters filters = entradasFilters();
+    const bool grouped = filters.agrupar == 1;
+    r20::reports::RelatorioEntradas &entradas = d->entradas[grouped ? 1 : 0];
+    if (!entradas.isStarted() || entradas.filters() != filters)
+        entradas.start(session(), filters);
     // One chunk of entries per range of the main data set read so far: the
     // ranges' orders are the ones whose pages come next.
-    const QList<int> &inicios = d->relatorioChunks.chunkStarts();
-    for (int c = entradas.chunkCount(); c < inicios.size(); ++c)
-        entradas.appendChunk(r20::reports::ordensDoRelatorio(d->cds_Relatorio, inicios.at(c),
-                                                             c + 1 < inicios.size() ? inicios.at(c + 1) : -1));
-    ClientDataSet &lidas = agrupar ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas;
-    ClientDataSet &vazia = agrupar ? d->cds_RelEntradas : d->cds_RelEntrTotalPorHabilit;
-    vazia.loadRows(agrupar ? sql::relEntradasColumns() : sql::relEntrTotalPorHabilitColumns(), {});
-    entradas.open(op, dataProducao, lidas);
+    const QList<int> &starts = d->relatorioChunks.chunkStarts();
+    for (int c = entradas.chunkCount(); c < starts.size(); ++c)
+        entradas.appendChunk(r20::reports::relatorioOrdens(d->cds_Relatorio, starts.at(c),
+                                                           c + 1 < starts.size() ? starts.at(c + 1) : -1));
+    ClientDataSet &shown = grouped ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas;
+    ClientDataSet &hidden = grouped ? d->cds_RelEntradas : d->cds_RelEntrTotalPorHabilit;
+    hidden.loadRows(grouped ? sql::relEntradasColumns() : sql::relEntrTotalPorHabilitColumns(), {});
+    entradas.open(op, dataProducao, shown);
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
@@ -184,7 +184,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
     readDataEmissao();
     InsereOrdensProducaoPeriodo();
     InsereDestinos();
-    verificaDigitados(!ordens.isEmpty() && ordens != QLatin1String("0"));
+    checkTypedValues(!ordens.isEmpty() && ordens != QLatin1String("0"));
     InsereTiposPeca();
     if (ChkOpsSemSaida->isChecked())
         InsereOpsSemSaida();
@@ -202,16 +202,16 @@ void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
     d->cds_RelEntradas.close();
     d->cds_RelEntrTotalPorHabilit.close();
     ClientDataSet &rel = d->cds_Relatorio;
-    const bool vazio = rel.recordCount() == 0;
-    openEntradas(vazio ? 0 : rel.fieldByName(QStringLiteral("OP")).asInteger(),
-                 vazio ? fromDayCount(0) : rel.fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime());
+    const bool noRows = rel.recordCount() == 0;
+    openEntradas(noRows ? 0 : rel.fieldByName(QStringLiteral("OP")).asInteger(),
+                 noRows ? fromDayCount(0) : rel.fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime());
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::bindRelatorio(r20::Query &q) const
 {
     q.bindDate(QStringLiteral("DATA_INICIAL"), dtDataInicio->date());
     q.bindDate(QStringLiteral("DATA_FINAL_SEGUINTE"), nextDay(dtDataFim));
-    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), selectedLinha());
     q.bindInt16(QStringLiteral("FILTRAR_DATA_PRODUCAO"), m_filtrarDataProducao);
     q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
     q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
@@ -233,13 +233,13 @@ void TF_RRastreabilidadeSinteseDesossaV6::B_VisualizaClick(QObject *Sender)
     edtProdutoExit(edtProduto);
     prepareRelatorio();
     // The main query goes whatever happens to the output.
-    const auto fecha = qScopeGuard([this] { d->releaseQueries(); });
-    if (Sender == B_Imprime && !m_filaSemDialogo.isEmpty()) {
+    const auto release = qScopeGuard([this] { d->releaseQueries(); });
+    if (Sender == B_Imprime && !m_unattendedQueue.isEmpty()) {
         // A bad setting stops the print before the report is made.
         const int timeout = TGlobal_Library::printTimeoutSeconds();
         const auto document = d->ppRelatorio.generate();
-        m_paginasEnviadas =
-            r20::engine::PrintJob::printUnattended(*document, m_filaSemDialogo, m_copiasSemDialogo, timeout);
+        m_pagesSent =
+            r20::engine::PrintJob::printUnattended(*document, m_unattendedQueue, m_unattendedCopies, timeout);
     } else if (Sender == B_Imprime) {
         r20::engine::PrintJob job(this);
         job.print(d->ppRelatorio, printer());
@@ -260,8 +260,8 @@ void TF_RRastreabilidadeSinteseDesossaV6::PreparaVisualizacao(TCF_Preview7 &Prev
     };
     exports.signingLocation = signingLocation();
     exports.exportXlsx = [this, &Preview](const QString &path) {
-        if (const QString aviso = writePlanilha(path, true); !aviso.isEmpty())
-            r20::UiServices::message(&Preview, QMessageBox::Warning, QString(), aviso);
+        if (const QString warning = writeXlsx(path, true); !warning.isEmpty())
+            r20::UiServices::message(&Preview, QMessageBox::Warning, QString(), warning);
     };
     Preview.setExports(exports);
 }
@@ -317,7 +317,7 @@ int TF_RRastreabilidadeSinteseDesossaV6::writePdf(const r20::engine::Document &d
     return r20::engine::writePdf(document, path, options);
 }
 
-QString TF_RRastreabilidadeSinteseDesossaV6::writePlanilha(const QString &path, bool forcar)
+QString TF_RRastreabilidadeSinteseDesossaV6::writeXlsx(const QString &path, bool forcar)
 {
     if (!d->cds_Relatorio.active())
         throw r20::GeneralError(QStringLiteral("O relatório ainda não foi gerado."));
@@ -325,29 +325,29 @@ QString TF_RRastreabilidadeSinteseDesossaV6::writePlanilha(const QString &path, 
     // each order (a run of rows with one O.P., as the order's group breaks)
     // the entries its header opens for its first row.
     d->relatorioChunks.readRest();
-    const bool agrupadas = AgrupaEntradasPorHabilitacao() == 1;
-    r20::engine::XlsxSheet saidas = r20::reports::folhaSaidas();
-    r20::engine::XlsxSheet entradas = r20::reports::folhaEntradas(agrupadas);
+    const bool grouped = AgrupaEntradasPorHabilitacao() == 1;
+    r20::engine::XlsxSheet saidas = r20::reports::saidasSheet();
+    r20::engine::XlsxSheet entradas = r20::reports::entradasSheet(grouped);
     const ClientDataSet &rel = d->cds_Relatorio;
     const QString op = QStringLiteral("OP");
-    for (int linha = 0; linha < rel.recordCount(); ++linha) {
-        if (linha == 0 || rel.value(linha, op) != rel.value(linha - 1, op)) {
-            const int ordem = rel.value(linha, op).toInt();
-            openEntradas(ordem, rel.value(linha, QStringLiteral("DATA_PRODUCAO")).toDateTime());
+    for (int row = 0; row < rel.recordCount(); ++row) {
+        if (row == 0 || rel.value(row, op) != rel.value(row - 1, op)) {
+            const int ordem = rel.value(row, op).toInt();
+            openEntradas(ordem, rel.value(row, QStringLiteral("DATA_PRODUCAO")).toDateTime());
             r20::reports::appendEntradas(entradas, ordem,
-                                         agrupadas ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas,
-                                         agrupadas);
+                                         grouped ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas,
+                                         grouped);
         }
-        r20::reports::appendSaida(saidas, rel, linha);
+        r20::reports::appendSaida(saidas, rel, row);
     }
-    const int cortados =
+    const int clippedTexts =
         r20::engine::writeXlsx({saidas, entradas}, path, r20::engine::xlsxOutputRules(forcar, plantFiles()));
-    if (cortados == 0)
+    if (clippedTexts == 0)
         return {};
     // The PDF clips such a text in its box; the sheet keeps what a cell can.
     return QStringLiteral("%1 texto(s) com mais de %2 caracteres, o máximo de uma célula, foram gravados "
                           "cortados, terminando em \"…\", na planilha \"%3\".")
-        .arg(cortados)
+        .arg(clippedTexts)
         .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(r20::engine::kCellTextLimit))
         .arg(QDir::toNativeSeparators(path));
 }
@@ -365,8 +365,8 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
         r20::engine::checkOutputPath(saida.pdf, r20::engine::pdfOutputRules(saida.forcar, plantFiles()));
     if (!saida.xlsx.isEmpty())
         r20::engine::checkOutputPath(saida.xlsx, r20::engine::xlsxOutputRules(saida.forcar, plantFiles()));
-    const bool assina = !saida.certificado.isEmpty() && !saida.pdf.isEmpty();
-    if (assina) {
+    const bool sign = !saida.certificado.isEmpty() && !saida.pdf.isEmpty();
+    if (sign) {
         if (!chkAssinaturas->isChecked())
             throw r20::GeneralError(
                 QStringLiteral("O documento sem as linhas de assinatura não pode ser assinado (ASSINATURAS=0)."));
@@ -380,30 +380,30 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
                                                    "r20-tools para assinar documentos."));
     }
     // The product check without its message box: nobody is there to answer it.
-    if (const QString erro = checkProduto(); !erro.isEmpty())
-        throw r20::GeneralError(erro);
+    if (const QString error = checkProduto(); !error.isEmpty())
+        throw r20::GeneralError(error);
     prepareRelatorio();
-    const auto fecha = qScopeGuard([this] { d->releaseQueries(); });
+    const auto release = qScopeGuard([this] { d->releaseQueries(); });
     // A signed PDF is written and signed beside its path, and takes it only
     // once signed: a refused certificate leaves the old file as it was.
     QString pdf = saida.pdf;
-    std::unique_ptr<QTemporaryFile> naoAssinado;
-    std::unique_ptr<r20::TempFileGuard> guarda;
+    std::unique_ptr<QTemporaryFile> unsignedPdf;
+    std::unique_ptr<r20::TempFileGuard> tempGuard;
     // Through a link, the file it names takes the signed PDF.
-    const QString destinoAssinado =
-        assina && QFileInfo::exists(saida.pdf) ? QFileInfo(saida.pdf).canonicalFilePath() : saida.pdf;
-    if (assina) {
-        const QFileInfo destino(destinoAssinado);
-        naoAssinado = std::make_unique<QTemporaryFile>(
-            destino.absoluteDir().filePath(QStringLiteral(".%1.r20-sign-XXXXXX").arg(destino.fileName())));
-        if (!naoAssinado->open())
+    const QString signedPath =
+        sign && QFileInfo::exists(saida.pdf) ? QFileInfo(saida.pdf).canonicalFilePath() : saida.pdf;
+    if (sign) {
+        const QFileInfo target(signedPath);
+        unsignedPdf = std::make_unique<QTemporaryFile>(
+            target.absoluteDir().filePath(QStringLiteral(".%1.r20-sign-XXXXXX").arg(target.fileName())));
+        if (!unsignedPdf->open())
             throw r20::GeneralError(QStringLiteral("Não foi possível criar um arquivo temporário ao lado de \"%1\": %2")
-                                        .arg(QDir::toNativeSeparators(saida.pdf), naoAssinado->errorString()));
-        pdf = naoAssinado->fileName();
-        naoAssinado->close();
-        guarda = std::make_unique<r20::TempFileGuard>(QFile::encodeName(pdf).constData());
+                                        .arg(QDir::toNativeSeparators(saida.pdf), unsignedPdf->errorString()));
+        pdf = unsignedPdf->fileName();
+        unsignedPdf->close();
+        tempGuard = std::make_unique<r20::TempFileGuard>(QFile::encodeName(pdf).constData());
     }
-    int paginas = 0;
+    int pages = 0;
     if (!saida.pdf.isEmpty()) {
         // Each page written as it is made: a batch PDF needs no more memory
         // for a year than for a day. The archival metadata holds the filters
@@ -413,22 +413,22 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
         options.title = QStringLiteral("R20");
         if (saida.pdfA)
             options.completeAtFirstPage = [this](r20::engine::PdfOptions &o) { fillPdfA(o); };
-        paginas = r20::engine::writePdf(d->ppRelatorio, pdf, options);
+        pages = r20::engine::writePdf(d->ppRelatorio, pdf, options);
     }
-    if (assina) {
+    if (sign) {
         try {
             r20::signing::signWithProgram(pdf, {saida.certificado, saida.papel, signingLocation(), saida.nssDir});
         } catch (const r20::signing::SigningError &e) {
             throw r20::GeneralError(e.message() + QStringLiteral(" O PDF não foi gravado."));
         }
-        takeThePlaceOf(pdf, destinoAssinado);
-        naoAssinado->setAutoRemove(false);
+        takeThePlaceOf(pdf, signedPath);
+        unsignedPdf->setAutoRemove(false);
     }
     if (!saida.xlsx.isEmpty())
-        if (const QString aviso = writePlanilha(saida.xlsx, saida.forcar); !aviso.isEmpty())
+        if (const QString warning = writeXlsx(saida.xlsx, saida.forcar); !warning.isEmpty())
             // Nobody to show a box to: the batch's own output says it.
-            std::fprintf(stderr, "R20: aviso: %s\n", aviso.toUtf8().constData());
-    return paginas;
+            std::fprintf(stderr, "R20: aviso: %s\n", warning.toUtf8().constData());
+    return pages;
 }
 
 int TF_RRastreabilidadeSinteseDesossaV6::printToQueue(const QString &fila, int copias)
@@ -436,30 +436,30 @@ int TF_RRastreabilidadeSinteseDesossaV6::printToQueue(const QString &fila, int c
     if (fila.isEmpty())
         throw r20::GeneralError(QStringLiteral("Nenhuma fila de impressão foi informada."));
     // The product check without its message box: nobody is there to answer it.
-    if (const QString erro = checkProduto(); !erro.isEmpty())
-        throw r20::GeneralError(erro);
-    m_filaSemDialogo = fila;
-    m_copiasSemDialogo = copias;
-    m_paginasEnviadas = 0;
-    const auto limpa = qScopeGuard([this] { m_filaSemDialogo.clear(); });
+    if (const QString error = checkProduto(); !error.isEmpty())
+        throw r20::GeneralError(error);
+    m_unattendedQueue = fila;
+    m_unattendedCopies = copias;
+    m_pagesSent = 0;
+    const auto clearQueue = qScopeGuard([this] { m_unattendedQueue.clear(); });
     B_ImprimeClick(B_Imprime);
-    return m_paginasEnviadas;
+    return m_pagesSent;
 }
 
 // ---------------------------------------------------------------- band logic
 
 void TF_RRastreabilidadeSinteseDesossaV6::ppRelatorioBeforePrint(r20::engine::Report &Sender)
 {
-    auto objeto = [&Sender](const char *nome) {
-        r20::engine::ReportObject *o = Sender.findObject(QLatin1String(nome));
+    auto object = [&Sender](const char *name) {
+        r20::engine::ReportObject *o = Sender.findObject(QLatin1String(name));
         if (!o)
             throw r20::GeneralError(QStringLiteral("Objeto %1 não encontrado no relatório.")
-                                        .arg(QLatin1String(nome)));
+                                        .arg(QLatin1String(name)));
         return o;
     };
-    const QString formato = shortDateFormat();
+    const QString dateFormat = shortDateFormat();
 
-    r20::engine::ReportObject *logo = objeto("ppImage1");
+    r20::engine::ReportObject *logo = object("ppImage1");
     if (logo->visible && logo->tag == 0) {
         logo->tag = 1;
         try {
@@ -468,47 +468,47 @@ void TF_RRastreabilidadeSinteseDesossaV6::ppRelatorioBeforePrint(r20::engine::Re
             // A logo that cannot be read leaves the area blank.
         }
     }
-    const bool assinaturas = chkAssinaturas->isChecked();
-    for (const char *nome : {"ppLineAssinatura1", "ppLineAssinatura2", "ppLabelAssinatura1",
+    const bool signatures = chkAssinaturas->isChecked();
+    for (const char *name : {"ppLineAssinatura1", "ppLineAssinatura2", "ppLabelAssinatura1",
                              "ppLabelAssinatura2"})
-        objeto(nome)->visible = assinaturas;
-    objeto("ppLabelEmissao")->visible = m_imprimiDataEmissao;
-    objeto("ppSystemVariableEmissao")->visible = m_imprimiDataEmissao;
+        object(name)->visible = signatures;
+    object("ppLabelEmissao")->visible = m_imprimiDataEmissao;
+    object("ppSystemVariableEmissao")->visible = m_imprimiDataEmissao;
 
-    objeto("ppLabel20")->caption =
+    object("ppLabel20")->caption =
         QStringLiteral("Linha de Produção: ") + dblLinhaProducao->currentText();
 
-    QString datas;
+    QString dates;
     if (m_filtrarDataProducao == 1)
-        datas = QStringLiteral("Data Produção: ") + dtDataInicio->date().toString(formato)
-                + QStringLiteral(" A ") + dtDataFim->date().toString(formato);
+        dates = QStringLiteral("Data Produção: ") + dtDataInicio->date().toString(dateFormat)
+                + QStringLiteral(" A ") + dtDataFim->date().toString(dateFormat);
     if (m_filtrarDataAbate == 1)
-        datas = datas.trimmed() + QStringLiteral("   Data Abate: ")
-                + dtDataAbateInicio->date().toString(formato) + QStringLiteral(" A ")
-                + dtDataAbateFim->date().toString(formato);
-    objeto("ppLabel24")->caption = datas;
+        dates = dates.trimmed() + QStringLiteral("   Data Abate: ")
+                + dtDataAbateInicio->date().toString(dateFormat) + QStringLiteral(" A ")
+                + dtDataAbateFim->date().toString(dateFormat);
+    object("ppLabel24")->caption = dates;
 
-    const double largura = Sender.page.printableWidth();
-    r20::engine::ReportObject *ordens = objeto("ppLabel16");
+    const double width = Sender.page.printableWidth();
+    r20::engine::ReportObject *ordens = object("ppLabel16");
     ordens->caption = listCaption(QStringLiteral("Ordem Produção: "), edtOrdemProducao,
-                                  lblOrdemProducao, *ordens, largura);
-    r20::engine::ReportObject *destinos = objeto("pplbldestino");
+                                  lblOrdemProducao, *ordens, width);
+    r20::engine::ReportObject *destinos = object("pplbldestino");
     destinos->caption = listCaption(QStringLiteral("Destino: "), edtDestinos, lblDestinos,
-                                    *destinos, largura);
+                                    *destinos, width);
 
-    QString tipos = QStringLiteral("Tipo Peça: ");
+    QString tiposPeca = QStringLiteral("Tipo Peça: ");
     if (cbTraseiro->isChecked())
-        tipos += QStringLiteral(" Traseiro / ");
+        tiposPeca += QStringLiteral(" Traseiro / ");
     if (cbPontaAgulha->isChecked())
-        tipos += QStringLiteral(" Ponta de Agulha / ");
+        tiposPeca += QStringLiteral(" Ponta de Agulha / ");
     if (cbDianteiro->isChecked())
-        tipos += QStringLiteral(" Dianteiro");
-    objeto("pplblTipoPeca")->caption = tipos;
+        tiposPeca += QStringLiteral(" Dianteiro");
+    object("pplblTipoPeca")->caption = tiposPeca;
 
     const QString produto = edtProduto->Value() != 0
                                 ? edtProduto->text() + QStringLiteral(" - ") + txtProduto->text()
                                 : QStringLiteral("<Todos>");
-    objeto("ppLblProduto")->caption = QStringLiteral("Produto: ") + produto;
+    object("ppLblProduto")->caption = QStringLiteral("Produto: ") + produto;
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::ppGroupHeaderBand3BeforeGenerate(r20::engine::Band &)
@@ -516,11 +516,11 @@ void TF_RRastreabilidadeSinteseDesossaV6::ppGroupHeaderBand3BeforeGenerate(r20::
     ClientDataSet &rel = d->cds_Relatorio;
     openEntradas(rel.fieldByName(QStringLiteral("OP")).asInteger(),
                  rel.fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime());
-    const bool agrupar = chkTotalizarPorHabilitacao->isChecked();
+    const bool grouped = chkTotalizarPorHabilitacao->isChecked();
     if (auto *o = d->ppRelatorio.findObject(QStringLiteral("ppSubReport1")))
-        o->visible = !agrupar;
+        o->visible = !grouped;
     if (auto *o = d->ppRelatorio.findObject(QStringLiteral("ppSubRptRelEntrTotalPorHabilit")))
-        o->visible = agrupar;
+        o->visible = grouped;
 }
 
 void TF_RRastreabilidadeSinteseDesossaV6::ppDetailBand2BeforePrint(r20::engine::Band &)

@@ -28,17 +28,17 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdemProducao()
         return;
     // An order typed twice is staged once: the main statement joins the
     // staged orders, so a repeated one would double its outputs.
-    QSet<int> estagiadas;
-    for (const QString &linha : memoLines(edtOrdemProducao)) {
-        if (linha.trimmed().isEmpty())
+    QSet<int> staged;
+    for (const QString &line : memoLines(edtOrdemProducao)) {
+        if (line.trimmed().isEmpty())
             continue;
         bool ok = false;
-        const int op = linha.trimmed().toInt(&ok);
+        const int op = line.trimmed().toInt(&ok);
         if (!ok)
-            throw r20::GeneralError(QStringLiteral("'%1' is not a valid integer value").arg(linha));
-        if (estagiadas.contains(op))
+            throw r20::GeneralError(QStringLiteral("'%1' is not a valid integer value").arg(line));
+        if (staged.contains(op))
             continue;
-        estagiadas.insert(op);
+        staged.insert(op);
         InsereClausulaIn(1, TaggedValue::fromInt32(op));
     }
 }
@@ -48,19 +48,19 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOrdensProducaoPeriodo()
     if (m_filtrarOrdemProducao != 0)
         return;
     m_filtrarOrdemProducao = 1;
-    const int linha = linhaSelecionada();
-    const bool porProducao = cbFiltrarDataProducao->isChecked();
-    const bool porAbate = cbFiltrarDataAbate->isChecked();
+    const int linha = selectedLinha();
+    const bool byDataProducao = cbFiltrarDataProducao->isChecked();
+    const bool byDataAbate = cbFiltrarDataAbate->isChecked();
     LimpaClausulaIn(1);
     r20::Query q(session());
-    q.setSql(sql::stageOrdens(1, sql::ordensProducaoPeriodo(linha != 0, porProducao, porAbate)));
+    q.setSql(sql::stageOrdens(1, sql::ordensProducaoPeriodo(linha != 0, byDataProducao, byDataAbate)));
     if (linha != 0)
         q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linha);
-    if (porProducao) {
+    if (byDataProducao) {
         q.bindDate(QStringLiteral("DATA_PRODUCAO_INICIAL"), dtDataInicio->date());
         q.bindDate(QStringLiteral("DATA_PRODUCAO_FINAL_SEGUINTE"), nextDay(dtDataFim));
     }
-    if (porAbate) {
+    if (byDataAbate) {
         q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
         q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
     }
@@ -71,12 +71,12 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereDestinos()
 {
     LimpaClausulaIn(3);
     m_filtrarDestino = 0;
-    QSet<QString> estagiados;
-    for (const QString &linha : memoLines(edtDestinos)) {
-        if (linha.trimmed().isEmpty() || estagiados.contains(linha))
+    QSet<QString> staged;
+    for (const QString &line : memoLines(edtDestinos)) {
+        if (line.trimmed().isEmpty() || staged.contains(line))
             continue;
-        estagiados.insert(linha);
-        InsereClausulaIn(3, TaggedValue::fromString(linha));
+        staged.insert(line);
+        InsereClausulaIn(3, TaggedValue::fromString(line));
         m_filtrarDestino = 1;
     }
 }
@@ -85,9 +85,9 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereTiposPeca()
 {
     LimpaClausulaIn(2);
     m_filtrarTipoPeca = 0;
-    const QCheckBox *caixas[] = {cbTraseiro, cbPontaAgulha, cbDianteiro};
+    const QCheckBox *boxes[] = {cbTraseiro, cbPontaAgulha, cbDianteiro};
     for (int i = 0; i < 3; ++i)
-        if (caixas[i]->isChecked()) {
+        if (boxes[i]->isChecked()) {
             InsereClausulaIn(2, TaggedValue::fromDouble(i + 1));
             m_filtrarTipoPeca = 1;
         }
@@ -98,7 +98,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOpsSemSaida()
     LimpaClausulaIn(4);
     r20::Query q(session());
     q.setSql(sql::stageOrdens(4, sql::entradasSemSaidas()));
-    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), linhaSelecionada());
+    q.bindInt32(QStringLiteral("ID_LINHA_PRODUCAO"), selectedLinha());
     q.bindInt16(QStringLiteral("FILTRAR_DATA_ABATE"), m_filtrarDataAbate);
     q.bindDate(QStringLiteral("DATA_ABATE_INICIAL"), dtDataAbateInicio->date());
     q.bindDate(QStringLiteral("DATA_ABATE_FINAL_SEGUINTE"), nextDay(dtDataAbateFim));
@@ -108,34 +108,34 @@ void TF_RRastreabilidadeSinteseDesossaV6::InsereOpsSemSaida()
     q.exec();
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::verificaDigitados(bool ordensDigitadas)
+void TF_RRastreabilidadeSinteseDesossaV6::checkTypedValues(bool ordensTyped)
 {
-    const auto desconhecidos = [this](const QString &texto, bool numeros) {
-        QStringList lista;
+    const auto unknown = [this](const QString &sqlText, bool numeric) {
+        QStringList values;
         r20::Query q(session());
-        q.setSql(texto);
+        q.setSql(sqlText);
         q.exec();
         while (q.next())
-            lista << (numeros ? QString::number(qint64(q.value(0).toDouble())) : q.value(0).toString().trimmed());
-        return lista;
+            values << (numeric ? QString::number(qint64(q.value(0).toDouble())) : q.value(0).toString().trimmed());
+        return values;
     };
-    QStringList faltam;
-    if (ordensDigitadas) {
-        const QStringList ordens = desconhecidos(sql::ordensDesconhecidas(), true);
+    QStringList missing;
+    if (ordensTyped) {
+        const QStringList ordens = unknown(sql::ordensDesconhecidas(), true);
         if (!ordens.isEmpty())
-            faltam << (ordens.size() == 1 ? QStringLiteral("Ordem de produção não encontrada: %1")
-                                          : QStringLiteral("Ordens de produção não encontradas: %1"))
-                          .arg(ordens.join(QStringLiteral(", ")));
+            missing << (ordens.size() == 1 ? QStringLiteral("Ordem de produção não encontrada: %1")
+                                           : QStringLiteral("Ordens de produção não encontradas: %1"))
+                           .arg(ordens.join(QStringLiteral(", ")));
     }
     if (m_filtrarDestino != 0) {
-        const QStringList destinos = desconhecidos(sql::destinosDesconhecidos(), false);
+        const QStringList destinos = unknown(sql::destinosDesconhecidos(), false);
         if (!destinos.isEmpty())
-            faltam << (destinos.size() == 1 ? QStringLiteral("Destino não encontrado: %1")
-                                            : QStringLiteral("Destinos não encontrados: %1"))
-                          .arg(destinos.join(QStringLiteral(", ")));
+            missing << (destinos.size() == 1 ? QStringLiteral("Destino não encontrado: %1")
+                                             : QStringLiteral("Destinos não encontrados: %1"))
+                           .arg(destinos.join(QStringLiteral(", ")));
     }
-    if (!faltam.isEmpty())
-        throw r20::GeneralError(faltam.join(QLatin1Char('\n'))
+    if (!missing.isEmpty())
+        throw r20::GeneralError(missing.join(QLatin1Char('\n'))
                                 + QStringLiteral("\nConfira os valores digitados; a pesquisa (F3) lista os que existem."));
 }
 

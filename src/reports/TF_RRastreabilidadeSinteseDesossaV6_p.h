@@ -11,9 +11,9 @@
 
 #include "ClientDataSet.h"
 #include "ClientDataSetRowSource.h"
-#include "EntradasDoRelatorio.h"
 #include "Query.h"
 #include "RelatorioChunks.h"
+#include "RelatorioEntradas.h"
 #include "engine/Report.h"
 
 #include <QDate>
@@ -37,7 +37,7 @@ QStringList memoLines(const QPlainTextEdit *memo);
 
 // The end of a date range as the statements compare it: the day after the
 // last day, so that a row at any time of the last day is in the range.
-QDate nextDay(const QDateEdit *fim);
+QDate nextDay(const QDateEdit *last);
 
 } // namespace r20::reports::form
 
@@ -57,7 +57,7 @@ struct TF_RRastreabilidadeSinteseDesossaV6::Data
     // The entries of the action's orders, fetched a chunk of orders at a
     // time; one run per grouping choice, so that switching it between two
     // orders does not fetch a chunk again.
-    r20::reports::EntradasDoRelatorio entradas[2];
+    r20::reports::RelatorioEntradas entradas[2];
     void releaseQueries()
     {
         relatorioChunks.release();

@@ -6,10 +6,10 @@
 
 #include "ClientDataSet.h"
 #include "DatabaseHelpers.h"
-#include "EntradasDoRelatorio.h"
 #include "Errors.h"
 #include "Query.h"
 #include "RelatorioChunks.h"
+#include "RelatorioEntradas.h"
 #include "RelatorioSql.h"
 #include "TF_RRastreabilidadeSinteseDesossaV6.h"
 #include "TNumEdit.h"
@@ -122,10 +122,10 @@ QStringList retrato(Form &f)
 
 // The entries filters of the form's current state, for a statement run
 // beside the form's own.
-r20::reports::FiltrosEntradas filtrosDoForm(const Form &f, int agrupar)
+r20::reports::EntradasFilters filtrosDoForm(const Form &f, int agrupar)
 {
-    r20::reports::FiltrosEntradas filtros;
-    filtros.linha = f.linhaSelecionada();
+    r20::reports::EntradasFilters filtros;
+    filtros.linha = f.selectedLinha();
     filtros.agrupar = agrupar;
     filtros.filtrarDataAbate = f.filtrarDataAbate();
     filtros.abateInicial = f.dtDataAbateInicio->date();
@@ -275,7 +275,7 @@ private slots:
         const int linha = s.ints(QStringLiteral("SELECT MIN(ID_LINHA_PRODUCAO) FROM "
                                                 "VALTO_PCP.LOTE_ENTRADA"))
                               .value(0);
-        g.setLinhaSelecionada(linha);
+        g.setSelectedLinha(linha);
         g.cbFiltrarDataProducao->setChecked(false);
         g.InsereOrdensProducaoPeriodo();
         const QList<int> daLinha = s.ints(
@@ -398,7 +398,7 @@ private slots:
                                                     "WHERE ID_TABELA_PCP = %1")
                                          .arg(op))
                                   .value(0);
-            f.setLinhaSelecionada(linha);
+            f.setSelectedLinha(linha);
             const QSet<int> daLinha = asSet(s.ints(QStringLiteral(
                                                        "SELECT ID_TABELA_PCP FROM VALTO_PCP.TABELA_PCP WHERE ID_LINHA_PRODUCAO = %1")
                                                        .arg(linha)));
@@ -575,9 +575,9 @@ private slots:
         auto contagensNovas = [&](int r) {
             QList<int> n;
             for (int agrupar : {0, 1}) {
-                r20::reports::EntradasDoRelatorio entradas;
+                r20::reports::RelatorioEntradas entradas;
                 entradas.start(*Global_Library->DBXConnection, filtrosDoForm(f, agrupar),
-                               r20::reports::ordensDoRelatorio(rel));
+                               r20::reports::relatorioOrdens(rel));
                 ClientDataSet cds;
                 entradas.open(rel.value(r, QStringLiteral("OP")).toInt(),
                               rel.value(r, QStringLiteral("DATA_PRODUCAO")).toDateTime(), cds);
@@ -619,34 +619,34 @@ private slots:
         Form f;
         abreTudo(f);
         f.prepareRelatorio();
-        r20::reports::FiltrosEntradas filtros = filtrosDoForm(f, agrupar);
+        r20::reports::EntradasFilters filtros = filtrosDoForm(f, agrupar);
         if (faixaAbate) {
             filtros.filtrarDataAbate = 1;
             filtros.abateInicial = reportToday().addDays(-20);
             filtros.abateFinalSeguinte = reportToday().addDays(-12);
         }
-        const QList<r20::reports::OrdemDoRelatorio> ordens = r20::reports::ordensDoRelatorio(f.cds_Relatorio());
+        const QList<r20::reports::RelatorioOrdem> ordens = r20::reports::relatorioOrdens(f.cds_Relatorio());
         QVERIFY(ordens.size() > 10);
-        QList<r20::reports::OrdemDoRelatorio> pedidas = ordens;
-        pedidas << r20::reports::OrdemDoRelatorio{ordens.first().op, ordens.first().dataProducao.addDays(-1)}
-                << r20::reports::OrdemDoRelatorio{999999, ordens.first().dataProducao};
+        QList<r20::reports::RelatorioOrdem> pedidas = ordens;
+        pedidas << r20::reports::RelatorioOrdem{ordens.first().op, ordens.first().dataProducao.addDays(-1)}
+                << r20::reports::RelatorioOrdem{999999, ordens.first().dataProducao};
 
         r20::Connection &conexao = *Global_Library->DBXConnection;
         r20::Query umaOrdem(conexao);
         umaOrdem.setSql(agrupar ? r20::reports::sql::relEntrTotalPorHabilit() : r20::reports::sql::relEntradas());
         const ColumnTypes colunas =
             agrupar ? r20::reports::sql::relEntrTotalPorHabilitColumns() : r20::reports::sql::relEntradasColumns();
-        using r20::reports::EntradasDoRelatorio;
+        using r20::reports::RelatorioEntradas;
         const QList<QPair<int, int>> tamanhos{
-            {3, 2}, {EntradasDoRelatorio::kOrdensPorConsulta, EntradasDoRelatorio::kOrdensNaPrimeiraConsulta}};
+            {3, 2}, {RelatorioEntradas::kOrdensPerChunk, RelatorioEntradas::kOrdensInFirstChunk}};
         for (const auto &[porConsulta, naPrimeira] : tamanhos) {
-            EntradasDoRelatorio entradas;
+            RelatorioEntradas entradas;
             entradas.start(conexao, filtros, ordens, porConsulta, naPrimeira);
             int comLinhas = 0, semLinhas = 0;
-            for (const r20::reports::OrdemDoRelatorio &o : pedidas) {
+            for (const r20::reports::RelatorioOrdem &o : pedidas) {
                 ClientDataSet servidas, esperadas;
                 entradas.open(o.op, o.dataProducao, servidas);
-                r20::reports::bindFiltrosEntradas(umaOrdem, filtros);
+                r20::reports::bindEntradasFilters(umaOrdem, filtros);
                 umaOrdem.bindInt32(QStringLiteral("ID_TABELA_PCP"), o.op);
                 umaOrdem.bindDateTime(QStringLiteral("DATA_PRODUCAO"), o.dataProducao);
                 esperadas.open(umaOrdem, colunas);

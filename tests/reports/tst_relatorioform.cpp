@@ -343,7 +343,7 @@ private slots:
         QFETCH(qint64, secs);
         QFETCH(bool, opens);
         const QDateTime servidor(QDate(2026, 12, 15), QTime(10, 0, 0));
-        QCOMPARE(r20::reports::relogiosProximos(servidor, servidor.addSecs(secs)), opens);
+        QCOMPARE(r20::reports::clocksAgree(servidor, servidor.addSecs(secs)), opens);
     }
 
     // ------------------------------------------------------------ database
@@ -359,7 +359,7 @@ private slots:
         QCOMPARE(f.windowTitle(), QStringLiteral("R20 - Rastreabilidade - Sintese de Produção (Desossa)"));
         const QDate hoje = DataHoraServidor().date();
 
-        QCOMPARE(f.linhaSelecionada(), 0);
+        QCOMPARE(f.selectedLinha(), 0);
         QCOMPARE(f.dblLinhaProducao->currentText(), QStringLiteral("<Todas>"));
         const int ativas = s.ints(QStringLiteral(
                                       "SELECT COUNT(*) FROM VALTO_PCP.LINHA_PRODUCAO WHERE ATIVA = 1 AND CODIGO_EMPRESA IN "
@@ -766,7 +766,7 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QTemporaryDir dir;
-        QVERIFY_THROWS_EXCEPTION(r20::GeneralError, f.writePlanilha(dir.filePath(QStringLiteral("cedo.xlsx")), false));
+        QVERIFY_THROWS_EXCEPTION(r20::GeneralError, f.writeXlsx(dir.filePath(QStringLiteral("cedo.xlsx")), false));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cedo.xlsx"))));
         f.dtDataInicio->setDate(reportToday().addDays(-30));
         f.dtDataFim->setDate(reportToday());
@@ -784,7 +784,7 @@ private slots:
             for (const r20::engine::Page &p : w->ppViewer1->document()->pages)
                 before << p.flatText();
             written = f.writePdf(*w->ppViewer1->document(), pdf, true, true);
-            f.writePlanilha(xlsx, true);
+            f.writeXlsx(xlsx, true);
             for (const r20::engine::Page &p : w->ppViewer1->document()->pages)
                 after << p.flatText();
             w->close();

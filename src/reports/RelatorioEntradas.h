@@ -22,7 +22,7 @@ class Query;
 namespace r20::reports {
 
 // What every entries statement binds besides the order and its date.
-struct FiltrosEntradas
+struct EntradasFilters
 {
     qint32 linha = 0;
     qint32 agrupar = 0; // 1: totalled by piece type and enablement
@@ -32,12 +32,12 @@ struct FiltrosEntradas
     qint16 filtrarDestino = 0;
     qint32 produto = 0;
 
-    bool operator==(const FiltrosEntradas &) const = default;
+    bool operator==(const EntradasFilters &) const = default;
 };
-void bindFiltrosEntradas(r20::Query &q, const FiltrosEntradas &filtros);
+void bindEntradasFilters(r20::Query &q, const EntradasFilters &filters);
 
 // An order and the production date of the main row its group starts with.
-struct OrdemDoRelatorio
+struct RelatorioOrdem
 {
     int op = 0;
     QDateTime dataProducao;
@@ -46,36 +46,36 @@ struct OrdemDoRelatorio
 // main data set (column OP) with its first row's DATA_PRODUCAO; a pair that
 // comes again is listed once. Rows from `firstRow` up to `endRow` (excluded;
 // -1: the last row).
-QList<OrdemDoRelatorio> ordensDoRelatorio(const ClientDataSet &relatorio, int firstRow = 0, int endRow = -1);
+QList<RelatorioOrdem> relatorioOrdens(const ClientDataSet &relatorio, int firstRow = 0, int endRow = -1);
 
-class EntradasDoRelatorio
+class RelatorioEntradas
 {
 public:
     // Orders per statement: every statement builds the traced receptions
     // once, so fewer, larger chunks keep a large report's cost in step
     // with its size; a chunk of this size is still a fraction of a second.
-    static constexpr int kOrdensPorConsulta = 500;
+    static constexpr int kOrdensPerChunk = 500;
     // The first chunk is small: page 1 needs the first order or two, and a
     // preview shows it before the rest is made.
-    static constexpr int kOrdensNaPrimeiraConsulta = 8;
+    static constexpr int kOrdensInFirstChunk = 8;
 
-    EntradasDoRelatorio();
-    ~EntradasDoRelatorio();
+    RelatorioEntradas();
+    ~RelatorioEntradas();
 
     // A run starts: its filters (agrupar chooses the statement) and its
-    // orders, cut into chunks (the first ordensNaPrimeira, then
-    // ordensPorConsulta each). Nothing is fetched yet.
-    void start(r20::Connection &connection, const FiltrosEntradas &filtros,
-               const QList<OrdemDoRelatorio> &ordens, int ordensPorConsulta = kOrdensPorConsulta,
-               int ordensNaPrimeira = kOrdensNaPrimeiraConsulta);
+    // orders, cut into chunks (the first ordensInFirstChunk, then
+    // ordensPerChunk each). Nothing is fetched yet.
+    void start(r20::Connection &connection, const EntradasFilters &filters,
+               const QList<RelatorioOrdem> &ordens, int ordensPerChunk = kOrdensPerChunk,
+               int ordensInFirstChunk = kOrdensInFirstChunk);
     // A run starts with no orders: appendChunk gives them, a chunk at a
     // time, as the main data set is read.
-    void start(r20::Connection &connection, const FiltrosEntradas &filtros);
+    void start(r20::Connection &connection, const EntradasFilters &filters);
     // The orders of one statement; pairs already listed are left out.
-    void appendChunk(const QList<OrdemDoRelatorio> &ordens);
+    void appendChunk(const QList<RelatorioOrdem> &ordens);
     int chunkCount() const { return int(m_chunks.size()); }
     bool isStarted() const { return m_connection != nullptr; }
-    const FiltrosEntradas &filtros() const { return m_filtros; }
+    const EntradasFilters &filters() const { return m_filters; }
     // Fills `cds` with the entries of the order for that date; the first
     // call for an order outside the fetched chunk fetches its chunk (an
     // order not listed is fetched alone).
@@ -86,15 +86,15 @@ public:
     int fetchCount() const { return m_fetches; }
 
 private:
-    void fetch(const QList<OrdemDoRelatorio> &ordens);
+    void fetch(const QList<RelatorioOrdem> &ordens);
 
     r20::Connection *m_connection = nullptr;
-    FiltrosEntradas m_filtros;
-    QList<QList<OrdemDoRelatorio>> m_chunks;
+    EntradasFilters m_filters;
+    QList<QList<RelatorioOrdem>> m_chunks;
     QHash<QString, int> m_chunkOf; // pair -> its chunk in m_chunks
-    std::unique_ptr<r20::Query> m_estagia;
-    ColumnTypes m_colunas;
-    QHash<QString, QList<QVariantList>> m_linhas; // the fetched chunk, by pair
+    std::unique_ptr<r20::Query> m_stageQuery;
+    ColumnTypes m_columns;
+    QHash<QString, QList<QVariantList>> m_rows; // the fetched chunk, by pair
     int m_fetches = 0;
 };
 
