@@ -25,19 +25,26 @@ void RelatorioChunks::start(r20::Connection &connection, Binder bind, ClientData
     m_size = qMax(1, ordensInFirstChunk);
     m_maxSize = qMax(m_size, ordensPerChunk);
 
-    r20::Query q(connection);
-    q.setSql(sql::stagedOrdens());
-    q.exec();
-    while (q.next())
-        m_ordens.append(q.value(0).toLongLong());
-    q.close();
+    // A run that failed to start has nothing left to read: a later caller
+    // that asks for the rest gets the rows there are, not a second error.
+    try {
+        r20::Query q(connection);
+        q.setSql(sql::stagedOrdens());
+        q.exec();
+        while (q.next())
+            m_ordens.append(q.value(0).toLongLong());
+        q.close();
 
-    m_cds = &cds;
-    read(kBelowAll, m_ordens.size() > m_size ? m_ordens.at(m_size) : kAboveAll, true);
-    m_position = m_ordens.size() > m_size ? m_size : m_ordens.size() + 1;
-    // Page 1 needs a row: ranges that have none (a product or destination
-    // filter) are followed by larger ones until one has.
-    while (m_cds->recordCount() == 0 && readNext()) {
+        m_cds = &cds;
+        read(kBelowAll, m_ordens.size() > m_size ? m_ordens.at(m_size) : kAboveAll, true);
+        m_position = m_ordens.size() > m_size ? m_size : m_ordens.size() + 1;
+        // Page 1 needs a row: ranges that have none (a product or destination
+        // filter) are followed by larger ones until one has.
+        while (m_cds->recordCount() == 0 && readNext()) {
+        }
+    } catch (...) {
+        release();
+        throw;
     }
 }
 

@@ -741,6 +741,14 @@ private slots:
         }
         if (porConsulta < 10)
             QVERIFY(inicios.size() > 3);
+
+        // A run whose statement fails has nothing left to read afterwards.
+        RelatorioChunks falha;
+        ClientDataSet nada(QStringLiteral("nada"));
+        const auto falhaAoLigar = [](r20::Query &) { throw r20::GeneralError(QStringLiteral("bind")); };
+        QVERIFY_THROWS_EXCEPTION(r20::GeneralError, falha.start(conexao, falhaAoLigar, nada, primeira, porConsulta));
+        QVERIFY(falha.isComplete());
+        QVERIFY(!falha.readNext());
     }
 
     // An order typed twice is staged once and its outputs are not doubled;
