@@ -93,8 +93,20 @@ CREATE VIEW valto.clausula_in AS
    WHERE pid = pg_backend_pid() AND inicio = valto.inicio_sessao()
   WITH CHECK OPTION
 --;
+-- Inserts name the session once per statement (the subquery runs once)
+-- rather than once per row: the column default and the view's check each
+-- asked the activity statistics for every row, most of the time taken to
+-- stage a month's thousands of orders. The rule writes the same pid and
+-- start time the default and the check gave; updates and deletes still go
+-- through the view and its check.
+CREATE RULE clausula_in_insere AS ON INSERT TO valto.clausula_in DO INSTEAD
+  INSERT INTO valto.clausula_in_sessao (pid, inicio, chave, numero, caracter, data)
+  VALUES (pg_catalog.pg_backend_pid(), (SELECT valto.inicio_sessao()),
+          NEW.chave, NEW.numero, NEW.caracter, NEW.data)
+--;
 -- Removes rows of this pid left by an earlier backend and rows of
 -- backends that no longer exist. Rows of live backends are never touched.
+-- The live backends are listed once for the statement, not asked row by row.
 CREATE FUNCTION valto.limpa_clausula_in_orfas() RETURNS integer LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog AS $$
 DECLARE
@@ -102,7 +114,8 @@ DECLARE
 BEGIN
   DELETE FROM valto.clausula_in_sessao s
    WHERE (s.pid = pg_backend_pid() AND s.inicio <> valto.inicio_sessao())
-      OR NOT EXISTS (SELECT 1 FROM pg_catalog.pg_stat_get_activity(s.pid));
+      OR s.pid NOT IN (SELECT a.pid FROM pg_catalog.pg_stat_get_activity(NULL) a
+                        WHERE a.pid IS NOT NULL);
   GET DIAGNOSTICS n = ROW_COUNT;
   RETURN n;
 END

@@ -148,7 +148,9 @@ QList<TableDef> buildCatalog()
     // (quarters from the slaughter line, products received from other plants).
     // ESPECIE_MOVIMENTO 'PRO' produced, 'DEV' returned, 'REC' received. The
     // production date has an index of its own: a period's orders of every line
-    // are found by it, in a plant that keeps years of history.
+    // are found by it, in a plant that keeps years of history. Both date
+    // indexes carry the order too, so that a period's orders are read from
+    // the index alone, not from each of the period's lots.
     c << table("VALTO_PCP", "LOTE_ENTRADA",
                {k("ID_LOTE_ENTRADA"), k("ID_TABELA_PCP"), k("ID_ITEM_TABELA_PCP"),
                 k("ID_LINHA_PRODUCAO"), k("SEQUENCIAL_PRODUTO"), k("CODIGO_EMPRESA"),
@@ -157,7 +159,8 @@ QList<TableDef> buildCatalog()
                 t("CODIGO_SIF"), k("PROCEDENCIA")},
                cols({"ID_LOTE_ENTRADA"}),
                {cols({"ID_TABELA_PCP"}), cols({"ID_ITEM_TABELA_PCP"}),
-                cols({"ID_LINHA_PRODUCAO", "DATA_PRODUCAO"}), cols({"DATA_PRODUCAO"}),
+                cols({"ID_LINHA_PRODUCAO", "DATA_PRODUCAO", "ID_TABELA_PCP"}),
+                cols({"DATA_PRODUCAO", "ID_TABELA_PCP"}),
                 cols({"ID_ITEM_RECEPCAO_PRODUTO"})});
     c << table("VALTO_PCP", "QUARTEIO",
                {k("ID_QUARTEIO"), k("ID_LOTE_ENTRADA"), i("BANDA"), d("DATA_QUARTEIO")},

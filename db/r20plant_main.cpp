@@ -343,7 +343,9 @@ void runPostgres(const Options &o, QElapsedTimer &timer)
         QSqlDatabase db = openOrCreate(server);
         clearPlant(db, o.force);
         summary = fill(db, o);
-        QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+        // VACUUM as well: it marks the freshly written pages all-visible, as
+        // a settled plant's are, so that index-only reads need not visit them.
+        QSqlQuery(db).exec(QStringLiteral("VACUUM ANALYZE"));
         if (!o.loginUser.isEmpty())
             createLoginUser(db, o.loginUser, password);
         db.close();

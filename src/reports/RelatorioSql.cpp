@@ -585,6 +585,9 @@ QString entradasSemSaidas()
     // (CASE WHEN EXISTS) so that both backends probe that order's weighings
     // through their index: joined with the weighings, PostgreSQL hashed every
     // weighing of the plant's history to keep those of a month's orders.
+    // Whether the order has lots is the same value's first question: most
+    // orders have, and their weighings are then never read (as a separate
+    // NOT EXISTS, the weighings were asked first, of every order).
     return expand(QStringLiteral(R"SQL(--Entradas sem saída
 SELECT DISTINCT TP.ID_TABELA_PCP OP
   FROM VALTO_PCP.ORDEM_PRODUCAO OP
@@ -594,8 +597,9 @@ SELECT DISTINCT TP.ID_TABELA_PCP OP
   JOIN VALTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA
  WHERE OP.DATA >= :DATA_INICIAL AND OP.DATA < :DATA_FINAL_SEGUINTE
    AND {LINHA}
-   AND NOT EXISTS (SELECT 1 FROM VALTO_PCP.LOTE_ENTRADA LE WHERE LE.ID_TABELA_PCP = OP.ID_TABELA_PCP)
-   AND CASE WHEN EXISTS (SELECT 1
+   AND CASE WHEN EXISTS (SELECT 1 FROM VALTO_PCP.LOTE_ENTRADA LE WHERE LE.ID_TABELA_PCP = OP.ID_TABELA_PCP)
+            THEN 0
+            WHEN EXISTS (SELECT 1
                            FROM VALTO_PEC.PESAGEM_DESOSSA PD
                            JOIN VALTO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = PD.SEQUENCIAL_PRODUTO
                            JOIN VALTO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL

@@ -49,6 +49,7 @@ private slots:
     void stagedRowsSteerTheReportSubqueries();
     void probesOfTheStagedRowsUseAnIndexOnTheValue_data();
     void probesOfTheStagedRowsUseAnIndexOnTheValue();
+    void stagingAListNamesTheSessionOnce();
 };
 
 void TestPlantStaging::concurrentSessionsSeeOnlyTheirOwnRows()
@@ -213,6 +214,32 @@ void TestPlantStaging::probesOfTheStagedRowsUseAnIndexOnTheValue()
         QVERIFY2(indexed, qPrintable(plan.join(QLatin1Char('\n'))));
         QVERIFY(q.exec(QStringLiteral("RESET enable_seqscan")));
     }
+}
+
+void TestPlantStaging::stagingAListNamesTheSessionOnce()
+{
+    // A month's orders are staged by one INSERT ... SELECT of thousands of
+    // rows: the session's start time must be asked once for the statement
+    // (a subplan run once), not once per row as a column default would.
+    R20_REQUIRE_BACKEND(QStringLiteral("postgresql"));
+    r20test::DemoPlantFixture plant(QStringLiteral("postgresql"), {}, false);
+    QVERIFY2(plant.ok(), qPrintable(plant.error()));
+    QSqlDatabase db = plant.openSession(QStringLiteral("once"));
+    QSqlQuery q(db);
+    const QString insert = QStringLiteral("INSERT INTO VALTO.CLAUSULA_IN (CHAVE, NUMERO) "
+                                          "SELECT 1, G FROM generate_series(1, 500) G");
+    QVERIFY2(q.exec(QStringLiteral("EXPLAIN (ANALYZE, VERBOSE) ") + insert), qPrintable(q.lastError().text()));
+    QStringList plan;
+    while (q.next())
+        plan << q.value(0).toString();
+    const QString text = plan.join(QLatin1Char('\n'));
+    QVERIFY2(text.contains(QLatin1String("InitPlan")) && !text.contains(QLatin1String("SubPlan")),
+             qPrintable(text));
+    // The rows are this session's: they read back through the view, and a
+    // second session sees none of them.
+    QCOMPARE(staged(db, 1).count(QLatin1Char(',')), 499);
+    QSqlDatabase other = plant.openSession(QStringLiteral("other"));
+    QCOMPARE(staged(other, 1), QString());
 }
 
 QTEST_GUILESS_MAIN(TestPlantStaging)
