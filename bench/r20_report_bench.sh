@@ -84,6 +84,17 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else if
 # the postmaster with the children it has reaped (backends that ended) and
 # its live children (backends, background workers).
 server_pid=
+server_url=
+# Asked once the plant exists: the URL may name a database r20-plant creates.
+find_server() {
+  local datadir
+  if datadir=$(psql "$server_url" -XAtqc 'SHOW data_directory' 2>/dev/null) \
+    && [ -r "$datadir/postmaster.pid" ]; then
+    server_pid=$(head -1 "$datadir/postmaster.pid")
+  else
+    echo "postgresql_server_cpu=unknown (not the server's superuser on this machine)" >&2
+  fi
+}
 server_cpu() {
   if [ -z "$server_pid" ]; then
     echo 0
@@ -117,6 +128,7 @@ run() { # name server user plant-marker r20-plant-args...
     echo "${name}_seconds_plant=$(seconds "$t0" "$t1")"
     [ -n "$marker" ] && touch "$marker"
   fi
+  [ -n "$server_url" ] && [ -z "$server_pid" ] && find_server
   local host=("$build/bin/r20-host" --server "$server" --user "$user" --company 1 --locale pt_BR)
   /usr/bin/time -f "%M" -o "$work/base" "${host[@]}" --no-report >/dev/null 2>&1 || true
   local wall user_s sys_s rss pages i s0 s1
@@ -248,12 +260,7 @@ if [ -n "${R20_BENCH_PG_URL:-}" ]; then
       [ -e "$m" ] && [ "$m" != "$pgmarker" ] && rm -f "$m"
     done
   fi
-  if datadir=$(psql "$R20_BENCH_PG_URL" -XAtqc 'SHOW data_directory' 2>/dev/null) \
-    && [ -r "$datadir/postmaster.pid" ]; then
-    server_pid=$(head -1 "$datadir/postmaster.pid")
-  else
-    echo "postgresql_server_cpu=unknown (not the server's superuser on this machine)" >&2
-  fi
+  server_url=$R20_BENCH_PG_URL
   R20_BENCH_PW=$pw R20_PASSWORD=$pw \
     run postgresql "$R20_BENCH_PG_URL" r20bench "$pgmarker" --postgresql "$R20_BENCH_PG_URL" \
     --login-user r20bench --login-password-env R20_BENCH_PW
