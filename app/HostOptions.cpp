@@ -3,6 +3,7 @@
 #include "CompanyCode.h"
 #include "Cp1252Table.h"
 #include "PasswordRedaction.h"
+#include "ReportOutput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,9 +18,35 @@
 
 namespace r20host {
 
+namespace {
+
+// --help's option column: the text of each option starts here.
+constexpr size_t kHelpColumn = 22;
+
+// The outputs of one section of --help, each as its table entry words it.
+std::string outputsHelp(r20::ReportOutput::HelpSection section)
+{
+    std::string out;
+    for (const r20::ReportOutput &o : r20::kReportOutputs) {
+        if (o.host.section != section)
+            continue;
+        std::string head = std::string("  --") + o.host.name + (o.host.value ? std::string(" ") + o.host.value : "");
+        head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+        const std::string help = o.host.help;
+        for (size_t start = 0, end; start <= help.size(); start = end + 1) {
+            end = std::min(help.find('\n', start), help.size());
+            out += (start == 0 ? head : std::string(kHelpColumn, ' ')) + help.substr(start, end - start) + "\n";
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::string usageText()
 {
-    return "Usage: r20-host [options]\n"
+    std::string out;
+    out += "Usage: r20-host [options]\n"
            "Loads libr20.so and runs: DBSyncXE, [SetEmpresa], "
            "[Ex_F_RRastreabilidadeSinteseDesossaV6], LibExit, unload.\n"
            "\n"
@@ -38,13 +65,9 @@ std::string usageText()
            "  --version           the program's version\n"
            "\n"
            "Batch mode (no dialog): write the R20 document to a PDF file, its rows to a\n"
-           "spreadsheet, or both.\n"
-           "  --pdf PATH          the PDF to write (instead of opening the report)\n"
-           "  --pdfa              write the PDF as PDF/A-1b (archival: fonts embedded, title,\n"
-           "                      user, filters, company and the server's time as metadata)\n"
-           "  --xlsx PATH         write the report's rows as a spreadsheet (sheets \"Saídas\"\n"
-           "                      and \"Entradas\"), alone or with --pdf\n"
-           "  --line N            production line (default 0: all lines)\n"
+           "spreadsheet, or both.\n";
+    out += outputsHelp(r20::ReportOutput::HelpSection::Files);
+    out += "  --line N            production line (default 0: all lines)\n"
            "  --from DATE         production dates, dd/mm/yyyy (default: the server's today)\n"
            "  --to DATE\n"
            "  --all-dates         no production-date filter; --from/--to (default: today)\n"
@@ -67,9 +90,9 @@ std::string usageText()
            "  --as ROLE           the signature line signed: supervisor or inspetor\n"
            "  --nss-dir DIR       the NSS database of an nss: certificate\n"
            "\n"
-           "Unattended print (no dialog), alone or with --pdf, with the same filters:\n"
-           "  --print QUEUE       send the R20 document to this print queue (CUPS)\n"
-           "  --copies N          copies, 1 to 999, collated (default 1)\n"
+           "Unattended print (no dialog), alone or with --pdf, with the same filters:\n";
+    out += outputsHelp(r20::ReportOutput::HelpSection::Print);
+    out += "  --copies N          copies, 1 to 999, collated (default 1)\n"
            "\n"
            "When the filters match no record, the document is a page without data and a\n"
            "line says so (\"Nenhum registro encontrado para os filtros informados.\").\n"
@@ -88,6 +111,7 @@ std::string usageText()
            "Exit codes: 0 done, 1 the library raised an error (message on stderr),\n"
            "2 bad command line, 3 the library could not be loaded, 4 no record matched\n"
            "the filters (with --fail-if-empty).\n";
+    return out;
 }
 
 namespace {
@@ -259,11 +283,11 @@ struct Args
 };
 
 const char *const kValueOptions[] = {
-    "library", "server", "user", "company", "set-company", "locale", "pdf", "xlsx", "line", "from", "to",
-    "slaughter-from", "slaughter-to", "orders", "destinations", "product", "piece-types", "print", "copies",
+    "library", "server", "user", "company", "set-company", "locale", "line", "from", "to",
+    "slaughter-from", "slaughter-to", "orders", "destinations", "product", "piece-types", "copies",
     "sign", "as", "nss-dir"};
 const char *const kFlagOptions[] = {"help", "version", "no-report", "modeless", "all-dates",
-                                    "group-entries", "no-signatures", "force", "pdfa", "fail-if-empty"};
+                                    "group-entries", "no-signatures", "force", "fail-if-empty"};
 
 // getopt_long's table; it returns kFirstLong + the option's index.
 constexpr int kFirstLong = 0x100;
@@ -275,6 +299,10 @@ const std::vector<option> &longOptions()
             t.push_back({name, required_argument, nullptr, kFirstLong + int(t.size())});
         for (const char *name : kFlagOptions)
             t.push_back({name, no_argument, nullptr, kFirstLong + int(t.size())});
+        // The outputs' own options, as their table lists them.
+        for (const r20::ReportOutput &o : r20::kReportOutputs)
+            t.push_back({o.host.name, o.host.value ? required_argument : no_argument, nullptr,
+                         kFirstLong + int(t.size())});
         t.push_back({nullptr, 0, nullptr, 0});
         return t;
     }();
@@ -560,18 +588,21 @@ bool readBatch(const Args &args, Options &out, std::string &error)
             return false;
         }
         out.pdfA = true;
-        f += "PDFA=1\n";
     }
     if (!f.empty() && !out.batch()) {
         error = "the filter options need --pdf, --xlsx or --print";
         return false;
     }
-    if (!out.xlsx.empty()) {
-        if (out.xlsx == out.pdf) {
-            error = "--pdf and --xlsx name the same file";
-            return false;
-        }
-        f += "XLSX=" + out.xlsx + "\n";
+    if (!out.xlsx.empty() && out.xlsx == out.pdf) {
+        error = "--pdf and --xlsx name the same file";
+        return false;
+    }
+    // The outputs the library is asked for by a filter line: a switch as
+    // KEY=1, one with a value (a file) as KEY=VALUE.
+    for (const r20::ReportOutput &o : r20::kReportOutputs) {
+        const std::string option = std::string("--") + o.host.name;
+        if (o.filterKey && args.given(option))
+            f += std::string(o.filterKey) + "=" + (o.host.value ? args.get(option) : "1") + "\n";
     }
     return true;
 }

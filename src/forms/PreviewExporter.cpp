@@ -1,6 +1,7 @@
 #include "PreviewExporter.h"
 
 #include "PageViewer.h"
+#include "ReportOutput.h"
 #include "UiServices.h"
 
 #include "engine/DisplayList.h"
@@ -11,6 +12,13 @@
 #include <QStandardPaths>
 
 PreviewExporter::PreviewExporter(PageViewer *viewer, QWidget *window) : m_viewer(viewer), m_window(window) {}
+
+namespace {
+
+QString fileFilter(r20::ReportOutputKind kind) { return QString::fromUtf8(r20::reportOutput(kind).file.filter); }
+QString dialogTitle(r20::ReportOutputKind kind) { return QString::fromUtf8(r20::reportOutput(kind).file.dialogTitle); }
+
+} // namespace
 
 QString PreviewExporter::defaultFileName(const QString &suffix) const
 {
@@ -70,11 +78,11 @@ QString PreviewExporter::savePdf()
 {
     if (!documentComplete())
         return QString();
-    QStringList filters{QStringLiteral("PDF (*.pdf)")};
+    QStringList filters{fileFilter(r20::ReportOutputKind::Pdf)};
     if (m_exports.savePdf)
-        filters << QStringLiteral("PDF/A-1b, para arquivamento (*.pdf)");
+        filters << fileFilter(r20::ReportOutputKind::PdfA);
     QString filter;
-    const QString path = askFileName(QStringLiteral("Salvar como PDF"), filters, &filter);
+    const QString path = askFileName(dialogTitle(r20::ReportOutputKind::Pdf), filters, &filter);
     if (path.isEmpty())
         return QString();
     const auto doc = m_viewer->document();
@@ -94,8 +102,8 @@ QString PreviewExporter::exportXlsx()
     if (!m_viewer->completeGeneration())
         return QString();
     QString filter;
-    const QString path = askFileName(QStringLiteral("Exportar para XLSX"), {QStringLiteral("Planilha XLSX (*.xlsx)")},
-                                     &filter);
+    const QString path =
+        askFileName(dialogTitle(r20::ReportOutputKind::Xlsx), {fileFilter(r20::ReportOutputKind::Xlsx)}, &filter);
     if (path.isEmpty())
         return QString();
     m_exports.exportXlsx(path);

@@ -1,6 +1,7 @@
 #include "PreviewToolBar.h"
 
 #include "FormLook.h"
+#include "ReportOutput.h"
 #include "TNumEdit.h"
 
 #include <QComboBox>
@@ -30,6 +31,14 @@ QToolButton *toolBarButton(QWidget *parent, const char *name, const QString &cap
     QToolButton *b = r20::actionButton(parent, name, caption, icon, kActionSize, hint);
     b->setIconSize(kIconSize);
     return b;
+}
+
+// An output's button as its table entry names, words and draws it.
+QToolButton *outputButton(QWidget *parent, r20::ReportOutputKind kind)
+{
+    const r20::ReportOutput::PreviewButton &b = r20::reportOutput(kind).button;
+    return toolBarButton(parent, b.name, QString::fromUtf8(b.caption), QString::fromUtf8(b.toolTip),
+                         r20::formIcon(QString::fromUtf8(b.icon)));
 }
 
 QFrame *panel(QWidget *parent, const char *name, QFrame::Shadow bevel)
@@ -67,8 +76,7 @@ PreviewToolBar::PreviewToolBar(QWidget *parent, PreviewToolBarControls &controls
 
     c.B_Sair = toolBarButton(this, "B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
                              r20::formIcon(QStringLiteral("exit")));
-    c.B_Imprime = toolBarButton(this, "B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
-                                r20::formIcon(QStringLiteral("print")));
+    c.B_Imprime = outputButton(this, r20::ReportOutputKind::Print);
     c.ToolButton7 = r20::separatorButton(this, "ToolButton7", QSize(8, 50));
     c.Panel4 = panel(this, "Panel4", QFrame::Plain);
     c.Panel4->setFixedSize(610, 50);
@@ -133,12 +141,9 @@ void PreviewToolBar::buildDocumentButtons()
     c.B_Miniaturas->setFixedSize(72, 50);
     c.B_Miniaturas->move(297, 0);
     // Mnemonics Alt+P and Alt+X, free among the window's keys.
-    c.B_SalvaPdf = toolBarButton(c.Panel4, "B_SalvaPdf", QStringLiteral("&PDF"),
-                                 QStringLiteral("Salvar o relatório como PDF"), r20::formIcon(QStringLiteral("pdf")));
+    c.B_SalvaPdf = outputButton(c.Panel4, r20::ReportOutputKind::Pdf);
     c.B_SalvaPdf->move(373, 0);
-    c.B_ExportaXlsx = toolBarButton(c.Panel4, "B_ExportaXlsx", QStringLiteral("&XLSX"),
-                                    QStringLiteral("Exportar as linhas do relatório para uma planilha"),
-                                    r20::formIcon(QStringLiteral("sheet")));
+    c.B_ExportaXlsx = outputButton(c.Panel4, r20::ReportOutputKind::Xlsx);
     c.B_ExportaXlsx->move(440, 0);
     // Alt+A, free among the window's keys; usable once a PDF is saved.
     c.B_Assina = toolBarButton(c.Panel4, "B_Assina", QStringLiteral("&Assinar"),

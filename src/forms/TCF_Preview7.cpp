@@ -6,6 +6,7 @@
 #include "PreviewFindBar.h"
 #include "PreviewSigning.h"
 #include "PreviewToolBar.h"
+#include "ReportOutput.h"
 #include "TNumEdit.h"
 #include "UiServices.h"
 
@@ -220,13 +221,18 @@ void TCF_Preview7::buildMenu()
             });
         return a;
     };
+    // An output's item as its table entry names and words it.
+    auto outputItem = [&item](r20::ReportOutputKind kind, void (TCF_Preview7::*handler)(QObject *)) {
+        const r20::ReportOutput::PreviewButton &b = r20::reportOutput(kind).button;
+        return item(b.menuItem, QString::fromUtf8(b.menuText),
+                    QKeySequence(QString::fromLatin1(b.menuShortcut), QKeySequence::PortableText), handler);
+    };
     auto separator = [this](const char *name) {
         QAction *a = PopupMenu1->addSeparator();
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    Imprime1 = item("Imprime1", QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P),
-                    &TCF_Preview7::Imprime1Click);
+    Imprime1 = outputItem(r20::ReportOutputKind::Print, &TCF_Preview7::Imprime1Click);
     N1 = separator("N1");
     Irparapgina1 = item("Irparapgina1", QStringLiteral("Ir para página ..."), QKeySequence(Qt::CTRL | Qt::Key_G),
                         &TCF_Preview7::Irparapgina1Click);
@@ -241,10 +247,8 @@ void TCF_Preview7::buildMenu()
                              &TCF_Preview7::LocalizarProxima1Click);
     LocalizarAnterior1 = item("LocalizarAnterior1", QStringLiteral("Localizar anterior"),
                               QKeySequence(Qt::SHIFT | Qt::Key_F3), &TCF_Preview7::LocalizarAnterior1Click);
-    SalvaPdf1 = item("SalvaPdf1", QStringLiteral("Salvar como PDF ..."), QKeySequence(Qt::CTRL | Qt::Key_S),
-                     &TCF_Preview7::B_SalvaPdfClick);
-    ExportaXlsx1 = item("ExportaXlsx1", QStringLiteral("Exportar para XLSX ..."), QKeySequence(),
-                        &TCF_Preview7::B_ExportaXlsxClick);
+    SalvaPdf1 = outputItem(r20::ReportOutputKind::Pdf, &TCF_Preview7::B_SalvaPdfClick);
+    ExportaXlsx1 = outputItem(r20::ReportOutputKind::Xlsx, &TCF_Preview7::B_ExportaXlsxClick);
     Assina1 = item("Assina1", QStringLiteral("Assinar o PDF salvo ..."), QKeySequence(),
                    &TCF_Preview7::B_AssinaClick);
     Assina1->setEnabled(false);

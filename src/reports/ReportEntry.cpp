@@ -5,6 +5,7 @@
 #include "DatabaseHelpers.h"
 #include "Errors.h"
 #include "LibraryOwned.h"
+#include "ReportOutput.h"
 #include "TNumEdit.h"
 #include "UiServices.h"
 
@@ -110,6 +111,28 @@ QString lines(const QString &commaList)
     return out.join(QLatin1Char('\n'));
 }
 
+// An output's filter line (ReportOutput.h), read as the file modes take it.
+void readOutputFilter(r20::ReportOutputKind kind, const QString &name, const QString &value,
+                      TF_RRastreabilidadeSinteseDesossaV6::Exportacao *output)
+{
+    switch (kind) {
+    case r20::ReportOutputKind::PdfA: {
+        const bool v = flag(name, value);
+        if (output)
+            output->pdfA = v;
+        return;
+    }
+    case r20::ReportOutputKind::Xlsx:
+        if (output)
+            output->xlsx = value;
+        return;
+    case r20::ReportOutputKind::Pdf:
+    case r20::ReportOutputKind::Print:
+        break; // asked for by the export's own argument, not by a filter line
+    }
+    throw GeneralError(QStringLiteral("Filtro desconhecido: '%1'").arg(name));
+}
+
 // A report form, not shown, with its defaults changed by `filterText`.
 // The output lines (FORCAR, PDFA, XLSX), which only the file modes read, go
 // to `output` when asked for.
@@ -167,13 +190,8 @@ filteredForm(const QString &filterText, TF_RRastreabilidadeSinteseDesossaV6::Exp
             const bool v = flag(name, value);
             if (output)
                 output->forcar = v;
-        } else if (name == QLatin1String("PDFA")) {
-            const bool v = flag(name, value);
-            if (output)
-                output->pdfA = v;
-        } else if (name == QLatin1String("XLSX")) {
-            if (output)
-                output->xlsx = value;
+        } else if (const r20::ReportOutput *o = r20::reportOutputForFilter(name.toUtf8().constData())) {
+            readOutputFilter(o->kind, name, value, output);
         } else if (name == QLatin1String("ASSINAR")) {
             if (output)
                 output->certificado = value;
@@ -209,7 +227,8 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
     if (output.pdf.isEmpty() && output.xlsx.isEmpty())
         throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
     if (output.pdfA && output.pdf.isEmpty())
-        throw GeneralError(QStringLiteral("Filtro PDFA: nenhum arquivo PDF foi informado."));
+        throw GeneralError(QStringLiteral("Filtro %1: nenhum arquivo PDF foi informado.")
+                               .arg(QLatin1String(r20::reportOutput(r20::ReportOutputKind::PdfA).filterKey)));
     if (output.certificado.isEmpty() != output.papel.isEmpty())
         throw GeneralError(QStringLiteral("Filtros ASSINAR e ASSINAR_COMO: informe os dois, ou nenhum."));
     if (!output.certificado.isEmpty() && output.pdf.isEmpty())

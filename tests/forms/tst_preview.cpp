@@ -248,6 +248,8 @@ private slots:
     void zoomItems_data();
     void zoomItems();
     void menuShortcutsWinOverTheEditsKeys();
+    void outputControlsKeepTheirDesignNames_data();
+    void outputControlsKeepTheirDesignNames();
     void escClosesFromAnywhere_data();
     void escClosesFromAnywhere();
     void escInTheFindBarClosesOnlyTheBar();
@@ -534,6 +536,52 @@ void TstPreview::menuShortcutsWinOverTheEditsKeys()
     QTest::keyClick(w.NumEdit1, Qt::Key_P, Qt::ControlModifier);
     QCOMPARE(answer.seen, 1);
     QVERIFY(w.isVisible());
+}
+
+// The outputs' buttons and menu items come from one table (ReportOutput.h);
+// the design fixes their names, captions, hints and keys.
+void TstPreview::outputControlsKeepTheirDesignNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("print button") << "B_Imprime"
+                                  << "&Imprime"
+                                  << "Imprimir o relatório" << QKeySequence();
+    QTest::newRow("pdf button") << "B_SalvaPdf"
+                                << "&PDF"
+                                << "Salvar o relatório como PDF" << QKeySequence();
+    QTest::newRow("xlsx button") << "B_ExportaXlsx"
+                                 << "&XLSX"
+                                 << "Exportar as linhas do relatório para uma planilha"
+                                 << QKeySequence();
+    QTest::newRow("print item") << "Imprime1"
+                                << "Imprime" << QString() << QKeySequence(Qt::CTRL | Qt::Key_P);
+    QTest::newRow("pdf item") << "SalvaPdf1"
+                              << "Salvar como PDF ..." << QString()
+                              << QKeySequence(Qt::CTRL | Qt::Key_S);
+    QTest::newRow("xlsx item") << "ExportaXlsx1"
+                               << "Exportar para XLSX ..." << QString() << QKeySequence();
+}
+
+void TstPreview::outputControlsKeepTheirDesignNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    QFETCH(QKeySequence, shortcut);
+    TCF_Preview7 w;
+    if (const auto *b = w.findChild<QToolButton *>(name)) {
+        QCOMPARE(b->text(), text);
+        QCOMPARE(b->toolTip(), toolTip);
+        QVERIFY(!b->icon().isNull());
+        return;
+    }
+    const auto *a = w.findChild<QAction *>(name);
+    QVERIFY2(a, qPrintable(name));
+    QCOMPARE(a->text(), text);
+    QCOMPARE(a->shortcut(), shortcut);
 }
 
 void TstPreview::escClosesFromAnywhere_data()
@@ -1227,8 +1275,16 @@ void TstPreview::saveAndExportFromTheToolbar()
     QCOMPARE(QFileInfo(asked.path).fileName(),
              button == QLatin1String("xlsx") ? "R20_2026-03-01_2026-03-31.xlsx" : "R20_2026-03-01_2026-03-31.pdf");
     // PDF/A is offered only by a caller that writes it.
-    if (button == QLatin1String("pdf"))
-        QCOMPARE(asked.filters.size(), hooks ? 2 : 1);
+    if (button == QLatin1String("pdf")) {
+        QCOMPARE(asked.caption, QStringLiteral("Salvar como PDF"));
+        QStringList filters{QStringLiteral("PDF (*.pdf)")};
+        if (hooks)
+            filters << QStringLiteral("PDF/A-1b, para arquivamento (*.pdf)");
+        QCOMPARE(asked.filters, filters);
+    } else {
+        QCOMPARE(asked.caption, QStringLiteral("Exportar para XLSX"));
+        QCOMPARE(asked.filters, QStringList{QStringLiteral("Planilha XLSX (*.xlsx)")});
+    }
 
     if (outcome == QLatin1String("pdf written")) {
         const QString text = pdfText(path);

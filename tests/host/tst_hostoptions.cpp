@@ -4,8 +4,10 @@
 #include "Cp1252.h"
 #include "HostOptions.h"
 #include "LauncherConfig.h"
+#include "ReportOutput.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +38,14 @@ Parsed parse(const QList<QByteArray> &args)
 }
 
 const QList<QByteArray> kBatch{"--server", "/tmp/p.db", "--user", "u", "--pdf", "/tmp/r.pdf"};
+
+QString sourceText(const char *path)
+{
+    QFile f(qEnvironmentVariable("R20_SOURCE_DIR") + QLatin1Char('/') + QLatin1String(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
 
 } // namespace
 
@@ -434,6 +444,66 @@ private slots:
         r20host::wipe(password);
         QVERIFY(password.empty());
         QVERIFY(std::all_of(buffer, buffer + size, [](char c) { return c == 0; }));
+    }
+
+    // Every output of the table (ReportOutput.h) is documented where hosts
+    // and staff look: its option in --help, in r20-host's manual page (an
+    // entry of its own) and in the README, its batch filter line in the
+    // exports header's filter table and in the README. An entry added
+    // without its documentation fails here.
+    void everyOutputDocumented_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (const r20::ReportOutput &o : r20::kReportOutputs)
+            QTest::newRow(o.name) << int(o.kind);
+    }
+
+    void everyOutputDocumented()
+    {
+        QFETCH(int, kind);
+        const r20::ReportOutput &o = r20::reportOutput(r20::ReportOutputKind(kind));
+        const QString option = QStringLiteral("--") + QLatin1String(o.host.name);
+        const QString value = o.host.value ? QLatin1String(o.host.value) : QString();
+
+        // --help: a line of its own, "  --name VALUE  text".
+        const QString help = QString::fromStdString(r20host::usageText());
+        const QString helpHead = QStringLiteral("\n  ") + option + (value.isEmpty() ? QString() : QLatin1Char(' ') + value);
+        QVERIFY2(help.contains(helpHead + QLatin1Char(' ')), qPrintable(option));
+
+        // The manual page: ".TP" then ".B \-\-name" or ".BI \-\-name " VALUE"".
+        const QString man = sourceText("docs/man/r20-host.1");
+        QVERIFY(!man.isEmpty());
+        QString manOption = option;
+        manOption.replace(QLatin1Char('-'), QLatin1String("\\-"));
+        const QString manEntry = value.isEmpty()
+                                     ? QStringLiteral(".TP\n.B %1\n").arg(manOption)
+                                     : QStringLiteral(".TP\n.BI %1 \" %2\"\n").arg(manOption, value);
+        QVERIFY2(man.contains(manEntry), qPrintable(manEntry));
+
+        const QString readme = sourceText("README.md");
+        QVERIFY(!readme.isEmpty());
+        QVERIFY2(readme.contains(QLatin1Char('`') + option), qPrintable(option));
+
+        if (!o.filterKey)
+            return; // asked for by the export's own argument
+        const QString key = QLatin1String(o.filterKey);
+        // The header's filter table: a line "   KEY=..." between @verbatim and @endverbatim.
+        const QString header = sourceText("src/host/r20_exports.h");
+        const qsizetype from = header.indexOf(QLatin1String("@verbatim"));
+        const qsizetype to = header.indexOf(QLatin1String("@endverbatim"), from);
+        QVERIFY(from >= 0 && to > from);
+        const QRegularExpression filterLine(QStringLiteral("\n\\s+%1=").arg(QRegularExpression::escape(key)));
+        QVERIFY2(filterLine.match(header.mid(from, to - from)).hasMatch(), qPrintable(key));
+        QVERIFY2(readme.contains(QLatin1Char('`') + key + QLatin1Char('=')), qPrintable(key));
+        // r20-host asks for it with its table key: the option gives the line.
+        QList<QByteArray> args = kBatch;
+        args << option.toUtf8();
+        if (!value.isEmpty())
+            args << "/tmp/r20-outputs-test";
+        const Parsed p = parse(args);
+        QVERIFY2(p.ok, p.error.c_str());
+        const QString filters = QLatin1Char('\n') + QString::fromStdString(p.options.filters);
+        QVERIFY2(filters.contains(QLatin1Char('\n') + key + QLatin1Char('=')), qPrintable(filters));
     }
 
     // Every character the library reads from a connection text byte is
