@@ -1,8 +1,8 @@
 #include "HostOptions.h"
 
-#include "CompanyCode.h"
-#include "Cp1252Table.h"
-#include "PasswordRedaction.h"
+#include "common/CompanyCode.h"
+#include "common/Cp1252Table.h"
+#include "common/PasswordRedaction.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
 // r20-host's command line: options mean the same in any order, and every
 // option a host could get wrong is refused with a usage error, never run
 // with another meaning.
-#include "Cp1252.h"
-#include "HostOptions.h"
-#include "LauncherConfig.h"
+#include "app/HostOptions.h"
+#include "app/LauncherConfig.h"
+#include "session/Cp1252.h"
 
 #include <QFile>
 #include <QTemporaryDir>
