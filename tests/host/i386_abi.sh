@@ -22,7 +22,7 @@ for f in DBSyncXE Ex_F_RRastreabilidadeSinteseDesossaV6 LibExit; do
   echo "$body" | grep -Eq 'ret[l]?[[:space:]]*$' || { echo "$f does not return with a plain ret"; fail=1; }
 done
 # A caller through the typedef passes the first three arguments in registers.
-call=$(printf '#include "r20_exports.h"\nvoid f(R20_DBSyncXE p, const char *t) { p(1, 2, t); }\n' |
+call=$(printf '#include "host/r20_exports.h"\nvoid f(R20_DBSyncXE p, const char *t) { p(1, 2, t); }\n' |
        "$cxx" -m32 -ffreestanding -std=c++20 -O1 -S -o - "${inc[@]}" -x c++ -)
 echo "$call" | grep -Eq 'movl[[:space:]]+\$1, %eax' && echo "$call" | grep -Eq 'movl[[:space:]]+\$2, %edx' \
   || { echo "DBSyncXE's arguments do not travel in EAX and EDX"; fail=1; }
