@@ -1,9 +1,9 @@
 #include "HostOptions.h"
 
-#include "CompanyCode.h"
-#include "Cp1252Table.h"
-#include "PasswordRedaction.h"
-#include "ReportOutput.h"
+#include "common/CompanyCode.h"
+#include "common/Cp1252Table.h"
+#include "common/PasswordRedaction.h"
+#include "common/ReportOutput.h"
 
 #include <algorithm>
 #include <chrono>

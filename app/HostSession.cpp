@@ -1,10 +1,10 @@
 #include "HostSession.h"
 
 #include "LauncherConfig.h"
-#include "r20_exports.h"
+#include "host/r20_exports.h"
 
-#include "DisplayProbe.h"
-#include "SecretPrompt.h"
+#include "common/DisplayProbe.h"
+#include "common/SecretPrompt.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 // r20-sign: signs an R20 document as the supervisor or the inspector, or
 // checks the signatures a document holds.
-#include "PdfSignature.h"
-#include "SecretPrompt.h"
-#include "SigningEnvironment.h"
-#include "SigningError.h"
+#include "common/SecretPrompt.h"
+#include "signing/PdfSignature.h"
+#include "signing/SigningEnvironment.h"
+#include "signing/SigningError.h"
 
 #include <QCoreApplication>
 #include <QDir>

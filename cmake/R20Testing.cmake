@@ -1,3 +1,8 @@
+# The shared test harness (tests/common, headers only) and the fuzz targets'
+# cases, named from the repository's root: "tests/common/backends.h".
+add_library(r20_testing INTERFACE)
+target_include_directories(r20_testing INTERFACE ${PROJECT_SOURCE_DIR})
+
 # r20_add_qtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # One QtTest executable registered with CTest. GUI tests run on the
 # offscreen platform; R20_PG_URL (set by scripts/test.sh) passes through
@@ -5,8 +10,7 @@
 function(r20_add_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  target_link_libraries(${name} PRIVATE Qt6::Test r20_testing ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;R20_SOURCE_DIR=${PROJECT_SOURCE_DIR};R20_BINARY_DIR=${PROJECT_BINARY_DIR}"

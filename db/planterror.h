@@ -1,7 +1,7 @@
 // Error type of the plant database layer.
 #pragma once
 
-#include "MessageError.h"
+#include "common/MessageError.h"
 
 namespace r20db {
 

@@ -1,6 +1,6 @@
 #include "plantserver.h"
 
-#include "PasswordRedaction.h"
+#include "common/PasswordRedaction.h"
 #include "planterror.h"
 
 #include <QFileInfo>

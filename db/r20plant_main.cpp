@@ -4,7 +4,7 @@
 #include "plantschema.h"
 #include "plantserver.h"
 
-#include "TempFileCleanup.h"
+#include "common/TempFileCleanup.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Formats the C++ sources with .clang-format, or with --check only reports
-# the files that differ from it (exit 1), as CI does.
+# the files that differ from it and the includes out of the include style
+# (scripts/includes.py; exit 1), as CI does.
 #   scripts/format.sh [--check] [FILE...]     (default: every tracked source)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,13 +20,16 @@ if [ ${#files[@]} -eq 0 ]; then
   mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c')
 fi
 if [ $check -eq 1 ]; then
+  status=0
   if ! "$format" --dry-run -Werror "${files[@]}" 2>/tmp/r20-format.$$; then
     grep -o '^[^:]*:[0-9]*:[0-9]*:' /tmp/r20-format.$$ | cut -d: -f1 | sort -u | sed 's/^/format: differs from .clang-format: /' >&2
-    rm -f /tmp/r20-format.$$
     echo "format: run bash scripts/format.sh to fix" >&2
-    exit 1
+    status=1
   fi
   rm -f /tmp/r20-format.$$
+  # Every file, not only those named: moving a header puts its includers out of the rule.
+  python3 scripts/includes.py --check || status=1
+  exit $status
 else
   "$format" -i "${files[@]}"
 fi

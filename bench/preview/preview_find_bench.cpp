@@ -2,9 +2,9 @@
 // by default) with 40 output-like rows each, every row carrying its own
 // traceability code. Prints key=value figures; never part of the test run.
 //   preview_find_bench [PAGES]
-#include "PageSearch.h"
-#include "PageViewer.h"
-#include "samplepages.h"
+#include "forms/PageSearch.h"
+#include "forms/PageViewer.h"
+#include "tests/common/samplepages.h"
 
 #include "engine/DisplayList.h"
 #include "engine/Report.h"

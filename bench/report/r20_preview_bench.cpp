@@ -4,12 +4,12 @@
 // test run.
 //   r20_preview_bench --server S --user U [--password-env VAR]
 //                     --from dd/mm/yyyy --to dd/mm/yyyy [--prefix NAME]
-#include "Connection.h"
-#include "Global_Library.h"
-#include "PageViewer.h"
-#include "TCF_Preview7.h"
-#include "TF_RRastreabilidadeSinteseDesossaV6.h"
-#include "TaggedValue.h"
+#include "forms/PageViewer.h"
+#include "forms/TCF_Preview7.h"
+#include "reports/TF_RRastreabilidadeSinteseDesossaV6.h"
+#include "session/Connection.h"
+#include "session/Global_Library.h"
+#include "session/TaggedValue.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageError.h"
+#include "common/MessageError.h"
 
 namespace r20::engine {
 

@@ -1,7 +1,7 @@
 #include "OutputFile.h"
 
 #include "EngineError.h"
-#include "TempFileCleanup.h"
+#include "common/TempFileCleanup.h"
 
 #include <QDir>
 #include <QFile>

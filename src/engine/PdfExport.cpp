@@ -3,8 +3,8 @@
 #include "DisplayList.h"
 #include "EngineError.h"
 #include "PagePainter.h"
-#include "TimingTotal.h"
 #include "XmlText.h"
+#include "common/TimingTotal.h"
 
 #include <QDir>
 #include <QFileInfo>

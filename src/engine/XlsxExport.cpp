@@ -1,9 +1,9 @@
 #include "XlsxExport.h"
 
 #include "EngineError.h"
-#include "TempFileCleanup.h"
-#include "TimingTotal.h"
 #include "XmlText.h"
+#include "common/TempFileCleanup.h"
+#include "common/TimingTotal.h"
 
 #include <QDate>
 #include <QDateTime>

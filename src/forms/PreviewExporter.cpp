@@ -1,8 +1,8 @@
 #include "PreviewExporter.h"
 
 #include "PageViewer.h"
-#include "ReportOutput.h"
 #include "UiServices.h"
+#include "common/ReportOutput.h"
 
 #include "engine/DisplayList.h"
 #include "engine/PdfExport.h"

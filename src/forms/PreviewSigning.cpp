@@ -1,9 +1,9 @@
 #include "PreviewSigning.h"
 
 #include "SignDialog.h"
-#include "SignProgram.h"
-#include "SigningError.h"
 #include "UiServices.h"
+#include "signing/SignProgram.h"
+#include "signing/SigningError.h"
 
 #include <QScopeGuard>
 

@@ -1,8 +1,8 @@
 #include "PreviewToolBar.h"
 
 #include "FormLook.h"
-#include "ReportOutput.h"
 #include "TNumEdit.h"
+#include "common/ReportOutput.h"
 
 #include <QComboBox>
 #include <QLabel>

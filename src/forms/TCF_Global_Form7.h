@@ -9,7 +9,7 @@
 // form with absolute geometry.
 #pragma once
 
-#include "ClientDataSet.h"
+#include "session/ClientDataSet.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -6,9 +6,9 @@
 #include "PreviewFindBar.h"
 #include "PreviewSigning.h"
 #include "PreviewToolBar.h"
-#include "ReportOutput.h"
 #include "TNumEdit.h"
 #include "UiServices.h"
+#include "common/ReportOutput.h"
 
 #include "engine/DisplayList.h"
 

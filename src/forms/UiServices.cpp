@@ -1,8 +1,8 @@
 #include "UiServices.h"
 
-#include "Connection.h"
-#include "Errors.h"
 #include "SilentAbort.h"
+#include "session/Connection.h"
+#include "session/Errors.h"
 
 #include <QApplication>
 #include <QFileDialog>

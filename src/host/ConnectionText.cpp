@@ -1,6 +1,6 @@
 #include "ConnectionText.h"
 
-#include "Cp1252.h"
+#include "session/Cp1252.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 
 #include "LibraryRuntime.h"
 #include "LoginDialog.h"
-#include "ReportEntry.h"
-#include "UiServices.h"
+#include "forms/UiServices.h"
+#include "reports/ReportEntry.h"
 
 #include <QGuiApplication>
 

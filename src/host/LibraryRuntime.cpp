@@ -1,18 +1,18 @@
 #include "LibraryRuntime.h"
 
-#include "Connection.h"
 #include "ConnectionText.h"
-#include "DeferredInit.h"
-#include "Errors.h"
-#include "Global_Library.h"
-#include "LibraryOwned.h"
 #include "ProcessEnvironment.h"
-#include "ReportEntry.h"
-#include "SearchDialogs.h"
-#include "TaggedValue.h"
-#include "UMapeamentoDadosParaJSON.h"
+#include "integration/UMapeamentoDadosParaJSON.h"
+#include "lookup/SearchDialogs.h"
+#include "reports/ReportEntry.h"
+#include "session/Connection.h"
+#include "session/DeferredInit.h"
+#include "session/Errors.h"
+#include "session/Global_Library.h"
+#include "session/LibraryOwned.h"
+#include "session/TaggedValue.h"
 
-#include "DisplayProbe.h"
+#include "common/DisplayProbe.h"
 
 #include <QApplication>
 #include <QThread>

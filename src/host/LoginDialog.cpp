@@ -1,7 +1,7 @@
 #include "LoginDialog.h"
 
-#include "ProgramIcon.h"
-#include "UiServices.h"
+#include "forms/ProgramIcon.h"
+#include "forms/UiServices.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

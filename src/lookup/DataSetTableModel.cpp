@@ -1,7 +1,7 @@
 #include "DataSetTableModel.h"
 
 #include "SearchData.h"
-#include "TaggedValue.h"
+#include "session/TaggedValue.h"
 
 namespace r20::lookup {
 

@@ -1,7 +1,7 @@
 #include "SearchCondition.h"
 
-#include "Dialect.h"
-#include "Errors.h"
+#include "session/Dialect.h"
+#include "session/Errors.h"
 
 #include <QLocale>
 

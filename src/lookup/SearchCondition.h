@@ -7,7 +7,7 @@
 // doubled), so any alias the caller's statement gives is searchable.
 #pragma once
 
-#include "ClientDataSet.h"
+#include "session/ClientDataSet.h"
 
 #include <QString>
 #include <QStringList>

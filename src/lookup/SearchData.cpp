@@ -1,7 +1,7 @@
 #include "SearchData.h"
 
-#include "Query.h"
 #include "SearchCondition.h"
+#include "session/Query.h"
 
 #include <QSqlField>
 #include <QSqlRecord>

@@ -4,7 +4,7 @@
 // own spelling, "Descrição" rather than "DESCRIÇÃO").
 #pragma once
 
-#include "ClientDataSet.h"
+#include "session/ClientDataSet.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,11 +1,11 @@
 #include "SearchDialogBase.h"
 
-#include "Connection.h"
 #include "DataSetTableModel.h"
-#include "Errors.h"
-#include "FormLook.h"
-#include "Global_Library.h"
-#include "UiServices.h"
+#include "forms/FormLook.h"
+#include "forms/UiServices.h"
+#include "session/Connection.h"
+#include "session/Errors.h"
+#include "session/Global_Library.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "TF_PesquisaGlobal7.h"
 
 #include "DataSetTableModel.h"
-#include "UiServices.h"
+#include "forms/UiServices.h"
 
 #include <QApplication>
 #include <QComboBox>

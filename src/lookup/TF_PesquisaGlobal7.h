@@ -20,7 +20,7 @@
 
 #include "PgStyle.h"
 #include "SearchDialogBase.h"
-#include "TaggedValue.h"
+#include "session/TaggedValue.h"
 
 class TF_PesquisaGlobal7 : public r20::lookup::SearchDialogBase
 {

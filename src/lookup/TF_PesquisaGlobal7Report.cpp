@@ -1,9 +1,9 @@
 #include "TF_PesquisaGlobal7Report.h"
 
 #include "DataSetTableModel.h"
-#include "Errors.h"
 #include "SelectionCellDelegate.h"
-#include "UiServices.h"
+#include "forms/UiServices.h"
+#include "session/Errors.h"
 
 #include <QCheckBox>
 #include <QComboBox>

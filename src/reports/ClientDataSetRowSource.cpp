@@ -1,6 +1,6 @@
 #include "ClientDataSetRowSource.h"
 
-#include "ClientDataSet.h"
+#include "session/ClientDataSet.h"
 
 namespace r20::reports {
 

@@ -2,7 +2,7 @@
 
 #include "RelatorioSql.h"
 
-#include "Query.h"
+#include "session/Query.h"
 
 namespace r20::reports {
 namespace {

@@ -5,7 +5,7 @@
 // other, are the rows the statement gives for every staged order at once.
 #pragma once
 
-#include "ClientDataSet.h"
+#include "session/ClientDataSet.h"
 
 #include <QList>
 

@@ -2,9 +2,9 @@
 
 #include "RelatorioSql.h"
 
-#include "Connection.h"
-#include "Errors.h"
-#include "Query.h"
+#include "session/Connection.h"
+#include "session/Errors.h"
+#include "session/Query.h"
 
 #include <QSet>
 #include <QSqlRecord>

@@ -5,7 +5,7 @@
 // reads gets the rows, columns and types the one-order statement gives.
 #pragma once
 
-#include "ClientDataSet.h"
+#include "session/ClientDataSet.h"
 
 #include <QDate>
 #include <QDateTime>

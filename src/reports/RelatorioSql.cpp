@@ -1,6 +1,6 @@
 #include "RelatorioSql.h"
 
-#include "Dialect.h"
+#include "session/Dialect.h"
 
 #include <QDate>
 

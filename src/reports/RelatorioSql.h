@@ -18,7 +18,7 @@
 // serves.
 #pragma once
 
-#include "ClientDataSet.h"
+#include "session/ClientDataSet.h"
 
 #include <QString>
 

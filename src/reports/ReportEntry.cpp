@@ -2,12 +2,12 @@
 
 #include "TF_RRastreabilidadeSinteseDesossaV6.h"
 
-#include "DatabaseHelpers.h"
-#include "Errors.h"
-#include "LibraryOwned.h"
-#include "ReportOutput.h"
-#include "TNumEdit.h"
-#include "UiServices.h"
+#include "common/ReportOutput.h"
+#include "forms/TNumEdit.h"
+#include "forms/UiServices.h"
+#include "session/DatabaseHelpers.h"
+#include "session/Errors.h"
+#include "session/LibraryOwned.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -8,7 +8,7 @@
 // be open before the form is shown or an action runs.
 #pragma once
 
-#include "TCF_Print_Form7.h"
+#include "forms/TCF_Print_Form7.h"
 
 #include <QDate>
 #include <memory>

@@ -4,10 +4,10 @@
 
 #include "RelatorioSql.h"
 
-#include "DatabaseHelpers.h"
-#include "Errors.h"
-#include "Query.h"
-#include "TaggedValue.h"
+#include "session/DatabaseHelpers.h"
+#include "session/Errors.h"
+#include "session/Query.h"
+#include "session/TaggedValue.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

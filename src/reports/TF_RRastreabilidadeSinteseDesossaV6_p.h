@@ -9,12 +9,12 @@
 
 #include "TF_RRastreabilidadeSinteseDesossaV6.h"
 
-#include "ClientDataSet.h"
 #include "ClientDataSetRowSource.h"
-#include "Query.h"
 #include "RelatorioChunks.h"
 #include "RelatorioEntradas.h"
 #include "engine/Report.h"
+#include "session/ClientDataSet.h"
+#include "session/Query.h"
 
 #include <QDate>
 #include <QStringList>

@@ -6,6 +6,6 @@ if(NOT TARGET r20_reports_layout)
     ${CMAKE_CURRENT_LIST_DIR}/RelatorioLayout.h
     ${CMAKE_CURRENT_LIST_DIR}/RelatorioLayout.cpp
   )
-  target_include_directories(r20_reports_layout PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+  target_include_directories(r20_reports_layout PUBLIC ${PROJECT_SOURCE_DIR}/src PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(r20_reports_layout PUBLIC r20_engine)
 endif()

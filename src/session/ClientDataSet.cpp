@@ -3,7 +3,7 @@
 #include "Errors.h"
 #include "Query.h"
 
-#include "plantdates.h"
+#include "db/plantdates.h"
 
 #include <QSet>
 #include <QSqlField>

@@ -1,6 +1,6 @@
 #include "Cp1252.h"
 
-#include "Cp1252Table.h"
+#include "common/Cp1252Table.h"
 
 #include <cstring>
 

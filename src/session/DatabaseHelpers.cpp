@@ -5,7 +5,7 @@
 #include "Global_Library.h"
 #include "Query.h"
 
-#include "plantdates.h"
+#include "db/plantdates.h"
 
 #include <cmath>
 

@@ -4,11 +4,11 @@
 #include "PostgresDialect.h"
 #include "SqliteDialect.h"
 
-#include "plantdates.h"
-#include "planterror.h"
-#include "plantroutines.h"
-#include "plantserver.h"
-#include "plantsession.h"
+#include "db/plantdates.h"
+#include "db/planterror.h"
+#include "db/plantroutines.h"
+#include "db/plantserver.h"
+#include "db/plantsession.h"
 
 #include <QSqlDatabase>
 

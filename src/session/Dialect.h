@@ -5,7 +5,7 @@
 #pragma once
 
 #include "SqlText.h"
-#include "plantserver.h"
+#include "db/plantserver.h"
 
 #include <QDate>
 #include <QDateTime>

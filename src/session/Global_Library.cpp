@@ -1,11 +1,11 @@
 #include "Global_Library.h"
 
-#include "CompanyCode.h"
 #include "Connection.h"
 #include "Cp1252.h"
 #include "Dialect.h"
 #include "Errors.h"
 #include "Query.h"
+#include "common/CompanyCode.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "Dialect.h"
 #include "Errors.h"
 #include "SqlText.h"
-#include "TimingTotal.h"
+#include "common/TimingTotal.h"
 
 #include <QSqlError>
 #include <QSqlRecord>

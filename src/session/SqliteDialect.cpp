@@ -1,6 +1,6 @@
 #include "SqliteDialect.h"
 
-#include "plantdates.h"
+#include "db/plantdates.h"
 
 namespace r20 {
 

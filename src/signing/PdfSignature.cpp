@@ -1,9 +1,9 @@
 #include "PdfSignature.h"
 
-#include "RenameOver.h"
 #include "SigningEnvironment.h"
 #include "SigningError.h"
-#include "TempFileCleanup.h"
+#include "common/RenameOver.h"
+#include "common/TempFileCleanup.h"
 
 #include <poppler-form.h>
 #include <poppler-qt6.h>

@@ -1,7 +1,7 @@
 #include "SigningEnvironment.h"
 
 #include "SigningError.h"
-#include "TempFileCleanup.h"
+#include "common/TempFileCleanup.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The signing layer's error: a message for the person who signs or checks.
 #pragma once
 
-#include "MessageError.h"
+#include "common/MessageError.h"
 
 namespace r20::signing {
 

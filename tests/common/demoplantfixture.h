@@ -17,13 +17,13 @@
 // both dropped with the fixture. Link the test with r20db.
 #pragma once
 
-#include "demoplant.h"
-#include "plantdates.h"
-#include "planterror.h"
-#include "plantroutines.h"
-#include "plantschema.h"
-#include "plantserver.h"
-#include "plantsession.h"
+#include "db/demoplant.h"
+#include "db/plantdates.h"
+#include "db/planterror.h"
+#include "db/plantroutines.h"
+#include "db/plantschema.h"
+#include "db/plantserver.h"
+#include "db/plantsession.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

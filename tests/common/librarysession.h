@@ -8,9 +8,9 @@
 
 #include "demoplantfixture.h"
 
-#include "Connection.h"
-#include "Global_Library.h"
-#include "plantcatalog.h"
+#include "db/plantcatalog.h"
+#include "session/Connection.h"
+#include "session/Global_Library.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

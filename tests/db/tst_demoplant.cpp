@@ -1,10 +1,10 @@
 // The demo plant: rows for every branch of the report queries, the same
 // plant for the same seed on either backend.
-#include "backends.h"
-#include "demoplantfixture.h"
+#include "tests/common/backends.h"
+#include "tests/common/demoplantfixture.h"
 
-#include "plantcatalog.h"
-#include "plantroutines.h"
+#include "db/plantcatalog.h"
+#include "db/plantroutines.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>

@@ -2,11 +2,11 @@
 // over the demo plant of each backend: every table and column they read
 // exists, with types that join, compare and add up, the demo data reaches
 // each branch, and the entries carry their description and enablement rules.
-#include "backends.h"
-#include "librarysession.h"
+#include "tests/common/backends.h"
+#include "tests/common/librarysession.h"
 
-#include "Query.h"
 #include "reports/RelatorioSql.h"
+#include "session/Query.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,8 +1,8 @@
 // The plant routines as a session calls them, on each backend from the same
 // statements (only the schema prefix of the routine names differs).
-#include "backends.h"
-#include "demoplantfixture.h"
-#include "plantroutines.h"
+#include "db/plantroutines.h"
+#include "tests/common/backends.h"
+#include "tests/common/demoplantfixture.h"
 
 #include <QSqlQuery>
 #include <QTest>

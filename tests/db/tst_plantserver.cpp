@@ -1,7 +1,7 @@
 // The "SERVER NAME" text: which backend it selects and what it connects to.
-#include "plantdates.h"
-#include "planterror.h"
-#include "plantserver.h"
+#include "db/plantdates.h"
+#include "db/planterror.h"
+#include "db/plantserver.h"
 
 #include <QFile>
 #include <QSqlDatabase>

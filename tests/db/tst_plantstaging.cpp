@@ -1,6 +1,6 @@
 // The staging table VALTO.CLAUSULA_IN is private to each database session.
-#include "backends.h"
-#include "demoplantfixture.h"
+#include "tests/common/backends.h"
+#include "tests/common/demoplantfixture.h"
 
 #include <QSqlQuery>
 #include <QTest>

@@ -1,6 +1,6 @@
 // r20-plant as a user runs it: exit codes, one-line errors, the replace guard.
-#include "backends.h"
-#include "demoplantfixture.h"
+#include "tests/common/backends.h"
+#include "tests/common/demoplantfixture.h"
 
 #include <QProcess>
 #include <QScopeGuard>

@@ -3,9 +3,9 @@
 // same (pdftotext) as the same run made alone. The runs share the staging
 // table, so one session seeing another's lists shows up as a different
 // document. Every wait has a deadline: a hang fails the test, never blocks it.
-#include "backends.h"
-#include "demoplantfixture.h"
-#include "hostrun.h"
+#include "tests/common/backends.h"
+#include "tests/common/demoplantfixture.h"
+#include "tests/common/hostrun.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

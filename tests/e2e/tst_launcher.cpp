@@ -3,9 +3,9 @@
 // runs it under xvfb-run; xdotool finds the windows by their titles and
 // types into them as a person would, and the clipboard shows what the login
 // dialog's fields hold.
-#include "backends.h"
-#include "demoplantfixture.h"
-#include "hostrun.h"
+#include "tests/common/backends.h"
+#include "tests/common/demoplantfixture.h"
+#include "tests/common/hostrun.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>

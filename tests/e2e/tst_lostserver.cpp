@@ -3,21 +3,21 @@
 // its own throwaway cluster (scripts/pg.sh in a temporary folder), so that it
 // can stop and restart it without disturbing the tests that share the run's
 // cluster.
-#include "backends.h"
-#include "demoplantfixture.h"
-#include "duringmodal.h"
+#include "tests/common/backends.h"
+#include "tests/common/demoplantfixture.h"
+#include "tests/common/duringmodal.h"
 
-#include "Connection.h"
-#include "DatabaseHelpers.h"
-#include "Errors.h"
-#include "Global_Library.h"
-#include "LibraryRuntime.h"
-#include "Query.h"
-#include "SearchDialogs.h"
-#include "TCF_Preview7.h"
-#include "TF_RRastreabilidadeSinteseDesossaV6.h"
-#include "TaggedValue.h"
-#include "UiRecorder.h"
+#include "forms/TCF_Preview7.h"
+#include "forms/UiRecorder.h"
+#include "host/LibraryRuntime.h"
+#include "lookup/SearchDialogs.h"
+#include "reports/TF_RRastreabilidadeSinteseDesossaV6.h"
+#include "session/Connection.h"
+#include "session/DatabaseHelpers.h"
+#include "session/Errors.h"
+#include "session/Global_Library.h"
+#include "session/Query.h"
+#include "session/TaggedValue.h"
 
 #include <QDateEdit>
 #include <QFile>

@@ -3,11 +3,11 @@
 // runs that differ only in their times and document id, and the
 // spreadsheet read back with openpyxl, row for row against the text of the
 // PDF of the same run.
-#include "backends.h"
-#include "demoplantfixture.h"
-#include "filebytes.h"
-#include "hostrun.h"
-#include "xlsxparts.h"
+#include "tests/common/backends.h"
+#include "tests/common/demoplantfixture.h"
+#include "tests/common/filebytes.h"
+#include "tests/common/hostrun.h"
+#include "tests/common/xlsxparts.h"
 
 #include <QDateTime>
 #include <QFileInfo>

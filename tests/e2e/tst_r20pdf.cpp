@@ -2,10 +2,10 @@
 // pdftotext and pdffonts: the document's header, an order, its totals and
 // the destination totals, the filters' effects, the embedded font, and the
 // clear failures of bad filters.
-#include "backends.h"
-#include "demoplantfixture.h"
-#include "filebytes.h"
-#include "hostrun.h"
+#include "tests/common/backends.h"
+#include "tests/common/demoplantfixture.h"
+#include "tests/common/filebytes.h"
+#include "tests/common/hostrun.h"
 
 #include <QMap>
 #include <QProcess>

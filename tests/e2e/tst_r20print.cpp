@@ -3,10 +3,10 @@
 // PDF of the same run, page for page and copy for copy; a job that does not
 // reach the queue (unknown queue, queue rejecting jobs, server stopped,
 // silent or gone) is an error naming the server and what failed.
-#include "backends.h"
-#include "cupsserver.h"
-#include "demoplantfixture.h"
-#include "hostrun.h"
+#include "tests/common/backends.h"
+#include "tests/common/cupsserver.h"
+#include "tests/common/demoplantfixture.h"
+#include "tests/common/hostrun.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 // the batch PDF as the supervisor, r20-sign adds the inspector's signature
 // to the same file later; poppler's pdfsig and an independent openssl cms
 // check over the signed byte ranges agree, and any changed byte fails both.
-#include "backends.h"
-#include "demoplantfixture.h"
-#include "filebytes.h"
-#include "hostrun.h"
+#include "tests/common/backends.h"
+#include "tests/common/demoplantfixture.h"
+#include "tests/common/filebytes.h"
+#include "tests/common/hostrun.h"
 
 #include <QDateTime>
 #include <QDir>

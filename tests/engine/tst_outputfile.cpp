@@ -9,7 +9,7 @@
 #include "engine/VectorRowSource.h"
 #include "engine/XlsxExport.h"
 #include "engine/ui/PrintJob.h"
-#include "filebytes.h"
+#include "tests/common/filebytes.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -3,8 +3,8 @@
 // and the previous file stays as it was; a good workbook replaces it whole.
 #include "engine/EngineError.h"
 #include "engine/XlsxExport.h"
-#include "filebytes.h"
-#include "xlsxparts.h"
+#include "tests/common/filebytes.h"
+#include "tests/common/xlsxparts.h"
 
 #include <QDate>
 #include <QDir>

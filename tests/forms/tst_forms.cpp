@@ -1,14 +1,14 @@
 // Base forms, the print guard, exit handlers and the UI error boundary.
-#include "ClientDataSet.h"
-#include "DateTyping.h"
-#include "Errors.h"
-#include "ExitHandler.h"
-#include "SilentAbort.h"
-#include "TCF_Global_Form7.h"
-#include "TCF_Print_Form7.h"
-#include "TNumEdit.h"
-#include "UiRecorder.h"
-#include "UiServices.h"
+#include "forms/DateTyping.h"
+#include "forms/ExitHandler.h"
+#include "forms/SilentAbort.h"
+#include "forms/TCF_Global_Form7.h"
+#include "forms/TCF_Print_Form7.h"
+#include "forms/TNumEdit.h"
+#include "forms/UiRecorder.h"
+#include "forms/UiServices.h"
+#include "session/ClientDataSet.h"
+#include "session/Errors.h"
 
 #include <QAction>
 #include <QApplication>

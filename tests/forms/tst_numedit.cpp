@@ -1,7 +1,7 @@
 // The numeric edit: key filter, text rules, unfocused painting, range check.
-#include "NumberText.h"
-#include "TNumEdit.h"
-#include "UiRecorder.h"
+#include "forms/NumberText.h"
+#include "forms/TNumEdit.h"
+#include "forms/UiRecorder.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,16 +1,16 @@
 // The preview window over a real generated report: generation once per
 // showing, paging keys, the page box, zoom, thumbnails, printing, closing,
 // errors of the report and what may happen while it generates.
-#include "PageSearch.h"
-#include "PageThumbnails.h"
-#include "PageViewer.h"
-#include "SignDialog.h"
-#include "TCF_Preview7.h"
-#include "TCF_Print_Form7.h"
-#include "TNumEdit.h"
-#include "UiRecorder.h"
-#include "duringmodal.h"
-#include "samplepages.h"
+#include "forms/PageSearch.h"
+#include "forms/PageThumbnails.h"
+#include "forms/PageViewer.h"
+#include "forms/SignDialog.h"
+#include "forms/TCF_Preview7.h"
+#include "forms/TCF_Print_Form7.h"
+#include "forms/TNumEdit.h"
+#include "forms/UiRecorder.h"
+#include "tests/common/duringmodal.h"
+#include "tests/common/samplepages.h"
 
 #include "engine/DisplayList.h"
 #include "engine/Report.h"

@@ -7,9 +7,9 @@
 
 #include "FuzzInput.h"
 
-#include "ClientDataSet.h"
-#include "Dialect.h"
-#include "SearchCondition.h"
+#include "lookup/SearchCondition.h"
+#include "session/ClientDataSet.h"
+#include "session/Dialect.h"
 
 #include <QStringList>
 

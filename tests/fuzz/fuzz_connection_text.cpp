@@ -5,11 +5,11 @@
 // break; a server text either parses or throws PlantError, and a parsed
 // PostgreSQL address written back (with or without its password) parses to
 // the same server.
-#include "ConnectionText.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
-#include "planterror.h"
-#include "plantserver.h"
+#include "db/planterror.h"
+#include "db/plantserver.h"
+#include "host/ConnectionText.h"
 
 #include <QStringList>
 

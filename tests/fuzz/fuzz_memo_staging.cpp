@@ -10,12 +10,12 @@
 // (U+0000, or a line too long for the staging column).
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
-#include "librarysession.h"
+#include "tests/common/librarysession.h"
 
-#include "Errors.h"
-#include "Query.h"
-#include "TF_RRastreabilidadeSinteseDesossaV6.h"
-#include "UiServices.h"
+#include "forms/UiServices.h"
+#include "reports/TF_RRastreabilidadeSinteseDesossaV6.h"
+#include "session/Errors.h"
+#include "session/Query.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

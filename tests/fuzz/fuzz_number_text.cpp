@@ -8,7 +8,7 @@
 // group separators every three integer digits.
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
-#include "NumberText.h"
+#include "forms/NumberText.h"
 
 #include <QLocale>
 

@@ -7,8 +7,8 @@
 // pasted text is not filtered by design, only read leniently.
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
-#include "TNumEdit.h"
-#include "UiServices.h"
+#include "forms/TNumEdit.h"
+#include "forms/UiServices.h"
 
 #include <QApplication>
 #include <QLocale>

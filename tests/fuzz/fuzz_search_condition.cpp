@@ -5,11 +5,11 @@
 // Properties: the statement prepares and runs with the text bound (never
 // spliced); the one row matches or not, but the database never refuses the
 // statement. Text holding U+0000 may be refused, with a clear error.
-#include "Errors.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
-#include "Query.h"
 #include "SearchCase.h"
+#include "session/Errors.h"
+#include "session/Query.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

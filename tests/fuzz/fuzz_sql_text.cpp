@@ -6,12 +6,12 @@
 // the parameters exactly as written (names and order); every name that
 // Query::paramNames() lists binds, and binding them all leaves no
 // placeholder of the text without a value.
-#include "Dialect.h"
-#include "Errors.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
-#include "Query.h"
-#include "SqlText.h"
+#include "session/Dialect.h"
+#include "session/Errors.h"
+#include "session/Query.h"
+#include "session/SqlText.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

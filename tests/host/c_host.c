@@ -10,7 +10,7 @@
  *   R20_TEST_QUEUE       a print queue of the CUPS server CUPS_SERVER names
  *                        (optional: without it the print checks are left out)
  * Prints one "ok"/"not ok" line per check; exit status 0 when all passed. */
-#include "r20_exports.h"
+#include "host/r20_exports.h"
 
 #include <math.h>
 #include <stdio.h>

@@ -1,7 +1,7 @@
 // Compiled for 32-bit x86 only (by i386_abi.sh): the exports' calling
 // conventions must be the ones r20_exports.h promises the hosts.
 #define R20_BUILDING_LIBRARY
-#include "r20_exports.h"
+#include "host/r20_exports.h"
 
 void DBSyncXE(int32_t, int32_t, const char *) {}
 void SetEmpresa(double) {}

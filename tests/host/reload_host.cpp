@@ -3,7 +3,7 @@
 // in one process. Each cycle must find a freshly started library.
 //   reload_host LIBRARY SERVER USER CYCLES PDF_PREFIX  (password: R20_PASSWORD)
 // Prints "cycle N: P page(s)" per cycle; exit 1 on the first error.
-#include "r20_exports.h"
+#include "host/r20_exports.h"
 
 #include <dlfcn.h>
 

@@ -14,7 +14,7 @@
 /* pthread barriers are POSIX 2001, outside plain C11. */
 #define _POSIX_C_SOURCE 200112L
 
-#include "r20_exports.h"
+#include "host/r20_exports.h"
 
 #include <pthread.h>
 #include <stdio.h>

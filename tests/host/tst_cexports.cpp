@@ -5,10 +5,10 @@
 // (errors first, then a good run) and must end normally; the PDF it wrote is
 // read back with pdftotext, and the print job it sent (R20_Print) must reach
 // a throwaway CUPS server's PDF queue (scripts/cups.sh).
-#include "backends.h"
-#include "cupsserver.h"
-#include "demoplantfixture.h"
-#include "hostrun.h"
+#include "tests/common/backends.h"
+#include "tests/common/cupsserver.h"
+#include "tests/common/demoplantfixture.h"
+#include "tests/common/hostrun.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 // The connection parameter text handed to DBSyncXE.
-#include "ConnectionText.h"
+#include "host/ConnectionText.h"
 
 #include <QTest>
 

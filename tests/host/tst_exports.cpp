@@ -1,8 +1,8 @@
 // The library through its binary boundary: dlopen'ed by this (Qt) test
 // process, and by r20-host, a host that links no Qt at all.
-#include "../session/TestPlant.h"
+#include "tests/session/TestPlant.h"
 
-#include "r20_exports.h"
+#include "host/r20_exports.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,10 +1,10 @@
 // r20-host's command line: options mean the same in any order, and every
 // option a host could get wrong is refused with a usage error, never run
 // with another meaning.
-#include "Cp1252.h"
-#include "HostOptions.h"
-#include "LauncherConfig.h"
-#include "ReportOutput.h"
+#include "app/HostOptions.h"
+#include "app/LauncherConfig.h"
+#include "common/ReportOutput.h"
+#include "session/Cp1252.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // The dialog a host started from the desktop menu asks the connection in.
-#include "LoginDialog.h"
-#include "UiServices.h"
+#include "forms/UiServices.h"
+#include "host/LoginDialog.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // The process around the library's start-up: the locale of a process that
 // has none (cron's C locale), Qt's own dialogs in the user's language, and
 // the driver's warnings after a lost server.
-#include "ProcessEnvironment.h"
+#include "host/ProcessEnvironment.h"
 
-#include "Errors.h"
-#include "UiServices.h"
+#include "forms/UiServices.h"
+#include "session/Errors.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,23 +1,23 @@
 // Library start-up, the work behind the exports and LibExit, in process.
 // The library starts once per process, so CTest runs each backend's cycle
 // in a process of its own ("cycle:sqlite", "cycle:postgresql").
-#include "../session/TestPlant.h"
+#include "tests/session/TestPlant.h"
 
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "DatabaseHelpers.h"
-#include "DeferredInit.h"
-#include "Errors.h"
-#include "Global_Library.h"
-#include "LibraryOwned.h"
-#include "LibraryRuntime.h"
-#include "Query.h"
-#include "SearchDialogs.h"
-#include "TF_PesquisaGlobal7.h"
-#include "TF_PesquisaGlobal7Report.h"
-#include "TF_RRastreabilidadeSinteseDesossaV6.h"
-#include "UMapeamentoDadosParaJSON.h"
-#include "UiRecorder.h"
+#include "forms/UiRecorder.h"
+#include "host/LibraryRuntime.h"
+#include "integration/UMapeamentoDadosParaJSON.h"
+#include "lookup/SearchDialogs.h"
+#include "lookup/TF_PesquisaGlobal7.h"
+#include "lookup/TF_PesquisaGlobal7Report.h"
+#include "reports/TF_RRastreabilidadeSinteseDesossaV6.h"
+#include "session/ClientDataSet.h"
+#include "session/Connection.h"
+#include "session/DatabaseHelpers.h"
+#include "session/DeferredInit.h"
+#include "session/Errors.h"
+#include "session/Global_Library.h"
+#include "session/LibraryOwned.h"
+#include "session/Query.h"
 
 #include <QApplication>
 #include <QPointer>

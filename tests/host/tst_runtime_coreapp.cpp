@@ -1,8 +1,8 @@
 // A host whose Qt application object is a QCoreApplication: the library
 // cannot make widgets there and says so instead of letting Qt abort.
-#include "Errors.h"
-#include "Global_Library.h"
-#include "LibraryRuntime.h"
+#include "host/LibraryRuntime.h"
+#include "session/Errors.h"
+#include "session/Global_Library.h"
 
 #include <QCoreApplication>
 #include <QTest>

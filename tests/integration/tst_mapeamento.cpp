@@ -1,5 +1,5 @@
 // The field mapping lists: content and order, key search, load and unload.
-#include "UMapeamentoDadosParaJSON.h"
+#include "integration/UMapeamentoDadosParaJSON.h"
 
 #include <QTest>
 

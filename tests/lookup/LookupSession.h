@@ -3,8 +3,8 @@
 // plus helpers to drive a modal dialog from inside its exec().
 #pragma once
 
-#include "backends.h"
-#include "librarysession.h"
+#include "tests/common/backends.h"
+#include "tests/common/librarysession.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -2,11 +2,11 @@
 // backend, driven from inside its modal loop.
 #include "LookupSession.h"
 
-#include "DataSetTableModel.h"
-#include "SearchDialogs.h"
-#include "TF_PesquisaGlobal7.h"
-#include "TF_PesquisaGlobal7Report.h"
-#include "UiRecorder.h"
+#include "forms/UiRecorder.h"
+#include "lookup/DataSetTableModel.h"
+#include "lookup/SearchDialogs.h"
+#include "lookup/TF_PesquisaGlobal7.h"
+#include "lookup/TF_PesquisaGlobal7Report.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // backend, driven from inside its modal loop.
 #include "LookupSession.h"
 
-#include "DataSetTableModel.h"
-#include "SelectionCellDelegate.h"
-#include "TF_PesquisaGlobal7Report.h"
-#include "UiRecorder.h"
+#include "forms/UiRecorder.h"
+#include "lookup/DataSetTableModel.h"
+#include "lookup/SelectionCellDelegate.h"
+#include "lookup/TF_PesquisaGlobal7Report.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>

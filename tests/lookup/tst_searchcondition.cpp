@@ -1,10 +1,10 @@
 // The search rule shared by both dialogs, without a database: the
 // comparison for each operator, the condition line each backend runs, the
 // pattern each backend binds, and the marker-line rewrite.
-#include "Errors.h"
-#include "PostgresDialect.h"
-#include "SearchCondition.h"
-#include "SqliteDialect.h"
+#include "lookup/SearchCondition.h"
+#include "session/Errors.h"
+#include "session/PostgresDialect.h"
+#include "session/SqliteDialect.h"
 
 #include <QTest>
 

@@ -2,12 +2,12 @@
 // name, text, type, case option and operator it holds gives a statement
 // that the database runs, with the text bound. The seeds in the repository
 // always run; R20_FUZZ_CORPUS names another folder (a fuzzing run's corpus).
-#include "backends.h"
+#include "tests/common/backends.h"
 
-#include "Errors.h"
-#include "Query.h"
-#include "SearchCase.h"
-#include "plantserver.h"
+#include "db/plantserver.h"
+#include "session/Errors.h"
+#include "session/Query.h"
+#include "tests/fuzz/SearchCase.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,12 +3,12 @@
 // time; plus the staging rows and queries the tests compare against.
 #pragma once
 
-#include "backends.h"
-#include "librarysession.h"
+#include "tests/common/backends.h"
+#include "tests/common/librarysession.h"
 
-#include "Dialect.h"
-#include "Query.h"
-#include "SearchDialogs.h"
+#include "lookup/SearchDialogs.h"
+#include "session/Dialect.h"
+#include "session/Query.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

@@ -4,17 +4,17 @@
 // form runs them.
 #include "ReportSession.h"
 
-#include "ClientDataSet.h"
-#include "DatabaseHelpers.h"
-#include "Errors.h"
-#include "Query.h"
-#include "RelatorioChunks.h"
-#include "RelatorioEntradas.h"
-#include "RelatorioSql.h"
-#include "TF_RRastreabilidadeSinteseDesossaV6.h"
-#include "TNumEdit.h"
 #include "engine/Definition.h"
 #include "engine/Report.h"
+#include "forms/TNumEdit.h"
+#include "reports/RelatorioChunks.h"
+#include "reports/RelatorioEntradas.h"
+#include "reports/RelatorioSql.h"
+#include "reports/TF_RRastreabilidadeSinteseDesossaV6.h"
+#include "session/ClientDataSet.h"
+#include "session/DatabaseHelpers.h"
+#include "session/Errors.h"
+#include "session/Query.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,10 +3,10 @@
 // connection text a host would pass.
 #pragma once
 
-#include "backends.h"
-#include "demoplantfixture.h"
+#include "tests/common/backends.h"
+#include "tests/common/demoplantfixture.h"
 
-#include "plantcatalog.h"
+#include "db/plantcatalog.h"
 
 #include <memory>
 

@@ -1,14 +1,14 @@
 // The binding helper and the in-memory data set against real databases:
 // a SQLite file and the PostgreSQL server of R20_PG_URL, one test body each.
-#include "backends.h"
+#include "tests/common/backends.h"
 
-#include "ClientDataSet.h"
-#include "Dialect.h"
-#include "Errors.h"
-#include "Query.h"
+#include "session/ClientDataSet.h"
+#include "session/Dialect.h"
+#include "session/Errors.h"
+#include "session/Query.h"
 
-#include "planterror.h"
-#include "plantserver.h"
+#include "db/planterror.h"
+#include "db/plantserver.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 // The notification log: file names, line forms, encoding, folders.
-#include "Errors.h"
-#include "Global_Library.h"
+#include "session/Errors.h"
+#include "session/Global_Library.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,13 +2,13 @@
 // once per backend.
 #include "TestPlant.h"
 
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "DatabaseHelpers.h"
-#include "Dialect.h"
-#include "Errors.h"
-#include "Global_Library.h"
-#include "Query.h"
+#include "session/ClientDataSet.h"
+#include "session/Connection.h"
+#include "session/DatabaseHelpers.h"
+#include "session/Dialect.h"
+#include "session/Errors.h"
+#include "session/Global_Library.h"
+#include "session/Query.h"
 
 #include <QBuffer>
 #include <QDir>

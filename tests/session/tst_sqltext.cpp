@@ -1,8 +1,8 @@
 // Statement text scanning: placeholders, routine names, anonymous blocks,
 // and the dialects' spelling of the plant's names.
-#include "PostgresDialect.h"
-#include "SqlText.h"
-#include "SqliteDialect.h"
+#include "session/PostgresDialect.h"
+#include "session/SqlText.h"
+#include "session/SqliteDialect.h"
 
 #include <QTest>
 

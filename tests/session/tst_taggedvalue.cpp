@@ -1,5 +1,5 @@
 // Tagged values: the tag a Qt value gets, its text, and day counts.
-#include "TaggedValue.h"
+#include "session/TaggedValue.h"
 
 #include <QLocale>
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "engine/PdfExport.h"
 #include "engine/Report.h"
 
-#include "TempFileCleanup.h"
+#include "common/TempFileCleanup.h"
 
 #include <QApplication>
 #include <QDir>
