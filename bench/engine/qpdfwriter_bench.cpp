@@ -3,10 +3,13 @@
 //   qpdfwriter_bench [--pages N] [--words W] [--out FILE.pdf]
 // W is the words a page holds (pdftotext counts about 185 on an R20 page);
 // each is one drawText of a short number or name, laid out in rows of six
-// with a rule under each row, in Liberation Sans as the report prints. Prints
+// with a rule under each row, in Liberation Sans as the report prints. The
+// R20 page's longer texts make fewer text operators than its words would
+// here: --words 150 matches their count (about 1,190 a page). Prints
 // pages_per_cpu_second: the machine may be shared, and CPU time is what the
 // report's own pages_per_second counts, so the two figures divide.
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -98,6 +101,11 @@ int main(int argc, char **argv)
         }
     }
     const double cpu = cpuSeconds() - cpu0;
+    // QPdfWriter reports no write error: a file that did not grow is one.
+    if (QFileInfo(out).size() == 0) {
+        std::fprintf(stderr, "qpdfwriter_bench: nothing was written to %s\n", qPrintable(out));
+        return 1;
+    }
     QTextStream o(stdout);
     o << "pages=" << pages << '\n'
       << "words_per_page=" << words << '\n'
