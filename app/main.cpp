@@ -3,6 +3,7 @@
 // order a plant host does. It links no Qt: the library brings its own.
 #include "HostOptions.h"
 #include "HostSession.h"
+#include "common/BatchHeap.h"
 
 #include <sys/prctl.h>
 
@@ -27,5 +28,6 @@ int main(int argc, char **argv)
         std::printf("r20-host %s\n", R20_VERSION);
         return r20host::ExitOk;
     }
+    r20::keepHeapBetweenPages();
     return r20host::run(options, argv[0]);
 }

@@ -1,13 +1,15 @@
 // The yardstick for the report's PDF figures: Qt's own QPdfWriter, driven
 // bare through QPainter, writing pages as dense as the R20 document's.
-//   qpdfwriter_bench [--pages N] [--words W] [--out FILE.pdf]
+//   qpdfwriter_bench [--pages N] [--words W] [--out FILE.pdf] [--default-heap]
 // W is the words a page holds (pdftotext counts about 185 on an R20 page);
 // each is one drawText of a short number or name, laid out in rows of six
 // with a rule under each row, in Liberation Sans as the report prints. The
 // R20 page's longer texts make fewer text operators than its words would
 // here: --words 150 matches their count (about 1,190 a page). Prints
 // pages_per_cpu_second: the machine may be shared, and CPU time is what the
-// report's own pages_per_second counts, so the two figures divide.
+// report's own pages_per_second counts, so the two figures divide. The
+// heap is set as r20-host sets it (common/BatchHeap.h), so that the two
+// divide; --default-heap leaves glibc's setting, to show what it costs.
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -17,6 +19,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextStream>
+
+#include "common/BatchHeap.h"
 
 #include <cstdio>
 #include <ctime>
@@ -63,6 +67,7 @@ int main(int argc, char **argv)
     int pages = 1000;
     int words = 185;
     QString out = QDir::temp().filePath(QStringLiteral("qpdfwriter_bench.pdf"));
+    bool defaultHeap = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--pages") && i + 1 < args.size())
@@ -71,8 +76,10 @@ int main(int argc, char **argv)
             words = args[++i].toInt();
         else if (args[i] == QLatin1String("--out") && i + 1 < args.size())
             out = args[++i];
+        else if (args[i] == QLatin1String("--default-heap"))
+            defaultHeap = true;
         else {
-            std::fprintf(stderr, "usage: qpdfwriter_bench [--pages N] [--words W] [--out FILE.pdf]\n");
+            std::fprintf(stderr, "usage: qpdfwriter_bench [--pages N] [--words W] [--out FILE.pdf] [--default-heap]\n");
             return 2;
         }
     }
@@ -81,6 +88,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    if (!defaultHeap)
+        r20::keepHeapBetweenPages();
     const double cpu0 = cpuSeconds();
     {
         QPdfWriter writer(out);
@@ -109,6 +118,7 @@ int main(int argc, char **argv)
     QTextStream o(stdout);
     o << "pages=" << pages << '\n'
       << "words_per_page=" << words << '\n'
+      << "heap=" << (defaultHeap ? "default" : "batch") << '\n'
       << "seconds_cpu=" << cpu << '\n'
       << "pages_per_cpu_second=" << pages / cpu << '\n';
     return 0;

@@ -94,13 +94,28 @@ void refuseProtected(const QString &path, const struct stat *target, const QStri
 // written or the system refuses, and the first refusal is kept for commit().
 // QFileDevice takes a short write of one large block as a success, which
 // let a full disk pass for a complete file.
+// The writers hand over each object and table line on its own (tens of
+// small writes a PDF page): they are gathered into blocks, and commit()
+// hands the kernel the rest before it judges the file.
 class WholeWrites : public QIODevice
 {
 public:
-    explicit WholeWrites(int fd) : m_fd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    explicit WholeWrites(int fd) : m_fd(fd)
+    {
+        m_block.reserve(kBlock);
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
 
     bool isSequential() const override { return true; }
-    // 0 when every byte was written.
+    // Gives the kernel what is gathered; false once a write was refused.
+    bool flushBlock()
+    {
+        if (!m_block.isEmpty() && m_errno == 0)
+            writeAll(m_block.constData(), m_block.size());
+        m_block.clear();
+        return m_errno == 0;
+    }
+    // 0 when every byte handed to the kernel was written.
     int failure() const { return m_errno; }
 
 protected:
@@ -109,6 +124,19 @@ protected:
     {
         if (m_errno != 0)
             return -1;
+        if (m_block.size() + size > kBlock && !flushBlock())
+            return -1;
+        if (size >= kBlock)
+            return writeAll(data, size) ? size : -1;
+        m_block.append(data, qsizetype(size));
+        return size;
+    }
+
+private:
+    static constexpr qsizetype kBlock = 64 * 1024;
+
+    bool writeAll(const char *data, qint64 size)
+    {
         qint64 done = 0;
         while (done < size) {
             const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
@@ -118,16 +146,16 @@ protected:
                 // A zero-byte write of a non-empty block would loop for ever.
                 m_errno = n < 0 ? errno : ENOSPC;
                 setErrorString(systemReason(m_errno));
-                return -1;
+                return false;
             }
             done += n;
         }
-        return size;
+        return true;
     }
 
-private:
     int m_fd;
     int m_errno = 0;
+    QByteArray m_block;
 };
 
 } // namespace
@@ -239,7 +267,7 @@ void OutputFile::commit()
     if (d->committed)
         return;
     d->committed = true;
-    if (d->writes->failure() != 0) {
+    if (!d->writes->flushBlock()) {
         // The temporary file is dropped with this object; a device keeps
         // what it took, and the error says the output is not whole.
         if (d->direct)

@@ -1,0 +1,24 @@
+// The heap setting of a process that writes PDF pages in a batch.
+// Qt's PDF writer takes two 16 MiB buffers and a compressor's state for
+// every page it writes, and frees them before the next. At glibc's default
+// top pad the heap hands that memory back to the system at every page and
+// asks for it again at the next: page-table changes and a dozen page faults
+// a page, a third of a batch's CPU time on a virtual machine. A pad larger
+// than the two buffers keeps the address space between pages; only pages
+// written to are resident, so the peak memory stays what it was.
+// A setting of the whole process: the programs call it, never the library
+// (a host that loads it owns its allocator).
+#pragma once
+
+#include <malloc.h>
+
+namespace r20 {
+
+inline constexpr int kBatchHeapPad = 64 * 1024 * 1024;
+
+inline void keepHeapBetweenPages()
+{
+    mallopt(M_TOP_PAD, kBatchHeapPad);
+}
+
+} // namespace r20
