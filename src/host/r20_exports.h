@@ -33,6 +33,15 @@
  * (stdcall). The C-safe set, R20_GeraPdf and R20_Imprime use the platform's
  * plain C convention, as do all functions on other architectures.
  *
+ * @par Memory of a long batch
+ * The library leaves the process's allocator as the host set it. The PDF
+ * writer takes and frees two 16 MiB buffers for every page; at glibc's
+ * default top pad the heap returns them to the system and takes them again
+ * at each page, which costs a batch about a quarter of its CPU time. A host
+ * that writes long PDFs calls mallopt(M_TOP_PAD, 64 << 20) once before
+ * (r20-host does); the peak memory stays the same, only touched pages being
+ * resident.
+ *
  * @par Versions
  * The symbols carry the version node R20_0 of libr20.so.0; an addition
  * keeps the SONAME, a change that breaks a caller takes a new one.
