@@ -806,7 +806,7 @@ private slots:
 
         // The batch mode's workbook of the same filters: the same cells.
         Form::Exportacao saida;
-        saida.xlsx = dir.filePath(QStringLiteral("batch.xlsx"));
+        saida.arquivos[r20::ReportOutputKind::Xlsx] = dir.filePath(QStringLiteral("batch.xlsx"));
         QCOMPARE(f.exportFiles(saida), 0);
         auto cells = [&](const QString &book) {
             QProcess p;
@@ -822,7 +822,7 @@ private slots:
         const QByteArray fromPreview = cells(xlsx);
         QVERIFY(fromPreview.contains("Habilita"));
         QVERIFY(fromPreview.size() > 10000);
-        QCOMPARE(cells(saida.xlsx), fromPreview);
+        QCOMPARE(cells(saida.arquivos.value(r20::ReportOutputKind::Xlsx)), fromPreview);
     }
 
     void previewAndPrint_data() { r20test::addBackendRows(); }
