@@ -768,6 +768,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY_THROWS_EXCEPTION(r20::GeneralError, f.writeXlsx(dir.filePath(QStringLiteral("cedo.xlsx")), false));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cedo.xlsx"))));
+        // The PDF is no file of the rows: refused by name, nothing written.
+        QVERIFY_THROWS_EXCEPTION(r20::GeneralError,
+                                 f.writeRows(r20::ReportOutputKind::Pdf, dir.filePath(QStringLiteral("r.pdf")), true));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("r.pdf"))));
         f.dtDataInicio->setDate(reportToday().addDays(-30));
         f.dtDataFim->setDate(reportToday());
         f.chkTotalizarPorHabilitacao->setChecked(true);
