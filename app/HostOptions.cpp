@@ -423,15 +423,21 @@ bool readOutputs(const Args &args, Options &out, std::string &error)
         }
         out.copies = int(copies);
     }
-    out.xlsx = args.get("--xlsx");
-    if (args.has("--xlsx") && out.xlsx.empty()) {
-        error = "option --xlsx needs a file name";
-        return false;
-    }
-    // The name travels as a filter line, whose value the library trims.
-    if (!out.xlsx.empty() && (out.xlsx.front() == ' ' || out.xlsx.back() == ' ')) {
-        error = "option --xlsx: " + quoted(out.xlsx) + " starts or ends with a blank";
-        return false;
+    for (const r20::ReportOutput &o : r20::kReportOutputs) {
+        const std::string option = std::string("--") + o.host.name;
+        if (o.route != r20::ReportOutput::Route::Rows || !args.has(option))
+            continue;
+        const std::string path = args.get(option);
+        if (path.empty()) {
+            error = "option " + option + " needs a file name";
+            return false;
+        }
+        out.rowsFiles[o.kind] = path;
+        // The name travels as a filter line, whose value the library trims.
+        if (path.front() == ' ' || path.back() == ' ') {
+            error = "option " + option + ": " + quoted(path) + " starts or ends with a blank";
+            return false;
+        }
     }
     return true;
 }
@@ -465,14 +471,37 @@ bool readConnection(const Args &args, Options &out, std::string &error)
 
 bool refuseContradictions(const Args &args, std::string &error)
 {
-    static const char *const exclusive[][2] = {{"--pdf", "--no-report"}, {"--pdf", "--modeless"}, {"--no-report", "--modeless"}, {"--print", "--no-report"}, {"--print", "--modeless"}, {"--xlsx", "--no-report"}, {"--xlsx", "--modeless"}};
-    for (const auto &x : exclusive) {
-        if (args.given(x[0]) && args.given(x[1])) {
-            error = std::string(x[0]) + " and " + x[1] + " contradict each other: give one of them";
+    std::vector<std::pair<std::string, std::string>> exclusive = {
+        {"--pdf", "--no-report"}, {"--pdf", "--modeless"}, {"--no-report", "--modeless"}, {"--print", "--no-report"}, {"--print", "--modeless"}};
+    // A file of the report's rows is a batch run too.
+    for (const r20::ReportOutput &o : r20::kReportOutputs)
+        if (o.route == r20::ReportOutput::Route::Rows)
+            for (const char *dialog : {"--no-report", "--modeless"})
+                exclusive.emplace_back(std::string("--") + o.host.name, dialog);
+    for (const auto &[first, second] : exclusive) {
+        if (args.given(first) && args.given(second)) {
+            error = first + " and " + second + " contradict each other: give one of them";
             return false;
         }
     }
     return true;
+}
+
+// "--pdf, --xlsx or --print": the options of a batch run, as its refusals
+// name them.
+std::string batchOptions()
+{
+    std::vector<std::string> names;
+    for (const r20::ReportOutput &o : r20::kReportOutputs)
+        if (o.host.value)
+            names.push_back(std::string("--") + o.host.name);
+    std::string out;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (k > 0)
+            out += k + 1 == names.size() ? " or " : ", ";
+        out += names[k];
+    }
+    return out;
 }
 
 // Dates the report form can hold, each range in order.
@@ -577,7 +606,7 @@ bool readBatch(const Args &args, Options &out, std::string &error)
     std::string &f = out.filters;
     if (args.flag("--fail-if-empty")) {
         if (!out.batch()) {
-            error = "--fail-if-empty needs --pdf, --xlsx or --print";
+            error = "--fail-if-empty needs " + batchOptions();
             return false;
         }
         out.failIfEmpty = true;
@@ -590,12 +619,23 @@ bool readBatch(const Args &args, Options &out, std::string &error)
         out.pdfA = true;
     }
     if (!f.empty() && !out.batch()) {
-        error = "the filter options need --pdf, --xlsx or --print";
+        error = "the filter options need " + batchOptions();
         return false;
     }
-    if (!out.xlsx.empty() && out.xlsx == out.pdf) {
-        error = "--pdf and --xlsx name the same file";
-        return false;
+    // The files named, the PDF first: two outputs in one file would leave
+    // only the last one written.
+    std::vector<std::pair<std::string, std::string>> files; // option, path
+    if (!out.pdf.empty())
+        files.emplace_back(r20::reportOutput(r20::ReportOutputKind::Pdf).host.name, out.pdf);
+    for (const auto &[kind, path] : out.rowsFiles)
+        files.emplace_back(r20::reportOutput(kind).host.name, path);
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (size_t j = i + 1; j < files.size(); ++j) {
+            if (files[i].second == files[j].second) {
+                error = "--" + files[i].first + " and --" + files[j].first + " name the same file";
+                return false;
+            }
+        }
     }
     // The outputs the library is asked for by a filter line: a switch as
     // KEY=1, one with a value (a file) as KEY=VALUE.

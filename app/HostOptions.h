@@ -1,6 +1,9 @@
 // Command line of r20-host.
 #pragma once
 
+#include "common/ReportOutput.h"
+
+#include <map>
 #include <optional>
 #include <string>
 
@@ -32,15 +35,16 @@ struct Options
     bool pdfA = false;        // the PDF as PDF/A-1b (PDFA=1)
     std::string signedAs;     // the role the PDF is signed as (--as), or empty
     bool failIfEmpty = false; // exit ExitNoRecords when the filters match no record
-    // The report's rows as a spreadsheet (XLSX=...), alone or with the PDF.
-    std::string xlsx;
+    // The files of the report's rows (the outputs of route Rows, as --xlsx
+    // for XLSX=...) by output, each alone or with the PDF; never an empty path.
+    std::map<r20::ReportOutputKind, std::string> rowsFiles;
     std::string filters;
     // Unattended print (alone or with --pdf): the print queue and copies.
     std::string print;
     int copies = 1;
 
-    bool batch() const { return !pdf.empty() || !xlsx.empty() || !print.empty(); }
-    bool files() const { return !pdf.empty() || !xlsx.empty(); }
+    bool batch() const { return files() || !print.empty(); }
+    bool files() const { return !pdf.empty() || !rowsFiles.empty(); }
 };
 
 // Reads the whole command line before it decides anything, so that the

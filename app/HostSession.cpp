@@ -4,6 +4,7 @@
 #include "host/r20_exports.h"
 
 #include "common/DisplayProbe.h"
+#include "common/ReportOutput.h"
 #include "common/SecretPrompt.h"
 
 #include <dlfcn.h>
@@ -183,8 +184,9 @@ bool runBatch(void *handle, const Options &options, Exports &x, bool &noRecords)
 {
     x.lastRecordCount = reinterpret_cast<R20_LastRecordCountFn>(dlsym(handle, "R20_LastRecordCount"));
     int pages = 0;
-    const bool toStdout = (!options.pdf.empty() && isStandardOutput(options.pdf))
-                          || (!options.xlsx.empty() && isStandardOutput(options.xlsx));
+    bool toStdout = !options.pdf.empty() && isStandardOutput(options.pdf);
+    for (const auto &[kind, path] : options.rowsFiles)
+        toStdout = toStdout || isStandardOutput(path);
     FILE *report = toStdout ? stderr : stdout;
     bool ok = true;
     if (options.files()) {
@@ -192,8 +194,9 @@ bool runBatch(void *handle, const Options &options, Exports &x, bool &noRecords)
         if (ok && !options.pdf.empty())
             std::fprintf(report, "R20: %d page(s) written to %s%s%s\n", pages, printable(options.pdf).c_str(),
                          options.signedAs.empty() ? "" : ", signed as ", options.signedAs.c_str());
-        if (ok && !options.xlsx.empty())
-            std::fprintf(report, "R20: spreadsheet written to %s\n", printable(options.xlsx).c_str());
+        if (ok)
+            for (const auto &[kind, path] : options.rowsFiles)
+                std::fprintf(report, "R20: %s %s\n", r20::reportOutput(kind).host.written, printable(path).c_str());
     }
     if (ok && !options.print.empty()) {
         ok = guarded("R20_Imprime",

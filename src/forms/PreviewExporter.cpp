@@ -96,16 +96,18 @@ QString PreviewExporter::savePdf()
     return path;
 }
 
-QString PreviewExporter::exportXlsx()
+QString PreviewExporter::exportRows(r20::ReportOutputKind kind)
 {
+    const auto write = m_exports.exportRows.value(kind);
+    if (!write)
+        return QString();
     // The report's band logic moves the rows while it runs.
     if (!m_viewer->completeGeneration())
         return QString();
     QString filter;
-    const QString path =
-        askFileName(dialogTitle(r20::ReportOutputKind::Xlsx), {fileFilter(r20::ReportOutputKind::Xlsx)}, &filter);
+    const QString path = askFileName(dialogTitle(kind), {fileFilter(kind)}, &filter);
     if (path.isEmpty())
         return QString();
-    m_exports.exportXlsx(path);
+    write(path);
     return path;
 }

@@ -1,10 +1,14 @@
 // The preview window's saving and exporting: the document shown as PDF
 // (PDF/A too when the caller gives an archival writer) and the report's rows
-// as a spreadsheet when the caller gives an exporter. The file dialog opens
-// in the user's Documents folder with the name R20_<first date>_<last date>.
+// as a file of each output of route Rows (the spreadsheet) the caller gives
+// a writer for. The file dialog opens in the user's Documents folder with
+// the name R20_<first date>_<last date>.
 #pragma once
 
+#include "common/ReportOutput.h"
+
 #include <QDate>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +27,9 @@ struct PreviewExports
     // Writes the document shown to `path`, as PDF/A when `archival`. Null:
     // plain PDF by the engine's writer, and no PDF/A offered.
     std::function<void(const QString &path, bool archival, const r20::engine::Document &document)> savePdf;
-    // Writes the report's rows to a spreadsheet at `path`. Null: no export.
-    std::function<void(const QString &path)> exportXlsx;
+    // Writes the report's rows to `path` as the file of an output of route
+    // Rows (ReportOutput.h), by kind. Without one: that output is not offered.
+    QMap<r20::ReportOutputKind, std::function<void(const QString &path)>> exportRows;
     // The report's period, for the proposed file name; null dates leave it out.
     QDate firstDate;
     QDate lastDate;
@@ -48,7 +53,8 @@ public:
     // path written, or empty when nothing was (told in a box, or the user
     // cancelled).
     QString savePdf();
-    QString exportXlsx();
+    // The file of `kind`, an output of route Rows, by the caller's writer.
+    QString exportRows(r20::ReportOutputKind kind);
 
 private:
     // False (with a message) when there is no complete document to write.

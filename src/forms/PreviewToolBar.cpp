@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kToolBarHeight = 55;
@@ -151,4 +153,17 @@ void PreviewToolBar::buildDocumentButtons()
                                style()->standardIcon(QStyle::SP_DialogApplyButton));
     c.B_Assina->move(507, 0);
     c.B_Assina->setEnabled(false);
+    // The design places the buttons above; another output of the report's
+    // rows takes the next place after them, the group widened to hold it.
+    c.rowsButtons.insert(r20::ReportOutputKind::Xlsx, c.B_ExportaXlsx);
+    int left = c.B_Assina->x() + kActionSize.width() + 2;
+    for (const r20::ReportOutput &o : r20::kReportOutputs) {
+        if (o.route != r20::ReportOutput::Route::Rows || !o.button.name || c.rowsButtons.contains(o.kind))
+            continue;
+        QToolButton *b = outputButton(c.Panel4, o.kind);
+        b->move(left, 0);
+        left += kActionSize.width() + 2;
+        c.Panel4->setFixedWidth(std::max(c.Panel4->width(), left));
+        c.rowsButtons.insert(o.kind, b);
+    }
 }

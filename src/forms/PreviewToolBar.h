@@ -1,10 +1,14 @@
 // The preview window's toolbar (ToolBar1): "&Sair", "&Imprime", the paging
 // group (first/previous/next/last and the page box NumEdit1), the zoom list,
-// the thumbnails toggle, "&PDF", "&XLSX" and "&Assinar", at fixed places.
+// the thumbnails toggle, "&PDF", "&XLSX" and "&Assinar", at fixed places;
+// then the button of any other output of the report's rows its table lists.
 // It only lays the controls out; the window wires them to its handlers.
 #pragma once
 
 #include "BottomLineFrame.h"
+#include "common/ReportOutput.h"
+
+#include <QMap>
 
 class QComboBox;
 class QLabel;
@@ -32,6 +36,9 @@ struct PreviewToolBarControls
     // Saving and exporting.
     QToolButton *B_SalvaPdf = nullptr;
     QToolButton *B_ExportaXlsx = nullptr;
+    // The button of each output of route Rows (ReportOutput.h) by kind:
+    // B_ExportaXlsx, and any other after B_Assina in the table's order.
+    QMap<r20::ReportOutputKind, QToolButton *> rowsButtons;
     // Signs the PDF last saved from the window (through r20-sign).
     QToolButton *B_Assina = nullptr;
 };

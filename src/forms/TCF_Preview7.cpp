@@ -194,6 +194,10 @@ void TCF_Preview7::connectToolBar()
     connect(B_SalvaPdf, &QToolButton::clicked, this, guarded(&TCF_Preview7::B_SalvaPdfClick, B_SalvaPdf));
     connect(B_ExportaXlsx, &QToolButton::clicked, this,
             guarded(&TCF_Preview7::B_ExportaXlsxClick, B_ExportaXlsx));
+    for (auto it = rowsButtons.cbegin(); it != rowsButtons.cend(); ++it)
+        if (it.value() != B_ExportaXlsx)
+            connect(it.value(), &QToolButton::clicked, this,
+                    [this, kind = it.key()] { r20::runGuarded([&] { exportRows(kind); }, this); });
     connect(B_Assina, &QToolButton::clicked, this, guarded(&TCF_Preview7::B_AssinaClick, B_Assina));
 
     NumEdit1->setOnEnter([this](QObject *s) { NumEdit1Enter(s); });
@@ -249,6 +253,15 @@ void TCF_Preview7::buildMenu()
                               QKeySequence(Qt::SHIFT | Qt::Key_F3), &TCF_Preview7::LocalizarAnterior1Click);
     SalvaPdf1 = outputItem(r20::ReportOutputKind::Pdf, &TCF_Preview7::B_SalvaPdfClick);
     ExportaXlsx1 = outputItem(r20::ReportOutputKind::Xlsx, &TCF_Preview7::B_ExportaXlsxClick);
+    rowsItems.insert(r20::ReportOutputKind::Xlsx, ExportaXlsx1);
+    for (const r20::ReportOutput &o : r20::kReportOutputs) {
+        if (o.route != r20::ReportOutput::Route::Rows || !o.button.menuItem || rowsItems.contains(o.kind))
+            continue;
+        QAction *a = outputItem(o.kind, nullptr);
+        connect(a, &QAction::triggered, this,
+                [this, kind = o.kind] { r20::runGuarded([&] { exportRows(kind); }, this); });
+        rowsItems.insert(o.kind, a);
+    }
     Assina1 = item("Assina1", QStringLiteral("Assinar o PDF salvo ..."), QKeySequence(),
                    &TCF_Preview7::B_AssinaClick);
     Assina1->setEnabled(false);
@@ -538,10 +551,14 @@ void TCF_Preview7::setThumbnailsVisible(bool visible)
 void TCF_Preview7::setExports(const PreviewExports &exports)
 {
     m_exporter->setExports(exports);
-    const bool exporter = bool(exports.exportXlsx);
-    B_ExportaXlsx->setVisible(exporter);
-    ExportaXlsx1->setVisible(exporter);
-    ExportaXlsx1->setEnabled(exporter);
+    // The rows' outputs are offered only with the caller's writer.
+    for (auto it = rowsButtons.cbegin(); it != rowsButtons.cend(); ++it)
+        it.value()->setVisible(bool(exports.exportRows.value(it.key())));
+    for (auto it = rowsItems.cbegin(); it != rowsItems.cend(); ++it) {
+        const bool exporter = bool(exports.exportRows.value(it.key()));
+        it.value()->setVisible(exporter);
+        it.value()->setEnabled(exporter);
+    }
 }
 
 void TCF_Preview7::B_CancelarClick(QObject *)
@@ -585,15 +602,19 @@ void TCF_Preview7::B_AssinaClick(QObject *)
     r20::preview::showSignatureCheck(this, m_savedPdf);
 }
 
-void TCF_Preview7::B_ExportaXlsxClick(QObject *)
+// B_ExportaXlsx, ExportaXlsx1 and this handler keep the names the window's
+// design gives them: tests and callers find them by these names.
+void TCF_Preview7::B_ExportaXlsxClick(QObject *) { exportRows(r20::ReportOutputKind::Xlsx); }
+
+void TCF_Preview7::exportRows(r20::ReportOutputKind kind)
 {
-    if (!exports().exportXlsx)
+    if (!exports().exportRows.value(kind))
         return;
     if (ppViewer1->isBusy()) {
         r20::UiServices::beep();
         return;
     }
-    const QString path = m_exporter->exportXlsx();
+    const QString path = m_exporter->exportRows(kind);
     if (path.isEmpty())
         return;
     m_note = QStringLiteral("Exportado para %1").arg(QDir::toNativeSeparators(path));

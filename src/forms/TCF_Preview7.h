@@ -22,8 +22,9 @@
 // on the page and in the thumbnails, Enter/F3 go to the next, Shift+Enter/
 // Shift+F3 to the previous, the status line counts them.
 //
-// "&PDF" saves the shown document and "&XLSX" exports the report's rows
-// (PreviewExporter; "&XLSX" hidden without an exporter); "&Assinar" signs
+// "&PDF" saves the shown document and "&XLSX" (and the button of any other
+// output of the report's rows, ReportOutput.h) exports the report's rows
+// (PreviewExporter; hidden without the caller's writer); "&Assinar" signs
 // the PDF last saved (PreviewSigning). The toolbar (PreviewToolBar) and the
 // find bar (PreviewFindBar) lay their controls out; this window wires them.
 #pragma once
@@ -75,6 +76,10 @@ public:
 
     void setExports(const PreviewExports &exports);
     const PreviewExports &exports() const { return m_exporter->exports(); }
+    // What the button and menu item of an output of route Rows do: the
+    // rows' file asked for and written by the caller's writer (none: nothing
+    // happens); a beep while the report is busy.
+    void exportRows(r20::ReportOutputKind kind);
     // See PreviewExporter::defaultFileName.
     QString defaultFileName(const QString &suffix) const { return m_exporter->defaultFileName(suffix); }
 
@@ -100,6 +105,9 @@ public:
     QToolButton *B_Cancelar = nullptr;
     QAction *SalvaPdf1 = nullptr;
     QAction *ExportaXlsx1 = nullptr;
+    // The menu item of each output of route Rows by kind: ExportaXlsx1, and
+    // any other right after it in the table's order.
+    QMap<r20::ReportOutputKind, QAction *> rowsItems;
     QAction *Assina1 = nullptr;
     // Find: the bar under the toolbar.
     QFrame *FindBar = nullptr; // a PreviewFindBar

@@ -112,30 +112,31 @@ QString lines(const QString &commaList)
 }
 
 // An output's filter line (ReportOutput.h), read as the file modes take it.
-void readOutputFilter(r20::ReportOutputKind kind, const QString &name, const QString &value,
+void readOutputFilter(const r20::ReportOutput &o, const QString &name, const QString &value,
                       TF_RRastreabilidadeSinteseDesossaV6::Exportacao *output)
 {
-    switch (kind) {
-    case r20::ReportOutputKind::PdfA: {
+    switch (o.route) {
+    case r20::ReportOutput::Route::Rows:
+        // The file's path; an empty one asks for none.
+        if (output)
+            output->arquivos[o.kind] = value;
+        return;
+    case r20::ReportOutput::Route::Switch: { // PDF/A, the one switch
         const bool v = flag(name, value);
         if (output)
             output->pdfA = v;
         return;
     }
-    case r20::ReportOutputKind::Xlsx:
-        if (output)
-            output->xlsx = value;
-        return;
-    case r20::ReportOutputKind::Pdf:
-    case r20::ReportOutputKind::Print:
+    case r20::ReportOutput::Route::Document:
+    case r20::ReportOutput::Route::Queue:
         break; // asked for by the export's own argument, not by a filter line
     }
     throw GeneralError(QStringLiteral("Filtro desconhecido: '%1'").arg(name));
 }
 
 // A report form, not shown, with its defaults changed by `filterText`.
-// The output lines (FORCAR, PDFA, XLSX), which only the file modes read, go
-// to `output` when asked for.
+// The output lines (FORCAR and the outputs' keys: PDFA, XLSX), which only
+// the file modes read, go to `output` when asked for.
 std::unique_ptr<TF_RRastreabilidadeSinteseDesossaV6>
 filteredForm(const QString &filterText, TF_RRastreabilidadeSinteseDesossaV6::Exportacao *output = nullptr)
 {
@@ -191,7 +192,7 @@ filteredForm(const QString &filterText, TF_RRastreabilidadeSinteseDesossaV6::Exp
             if (output)
                 output->forcar = v;
         } else if (const r20::ReportOutput *o = r20::reportOutputForFilter(name.toUtf8().constData())) {
-            readOutputFilter(o->kind, name, value, output);
+            readOutputFilter(*o, name, value, output);
         } else if (name == QLatin1String("ASSINAR")) {
             if (output)
                 output->certificado = value;
@@ -224,7 +225,7 @@ int geraPdf(const QString &filterText, const QString &pdfPath)
     TF_RRastreabilidadeSinteseDesossaV6::Exportacao output;
     output.pdf = pdfPath;
     const auto form = filteredForm(filterText, &output);
-    if (output.pdf.isEmpty() && output.xlsx.isEmpty())
+    if (output.pdf.isEmpty() && !output.hasRowsFiles())
         throw GeneralError(QStringLiteral("Nenhum arquivo PDF foi informado."));
     if (output.pdfA && output.pdf.isEmpty())
         throw GeneralError(QStringLiteral("Filtro %1: nenhum arquivo PDF foi informado.")

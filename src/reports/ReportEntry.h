@@ -24,7 +24,8 @@ void Ex_F_RRastreabilidadeSinteseDesossaV6(bool modal);
 // Writes the R20 document to `pdfPath` through the form's own action, with
 // the form's defaults changed by `filterText`: one NAME=VALUE per line, the
 // names and values of the table at R20_GeraPdfFn in src/host/r20_exports.h.
-// `pdfPath` may be empty when XLSX names a spreadsheet: then no PDF.
+// `pdfPath` may be empty when a line names a file of the report's rows
+// (XLSX=path, the spreadsheet): then no PDF.
 // Dates not given are the form's defaults (server date; yesterday for the
 // slaughter range). An unknown name, a malformed value, an unknown line,
 // an unknown or negative product raises GeneralError with a message naming

@@ -8,9 +8,12 @@
 // be open before the form is shown or an action runs.
 #pragma once
 
+#include "common/ReportOutput.h"
 #include "forms/TCF_Print_Form7.h"
 
 #include <QDate>
+#include <QMap>
+#include <functional>
 #include <memory>
 
 class ClientDataSet;
@@ -128,13 +131,15 @@ public:
     int printToQueue(const QString &fila, int copias);
 
     // The files one run of the action writes (batch mode, the preview's
-    // save and export): a PDF, an archival PDF/A, the report's rows as a
-    // spreadsheet, or a PDF and a spreadsheet of the same data.
+    // save and export): a PDF, an archival PDF/A, files of the report's
+    // rows (the spreadsheet), or a PDF and files of the rows of the same data.
     struct Exportacao
     {
-        QString pdf;         // empty: no PDF
-        bool pdfA = false;   // the PDF as PDF/A-1b with its metadata
-        QString xlsx;        // empty: no spreadsheet
+        QString pdf;       // empty: no PDF
+        bool pdfA = false; // the PDF as PDF/A-1b with its metadata
+        // The files of the report's rows (outputs of route Rows, written by
+        // kRelatorioRowsOutputs) by output; an empty path: none.
+        QMap<r20::ReportOutputKind, QString> arquivos;
         bool forcar = false; // replace a file of another kind (never the plant's)
         // Signs the PDF as it is written (r20-sign): a PKCS#12 file or
         // nss:NICKNAME, the role (supervisor, inspetor) and, for nss:, the
@@ -142,12 +147,21 @@ public:
         QString certificado;
         QString papel;
         QString nssDir;
+
+        // Whether a file of the report's rows is asked for.
+        bool hasRowsFiles() const
+        {
+            for (const QString &path : arquivos)
+                if (!path.isEmpty())
+                    return true;
+            return false;
+        }
     };
     // Checks every path before anything runs (as exportPdf), prepares the
     // report once with the form's current filters and writes the files;
     // each replaces its path whole or not at all. Returns the number of
     // PDF pages written (0 without a PDF). GeneralError when no file is
-    // named or both name the same file.
+    // named or two name the same file.
     int exportFiles(const Exportacao &saida);
     // The archival PDF's metadata for the document last generated from
     // ppRelatorio (its filter captions are the subject): title, the
@@ -168,10 +182,21 @@ public:
     // the number of pages written.
     int writePdf(const r20::engine::Document &document, const QString &path, bool pdfA, bool forcar);
     // The rows of the data sets as they are (no query of the main data
-    // set runs again) as the spreadsheet. GeneralError when no report was
-    // prepared.
-    // The warning to give when texts were cut to a cell's limit; empty when none.
+    // set runs again) as the file of `kind`, an output of route Rows
+    // (kRelatorioRowsOutputs); GeneralError for another, or when no report
+    // was prepared. The warning to give (texts cut to fit), empty when none.
+    QString writeRows(r20::ReportOutputKind kind, const QString &path, bool forcar);
+    // writeRows of the spreadsheet.
     QString writeXlsx(const QString &path, bool forcar);
+    // The rows the bands print, for the writers of kRelatorioRowsOutputs:
+    // every row of the main data set in order (`saida`: the data set and
+    // the row), what its ranges have left read first, and before each
+    // order's first row the entries its header opens (`ordem`: the order
+    // and the data set that prints them, the totals by piece type and
+    // enablement when AgrupaEntradasPorHabilitacao() is 1). GeneralError
+    // when no report was prepared.
+    void walkRows(const std::function<void(int ordem, const ClientDataSet &entradas)> &ordem,
+                  const std::function<void(const ClientDataSet &relatorio, int row)> &saida);
 
     // Handlers.
     void cbFiltrarDataProducaoClick(QObject *Sender);

@@ -3,8 +3,8 @@
 // PDF, PDF/A, spreadsheet).
 #include "TF_RRastreabilidadeSinteseDesossaV6_p.h"
 
+#include "RelatorioOutputs.h"
 #include "RelatorioSql.h"
-#include "RelatorioXlsx.h"
 
 #include "engine/DisplayList.h"
 #include "engine/PdfExport.h"
@@ -31,7 +31,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -85,6 +84,51 @@ QStringList plantFiles()
         return {};
     return {banco, banco + QStringLiteral("-journal"), banco + QStringLiteral("-wal"),
             banco + QStringLiteral("-shm")};
+}
+
+// The writer of a file of the report's rows; another kind is the caller's slip.
+const r20::reports::RelatorioRowsOutput &rowsOutput(r20::ReportOutputKind kind)
+{
+    const r20::reports::RelatorioRowsOutput *output = r20::reports::relatorioRowsOutput(kind);
+    if (!output)
+        throw r20::GeneralError(QStringLiteral("A saída %1 não é um arquivo das linhas do relatório.")
+                                    .arg(QString::fromUtf8(r20::reportOutput(kind).name)));
+    return *output;
+}
+
+// A file one run writes, named as the messages name it ("o PDF").
+struct Arquivo
+{
+    QString nome;
+    QString path;
+    const r20::reports::RelatorioRowsOutput *rows; // null: the PDF
+};
+
+// Every file `saida` asks for: the PDF first, then the rows' files in the
+// outputs' order. Two that are one file are refused: only the last written
+// would be left.
+QList<Arquivo> arquivosDe(const TF_RRastreabilidadeSinteseDesossaV6::Exportacao &saida)
+{
+    QList<Arquivo> arquivos;
+    if (!saida.pdf.isEmpty())
+        arquivos.append({QStringLiteral("o PDF"), saida.pdf, nullptr});
+    for (auto it = saida.arquivos.cbegin(); it != saida.arquivos.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        const r20::reports::RelatorioRowsOutput &rows = rowsOutput(it.key());
+        arquivos.append({QString::fromUtf8(rows.nome), it.value(), &rows});
+    }
+    for (qsizetype i = 0; i < arquivos.size(); ++i) {
+        for (qsizetype j = i + 1; j < arquivos.size(); ++j) {
+            if (QFileInfo(arquivos[i].path).absoluteFilePath() != QFileInfo(arquivos[j].path).absoluteFilePath())
+                continue;
+            QString primeiro = arquivos[i].nome;
+            primeiro[0] = primeiro[0].toUpper();
+            throw r20::GeneralError(QStringLiteral("%1 e %2 não podem ser o mesmo arquivo: \"%3\".")
+                                        .arg(primeiro, arquivos[j].nome, QDir::toNativeSeparators(arquivos[i].path)));
+        }
+    }
+    return arquivos;
 }
 
 // `prefix` and "a, b, c" of the memo's non-blank lines, trimmed; the
@@ -259,10 +303,11 @@ void TF_RRastreabilidadeSinteseDesossaV6::PreparaVisualizacao(TCF_Preview7 &Prev
         writePdf(document, path, archival, true);
     };
     exports.signingLocation = signingLocation();
-    exports.exportXlsx = [this, &Preview](const QString &path) {
-        if (const QString warning = writeXlsx(path, true); !warning.isEmpty())
-            r20::UiServices::message(&Preview, QMessageBox::Warning, QString(), warning);
-    };
+    for (const r20::reports::RelatorioRowsOutput &o : r20::reports::kRelatorioRowsOutputs)
+        exports.exportRows[o.kind] = [this, &Preview, kind = o.kind](const QString &path) {
+            if (const QString warning = writeRows(kind, path, true); !warning.isEmpty())
+                r20::UiServices::message(&Preview, QMessageBox::Warning, QString(), warning);
+        };
     Preview.setExports(exports);
 }
 
@@ -317,7 +362,20 @@ int TF_RRastreabilidadeSinteseDesossaV6::writePdf(const r20::engine::Document &d
     return r20::engine::writePdf(document, path, options);
 }
 
+QString TF_RRastreabilidadeSinteseDesossaV6::writeRows(r20::ReportOutputKind kind, const QString &path, bool forcar)
+{
+    const r20::reports::RelatorioRowsOutput &output = rowsOutput(kind);
+    return output.write(*this, path, output.rules(forcar, plantFiles()));
+}
+
 QString TF_RRastreabilidadeSinteseDesossaV6::writeXlsx(const QString &path, bool forcar)
+{
+    return writeRows(r20::ReportOutputKind::Xlsx, path, forcar);
+}
+
+void TF_RRastreabilidadeSinteseDesossaV6::walkRows(
+    const std::function<void(int ordem, const ClientDataSet &entradas)> &ordem,
+    const std::function<void(const ClientDataSet &relatorio, int row)> &saida)
 {
     if (!d->cds_Relatorio.active())
         throw r20::GeneralError(QStringLiteral("O relatório ainda não foi gerado."));
@@ -326,45 +384,27 @@ QString TF_RRastreabilidadeSinteseDesossaV6::writeXlsx(const QString &path, bool
     // the entries its header opens for its first row.
     d->relatorioChunks.readRest();
     const bool grouped = AgrupaEntradasPorHabilitacao() == 1;
-    r20::engine::XlsxSheet saidas = r20::reports::saidasSheet();
-    r20::engine::XlsxSheet entradas = r20::reports::entradasSheet(grouped);
     const ClientDataSet &rel = d->cds_Relatorio;
     const QString op = QStringLiteral("OP");
     for (int row = 0; row < rel.recordCount(); ++row) {
         if (row == 0 || rel.value(row, op) != rel.value(row - 1, op)) {
-            const int ordem = rel.value(row, op).toInt();
-            openEntradas(ordem, rel.value(row, QStringLiteral("DATA_PRODUCAO")).toDateTime());
-            r20::reports::appendEntradas(entradas, ordem,
-                                         grouped ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas,
-                                         grouped);
+            const int numero = rel.value(row, op).toInt();
+            openEntradas(numero, rel.value(row, QStringLiteral("DATA_PRODUCAO")).toDateTime());
+            ordem(numero, grouped ? d->cds_RelEntrTotalPorHabilit : d->cds_RelEntradas);
         }
-        r20::reports::appendSaida(saidas, rel, row);
+        saida(rel, row);
     }
-    const int clippedTexts =
-        r20::engine::writeXlsx({saidas, entradas}, path, r20::engine::xlsxOutputRules(forcar, plantFiles()));
-    if (clippedTexts == 0)
-        return {};
-    // The PDF clips such a text in its box; the sheet keeps what a cell can.
-    return QStringLiteral("%1 texto(s) com mais de %2 caracteres, o máximo de uma célula, foram gravados "
-                          "cortados, terminando em \"…\", na planilha \"%3\".")
-        .arg(clippedTexts)
-        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(r20::engine::kCellTextLimit))
-        .arg(QDir::toNativeSeparators(path));
 }
 
 int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
 {
-    if (saida.pdf.isEmpty() && saida.xlsx.isEmpty())
+    if (saida.pdf.isEmpty() && !saida.hasRowsFiles())
         throw r20::GeneralError(QStringLiteral("Nenhum arquivo de saída foi informado."));
-    if (!saida.pdf.isEmpty() && !saida.xlsx.isEmpty()
-        && QFileInfo(saida.pdf).absoluteFilePath() == QFileInfo(saida.xlsx).absoluteFilePath())
-        throw r20::GeneralError(QStringLiteral("O PDF e a planilha não podem ser o mesmo arquivo: \"%1\".")
-                                    .arg(QDir::toNativeSeparators(saida.pdf)));
+    const QList<Arquivo> arquivos = arquivosDe(saida);
     // Refused before any staging or query: a wrong path costs nothing.
-    if (!saida.pdf.isEmpty())
-        r20::engine::checkOutputPath(saida.pdf, r20::engine::pdfOutputRules(saida.forcar, plantFiles()));
-    if (!saida.xlsx.isEmpty())
-        r20::engine::checkOutputPath(saida.xlsx, r20::engine::xlsxOutputRules(saida.forcar, plantFiles()));
+    for (const Arquivo &a : arquivos)
+        r20::engine::checkOutputPath(a.path, a.rows ? a.rows->rules(saida.forcar, plantFiles())
+                                                    : r20::engine::pdfOutputRules(saida.forcar, plantFiles()));
     const bool sign = !saida.certificado.isEmpty() && !saida.pdf.isEmpty();
     if (sign) {
         if (!chkAssinaturas->isChecked())
@@ -424,10 +464,11 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
         takeThePlaceOf(pdf, signedPath);
         unsignedPdf->setAutoRemove(false);
     }
-    if (!saida.xlsx.isEmpty())
-        if (const QString warning = writeXlsx(saida.xlsx, saida.forcar); !warning.isEmpty())
-            // Nobody to show a box to: the batch's own output says it.
-            std::fprintf(stderr, "R20: aviso: %s\n", warning.toUtf8().constData());
+    for (const Arquivo &a : arquivos)
+        if (a.rows)
+            if (const QString warning = writeRows(a.rows->kind, a.path, saida.forcar); !warning.isEmpty())
+                // Nobody to show a box to: the batch's own output says it.
+                std::fprintf(stderr, "R20: aviso: %s\n", warning.toUtf8().constData());
     return pages;
 }
 

@@ -498,6 +498,10 @@ private slots:
         QTest::newRow("a text file, --force") << "text" << true << 0 << "";
         QTest::newRow("the plant file, --force") << "plant" << true << 1 << "que não pode ser substituído";
         QTest::newRow("a missing folder") << "missing folder" << false << 1 << "não existe";
+        // Another spelling of the PDF's path: r20-host compares the texts,
+        // the library the files.
+        QTest::newRow("the PDF's path, spelled otherwise")
+            << "pdf" << true << 1 << "O PDF e a planilha não podem ser o mesmo arquivo: \"";
     }
     void spreadsheetPath()
     {
@@ -521,6 +525,8 @@ private slots:
         } else if (existing == QLatin1String("plant")) {
             xlsx = p.serverName();
             previous = r20test::readBytes(xlsx);
+        } else if (existing == QLatin1String("pdf")) {
+            xlsx = dir.path() + QStringLiteral("/./r20.pdf");
         } else {
             xlsx = dir.filePath(QStringLiteral("no/such/r20.xlsx"));
         }

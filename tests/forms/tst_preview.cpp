@@ -952,7 +952,7 @@ protected:
         PreviewExports e;
         e.firstDate = QDate(2026, 2, 1);
         e.lastDate = QDate(2026, 2, 28);
-        e.exportXlsx = [](const QString &) {};
+        e.exportRows[r20::ReportOutputKind::Xlsx] = [](const QString &) {};
         Preview.setExports(e);
     }
 };
@@ -1245,7 +1245,7 @@ void TstPreview::saveAndExportFromTheToolbar()
         exports.savePdf = [&](const QString &path, bool archival, const Document &doc) {
             written = QStringLiteral("%1 %2 %3").arg(archival ? "archival" : "plain", path).arg(doc.pageCount());
         };
-        exports.exportXlsx = [&](const QString &path) { written = QStringLiteral("xlsx ") + path; };
+        exports.exportRows[r20::ReportOutputKind::Xlsx] = [&](const QString &path) { written = QStringLiteral("xlsx ") + path; };
     }
     w.setExports(exports);
     QVERIFY(showPreview(w, s.report));
@@ -1426,7 +1426,7 @@ void TstPreview::screenshots()
     // Find, with the save and export buttons of a caller that gives both.
     PreviewExports exports;
     exports.savePdf = [](const QString &, bool, const Document &) {};
-    exports.exportXlsx = [](const QString &) {};
+    exports.exportRows[r20::ReportOutputKind::Xlsx] = [](const QString &) {};
     w.setExports(exports);
     QTest::keyClick(w.NumEdit1, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(w.edtLocalizar, QStringLiteral("Item 1"));

@@ -768,6 +768,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY_THROWS_EXCEPTION(r20::GeneralError, f.writeXlsx(dir.filePath(QStringLiteral("cedo.xlsx")), false));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cedo.xlsx"))));
+        // The PDF is no file of the rows: refused by name, nothing written.
+        QVERIFY_THROWS_EXCEPTION(r20::GeneralError,
+                                 f.writeRows(r20::ReportOutputKind::Pdf, dir.filePath(QStringLiteral("r.pdf")), true));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("r.pdf"))));
         f.dtDataInicio->setDate(reportToday().addDays(-30));
         f.dtDataFim->setDate(reportToday());
         f.chkTotalizarPorHabilitacao->setChecked(true);
@@ -806,7 +810,7 @@ private slots:
 
         // The batch mode's workbook of the same filters: the same cells.
         Form::Exportacao saida;
-        saida.xlsx = dir.filePath(QStringLiteral("batch.xlsx"));
+        saida.arquivos[r20::ReportOutputKind::Xlsx] = dir.filePath(QStringLiteral("batch.xlsx"));
         QCOMPARE(f.exportFiles(saida), 0);
         auto cells = [&](const QString &book) {
             QProcess p;
@@ -822,7 +826,7 @@ private slots:
         const QByteArray fromPreview = cells(xlsx);
         QVERIFY(fromPreview.contains("Habilita"));
         QVERIFY(fromPreview.size() > 10000);
-        QCOMPARE(cells(saida.xlsx), fromPreview);
+        QCOMPARE(cells(saida.arquivos.value(r20::ReportOutputKind::Xlsx)), fromPreview);
     }
 
     void previewAndPrint_data() { r20test::addBackendRows(); }
