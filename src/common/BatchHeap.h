@@ -4,8 +4,9 @@
 // top pad the heap hands that memory back to the system at every page and
 // asks for it again at the next: page-table changes and a dozen page faults
 // a page, a third of a batch's CPU time on a virtual machine. A pad larger
-// than the two buffers keeps the address space between pages; only pages
-// written to are resident, so the peak memory stays what it was.
+// than the two buffers keeps the address space between pages; the PDF
+// writer hands the kept memory back every thousand pages, so the peak
+// memory of a long batch stays what it was.
 // A setting of the whole process: the programs call it, never the library
 // (a host that loads it owns its allocator).
 #pragma once

@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <malloc.h>
+
 #include <limits>
 #include <optional>
 
@@ -218,6 +220,8 @@ struct StableFontOrder
 // open from construction; pages added one at a time; finish() commits.
 class PdfPages
 {
+    static constexpr int kPagesBetweenTrims = 1000;
+
 public:
     PdfPages(const QString &path, const PdfOptions &options, QSizeF pageSizeMm)
         : m_path(path), m_options(options), m_output(path, options.output), m_archival(m_output.device()),
@@ -254,6 +258,13 @@ public:
             m_writer.newPage();
         paintPage(page, m_painter, m_transform, &m_cache);
         ++m_written;
+        // A host that keeps its heap between pages (common/BatchHeap.h)
+        // saves the writer's buffers the system's round trips, but the
+        // buffers drift through the kept memory and each place they touch
+        // stays resident: handed back now and then, a long batch needs
+        // no more memory than a short one.
+        if (m_written % kPagesBetweenTrims == 0)
+            malloc_trim(0);
     }
     int written() const { return m_written; }
 

@@ -39,8 +39,8 @@
  * default top pad the heap returns them to the system and takes them again
  * at each page, which costs a batch about a quarter of its CPU time. A host
  * that writes long PDFs calls mallopt(M_TOP_PAD, 64 << 20) once before
- * (r20-host does); the peak memory stays the same, only touched pages being
- * resident.
+ * (r20-host does). The writer hands the kept memory back every thousand
+ * pages, so the peak memory stays what it was.
  *
  * @par Versions
  * The symbols carry the version node R20_0 of libr20.so.0; an addition
