@@ -37,7 +37,7 @@
  * The library leaves the process's allocator as the host set it. The PDF
  * writer takes and frees two 16 MiB buffers for every page; at glibc's
  * default top pad the heap returns them to the system and takes them again
- * at each page, which costs a batch about a quarter of its CPU time. A host
+ * at each page, which costs a batch about a third of its CPU time. A host
  * that writes long PDFs calls mallopt(M_TOP_PAD, 64 << 20) once before
  * (r20-host does). The writer hands the kept memory back every thousand
  * pages, so the peak memory stays what it was.
