@@ -187,11 +187,16 @@ QString relatorio()
     // staged orders (from :OP_INICIAL up to, not including, :OP_SEGUINTE), so that the rows of
     // consecutive ranges, one after the other, are the rows of the whole
     // range: the report reads them a range at a time (stagedOrdens). The
-    // boxes (L) are summed per item and production date before they meet the
-    // item's product, line, destination and country: those depend on the
-    // item alone, so each sum lands in the group its boxes would, and the
-    // joins run once per item and date instead of once per box (about three
-    // boxes each; on PostgreSQL the statement took 0.6 of the time).
+    // first branch sums the boxes (L) per item and production date before
+    // they meet the item's product, line, destination and country: those
+    // depend on the item alone, so each sum lands in the group its boxes
+    // would, and the joins run once per item and date instead of once per
+    // box (about three boxes each; on PostgreSQL the statement took 0.6 of
+    // the time). The sums come first and the tables they meet are cross
+    // joins with their conditions below: SQLite keeps that written order,
+    // where with plain joins it read the small tables first and the sums
+    // again for every combination of them (PostgreSQL plans either form
+    // alike).
     return expand(QStringLiteral(R"SQL(
 SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, v.peso, v.media_volume,
        replace(to_char(round(v.media_pecas, 2), 'fm90.90'), '.', ',') media_pecas,
@@ -218,13 +223,12 @@ SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, 
                               WHEN 'D' THEN 'Rastreabilidade - Síntese de Produção (Desossa)' END processo,
         USER Nome_Usuario, TP.ID_TABELA_PCP op,
         COALESCE(NULLIF(PA.DESCRICAO, ''), 'MERCADO INTERNO') destino
-   FROM VALTO_PCP.ITEM_TABELA_PCP I
-   JOIN VALTO_PCP.TABELA_PCP TP ON TP.ID_TABELA_PCP = I.ID_TABELA_PCP
-   JOIN (SELECT L.ID_ITEM_TABELA_PCP, L.ID_TABELA_PCP, L.DATA_PRODUCAO,
+   FROM (SELECT L.ID_ITEM_TABELA_PCP, L.ID_TABELA_PCP, L.DATA_PRODUCAO,
                 SUM(L.QUANTIDADE) QUANTIDADE, COUNT(1) VOLUME, SUM(L.PESO) PESO
-           FROM VALTO_PCP.LOTE_ENTRADA L
-          WHERE L.ID_TABELA_PCP IN (SELECT CAST(NUMERO AS INTEGER) FROM VALTO.CLAUSULA_IN
-                                     WHERE CHAVE = 1 AND NUMERO >= :OP_INICIAL AND NUMERO < :OP_SEGUINTE)
+           FROM (SELECT DISTINCT CAST(NUMERO AS INTEGER) ID_TABELA_PCP FROM VALTO.CLAUSULA_IN
+                  WHERE CHAVE = 1 AND NUMERO >= :OP_INICIAL AND NUMERO < :OP_SEGUINTE) FILTROOP
+          CROSS JOIN VALTO_PCP.LOTE_ENTRADA L
+          WHERE L.ID_TABELA_PCP = FILTROOP.ID_TABELA_PCP
             AND ((:FILTRAR_DATA_PRODUCAO = 1
                   AND L.DATA_PRODUCAO >= :DATA_INICIAL AND L.DATA_PRODUCAO < :DATA_FINAL_SEGUINTE)
                  OR :FILTRAR_DATA_PRODUCAO = 0)
@@ -234,17 +238,27 @@ SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, 
             AND L.ID_ITEM_LOTE_DEVOLUCAO IS NULL
             AND L.ID_ITEM_RECEPCAO_PRODUTO IS NULL
           GROUP BY L.ID_ITEM_TABELA_PCP, L.ID_TABELA_PCP, L.DATA_PRODUCAO) L
-     ON L.ID_ITEM_TABELA_PCP = I.ID_ITEM_TABELA_PCP AND L.ID_TABELA_PCP = TP.ID_TABELA_PCP
-   JOIN VALTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO
-   JOIN VALTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA
-   JOIN VALTO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO
-   JOIN VALTO_VEN.TIPO_CONSERVACAO T ON T.ID_TIPO_CONSERVACAO = P.ID_TIPO_CONSERVACAO
-   JOIN VALTO_PCP.GRUPO G ON G.ID_GRUPO = P.ID_GRUPO
-   JOIN VALTO_PCP.FAMILIA F ON F.ID_FAMILIA = G.ID_FAMILIA
+  CROSS JOIN VALTO_PCP.ITEM_TABELA_PCP I
+  CROSS JOIN VALTO_PCP.TABELA_PCP TP
+  CROSS JOIN VALTO_PCP.LINHA_PRODUCAO LP
+  CROSS JOIN VALTO_FIS.EMPRESA EMP
+  CROSS JOIN VALTO_VEN.PRODUTO P
+  CROSS JOIN VALTO_VEN.TIPO_CONSERVACAO T
+  CROSS JOIN VALTO_PCP.GRUPO G
+  CROSS JOIN VALTO_PCP.FAMILIA F
    LEFT JOIN VALTO_VEN.ORDEM_VENDA O ON O.ID_ORDEM_VENDA = I.ID_ORDEM_VENDA
    LEFT JOIN VALTO_PEC.DESTINO_ABATE D ON D.ID_DESTINO_ABATE = O.ID_DESTINO_ABATE
    LEFT JOIN VALTO_FIS.PAIS PA ON PA.ID_PAIS = O.PAIS_DESTINO
-  WHERE LP.TIPO_PROCESSO = 'D'
+  WHERE I.ID_ITEM_TABELA_PCP = L.ID_ITEM_TABELA_PCP
+    AND I.ID_TABELA_PCP = L.ID_TABELA_PCP
+    AND TP.ID_TABELA_PCP = L.ID_TABELA_PCP
+    AND LP.ID_LINHA_PRODUCAO = TP.ID_LINHA_PRODUCAO
+    AND EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA
+    AND P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO
+    AND T.ID_TIPO_CONSERVACAO = P.ID_TIPO_CONSERVACAO
+    AND G.ID_GRUPO = P.ID_GRUPO
+    AND F.ID_FAMILIA = G.ID_FAMILIA
+    AND LP.TIPO_PROCESSO = 'D'
     AND {PRODUTO}
     AND {LINHA}
     AND ((:FILTRAR_TIPO_PECA = 1
