@@ -115,8 +115,10 @@ public:
 
     // What the action does before the output: the filters staged, the
     // issue-date switch read, the main data set and the entries of its first
-    // order opened.
-    void prepareRelatorio();
+    // order opened. For files (`arquivos`) nobody waits for page 1: the
+    // orders are read in full-size ranges from the first, which pays fewer
+    // statements than the small first ranges a preview needs.
+    void prepareRelatorio(bool arquivos = false);
     // Binds the main statement's filters as the action does (every
     // parameter but the range of orders), after the staging.
     void bindRelatorio(r20::Query &q) const;

@@ -210,7 +210,7 @@ void TF_RRastreabilidadeSinteseDesossaV6::openEntradas(int op, const QDateTime &
     entradas.open(op, dataProducao, shown);
 }
 
-void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
+void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio(bool arquivos)
 {
     // The orders typed in the memo; with none (or a lone 0), every order of
     // the line and periods, staged by InsereOrdensProducaoPeriodo below.
@@ -237,8 +237,10 @@ void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio()
     // the others as the pages reach them (or an output asks for every row).
     d->cds_Relatorio.close();
     d->releaseQueries();
+    using r20::reports::RelatorioChunks;
     d->relatorioChunks.start(
-        session(), [this](r20::Query &q) { bindRelatorio(q); }, d->cds_Relatorio);
+        session(), [this](r20::Query &q) { bindRelatorio(q); }, d->cds_Relatorio,
+        arquivos ? RelatorioChunks::kOrdensPerChunk : RelatorioChunks::kOrdensInFirstChunk);
     d->PipelineRelatorio.setReadMore([this] { return d->relatorioChunks.readNext(); });
 
     // The entries of the first order (order 0 and the zero date when the
@@ -422,7 +424,7 @@ int TF_RRastreabilidadeSinteseDesossaV6::exportFiles(const Exportacao &saida)
     // The product check without its message box: nobody is there to answer it.
     if (const QString error = checkProduto(); !error.isEmpty())
         throw r20::GeneralError(error);
-    prepareRelatorio();
+    prepareRelatorio(true);
     const auto release = qScopeGuard([this] { d->releaseQueries(); });
     // A signed PDF is written and signed beside its path, and takes it only
     // once signed: a refused certificate leaves the old file as it was.
