@@ -38,9 +38,12 @@
  * writer takes and frees two 16 MiB buffers for every page; at glibc's
  * default top pad the heap returns them to the system and takes them again
  * at each page, which costs a batch about a third of its CPU time. A host
- * that writes long PDFs calls mallopt(M_TOP_PAD, 64 << 20) once before
- * (r20-host does). The writer hands the kept memory back every thousand
- * pages, so the peak memory stays what it was.
+ * that writes long PDFs calls mallopt(M_TOP_PAD, 64 << 20) once before,
+ * and then mallopt(M_MMAP_THRESHOLD, 32 << 20): setting the pad freezes
+ * glibc's mmap threshold at 128 KiB, and buffers the heap's top cannot hold
+ * at that moment are then mapped and unmapped one by one (r20-host does
+ * both). The writer hands the kept memory back every thousand pages, so
+ * the peak memory stays what it was.
  *
  * @par Versions
  * The symbols carry the version node R20_0 of libr20.so.0; an addition
