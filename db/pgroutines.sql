@@ -24,8 +24,12 @@ CREATE FUNCTION valto.pkg_valto_get_empresa() RETURNS numeric LANGUAGE sql STABL
 $$
 --;
 -- Traceability code '<sif>.<yymmdd>.<company, two digits at least>'.
+-- STABLE, as to_char is: PostgreSQL then writes the body into the calling
+-- statement. Declared IMMUTABLE it is refused that (its body is not), and
+-- each of the report's thousands of rows ran it as a function call of its
+-- own: a fifth of the report statements' time.
 CREATE FUNCTION valto_pcp.pkg_parametros_formata_cod_rastreabilidade(p_empresa numeric, p_sif text, p_data timestamp)
-RETURNS text LANGUAGE sql IMMUTABLE AS $$
+RETURNS text LANGUAGE sql STABLE AS $$
   SELECT CASE
     WHEN p_empresa IS NULL OR p_data IS NULL OR nullif(btrim(p_sif), '') IS NULL THEN NULL
     ELSE btrim(p_sif) || '.' || to_char(p_data, 'YYMMDD') || '.'

@@ -26,9 +26,10 @@ public:
     // Each range after it has this many times the orders of the one before,
     // up to kOrdensPerChunk: the pages right after the first do not wait for
     // a large range, and a large report pays few statements (each pays its
-    // planning and the staged lists' scans once).
+    // planning and the staged lists' scans once). A range's rows and entries
+    // are held at once: a thousand orders are a few megabytes.
     static constexpr int kChunkGrowth = 8;
-    static constexpr int kOrdensPerChunk = 500;
+    static constexpr int kOrdensPerChunk = 1000;
 
     // Binds every parameter of the main statement but the range.
     using Binder = std::function<void(r20::Query &)>;
