@@ -3,6 +3,7 @@
 // order a plant host does. It links no Qt: the library brings its own.
 #include "HostOptions.h"
 #include "HostSession.h"
+#include "LocalZone.h"
 #include "common/BatchHeap.h"
 
 #include <sys/prctl.h>
@@ -29,5 +30,6 @@ int main(int argc, char **argv)
         return r20host::ExitOk;
     }
     r20::keepHeapBetweenPages();
+    r20host::readLocalZoneOnce();
     return r20host::run(options, argv[0]);
 }

@@ -45,6 +45,13 @@
  * both). The writer hands the kept memory back every thousand pages, so
  * the peak memory stays what it was.
  *
+ * @par Dates of a long batch
+ * The database driver turns every timestamp into a local date and time.
+ * With TZ unset, glibc checks /etc/localtime (a stat) at each conversion,
+ * some ten a page. A host that writes long PDFs and leaves TZ unset sets
+ * TZ=":/etc/localtime" before its threads start: the same zone, read once
+ * (r20-host does).
+ *
  * @par Versions
  * The symbols carry the version node R20_0 of libr20.so.0; an addition
  * keeps the SONAME, a change that breaks a caller takes a new one.
