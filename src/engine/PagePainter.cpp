@@ -58,13 +58,15 @@ struct PaintCache::Private
 
     const Resources *resources = nullptr;
     double pixelsPerMm = 0;
+    bool glyphsOnPixels = false;
     std::vector<std::unique_ptr<FontEntry>> fonts;
     int cachedTexts = 0;
 
-    void reset(const Resources *res, double scale)
+    void reset(const Resources *res, const PageTransform &t)
     {
         resources = res;
-        pixelsPerMm = scale;
+        pixelsPerMm = t.pixelsPerMm;
+        glyphsOnPixels = t.glyphsOnPixels;
         fonts.clear();
         cachedTexts = 0;
     }
@@ -109,7 +111,7 @@ struct PaintCache::Private
             positions.reserve(glyphs.size());
             double x = 0;
             for (const QPointF &a : advances) {
-                positions.append(QPointF(x, 0));
+                positions.append(QPointF(glyphsOnPixels ? std::round(x) : x, 0));
                 x += a.x();
             }
             shaped.run.setRawFont(fe.raw);
@@ -242,8 +244,9 @@ void paintPage(const Page &page, QPainter &painter, const PageTransform &t, Pain
     PaintCache local;
     if (!cache)
         cache = &local;
-    if (cache->d->resources != &page.resources() || cache->d->pixelsPerMm != t.pixelsPerMm)
-        cache->d->reset(&page.resources(), t.pixelsPerMm);
+    if (cache->d->resources != &page.resources() || cache->d->pixelsPerMm != t.pixelsPerMm
+        || cache->d->glyphsOnPixels != t.glyphsOnPixels)
+        cache->d->reset(&page.resources(), t);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

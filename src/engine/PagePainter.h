@@ -19,6 +19,16 @@ struct PageTransform
 {
     double pixelsPerMm = 96.0 / 25.4;
     QPointF originPx;
+    // The glyphs of a text after its first start a whole number of device
+    // pixels after it: the text starts where it was laid out and no glyph
+    // moves by more than half a pixel (1/2400 inch at the PDF writer's 1200
+    // dpi). The PDF writer spells each glyph's place as the distance from
+    // the one before, a whole number in a third of the characters, and a
+    // page's glyphs are most of what it formats and compresses. Only for a
+    // fine device: on a screen a pixel shows in the spacing. A text's start
+    // stays exact because poppler orders a page's blocks by where they
+    // start: moved, a few pages' extracted text came out in another order.
+    bool glyphsOnPixels = false;
 
     static PageTransform forResolution(double dpi, QPointF origin = {}) { return {dpi / 25.4, origin}; }
 };

@@ -216,6 +216,17 @@ struct StableFontOrder
     StableFontOrder &operator=(const StableFontOrder &) = delete;
 };
 
+// Below this the pixel grid is coarse enough to show in the letters'
+// spacing on paper.
+constexpr int kGlyphsOnPixelsFromDpi = 600;
+
+PageTransform pdfTransform(int dpi)
+{
+    PageTransform t = PageTransform::forResolution(dpi);
+    t.glyphsOnPixels = dpi >= kGlyphsOnPixelsFromDpi;
+    return t;
+}
+
 // One PDF being written: the output file, Qt's writer and its painter,
 // open from construction; pages added one at a time; finish() commits.
 class PdfPages
@@ -226,7 +237,7 @@ public:
     PdfPages(const QString &path, const PdfOptions &options, QSizeF pageSizeMm)
         : m_path(path), m_options(options), m_output(path, options.output), m_archival(m_output.device()),
           m_writer(options.pdfA ? static_cast<QIODevice *>(&m_archival) : m_output.device()),
-          m_transform(PageTransform::forResolution(options.resolution))
+          m_transform(pdfTransform(options.resolution))
     {
         // An archival PDF's metadata goes after Qt's last byte: its bytes
         // pass through a device that keeps the end of them.

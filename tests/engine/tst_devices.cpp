@@ -9,6 +9,9 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -96,6 +99,60 @@ private slots:
         for (const QString &line : fonts.split(QLatin1Char('\n'))) {
             if (line.contains(QStringLiteral("LiberationSans")))
                 QVERIFY2(line.contains(QRegularExpression(QStringLiteral("Identity-H\\s+yes"))), qPrintable(line)); // "emb" column
+        }
+    }
+
+    // At the PDF's 1200 dpi each glyph after a text's first starts on a
+    // whole pixel from it: every word ends within half a pixel of the exact
+    // layout, a text starts exactly where it did (poppler orders blocks by
+    // where they start), and the text poppler reads is the same.
+    void pdfGlyphsOnPixelsMoveNoWordFurtherThanHalfAPixel()
+    {
+        VectorRowSource src;
+        auto r = sampleReport(src);
+        const auto doc = r->generate();
+        QTemporaryDir dir;
+        const auto paint = [&](const QString &name, bool onPixels) {
+            const QString path = dir.filePath(name);
+            QPdfWriter writer(path);
+            writer.setResolution(1200);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&writer);
+            PageTransform t = PageTransform::forResolution(1200, QPointF(12.7 * 1200 / 25.4, 12.7 * 1200 / 25.4));
+            t.glyphsOnPixels = onPixels;
+            paintPage(doc->page(0), painter, t);
+            painter.end();
+            return path;
+        };
+        const QString exact = paint(QStringLiteral("exact.pdf"), false);
+        const QString onPixels = paint(QStringLiteral("pixels.pdf"), true);
+        for (const char *mode : {"-layout", "-raw"})
+            QCOMPARE(run(QStringLiteral("pdftotext"), {QLatin1String(mode), onPixels, QStringLiteral("-")}),
+                     run(QStringLiteral("pdftotext"), {QLatin1String(mode), exact, QStringLiteral("-")}));
+
+        const QRegularExpression word(
+            QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+        const auto words = [&](const QString &pdf) {
+            QList<QRegularExpressionMatch> out;
+            auto it = word.globalMatch(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+            while (it.hasNext())
+                out << it.next();
+            return out;
+        };
+        const auto a = words(exact);
+        const auto b = words(onPixels);
+        QVERIFY(a.size() >= 3);
+        QCOMPARE(b.size(), a.size());
+        const double halfPixelPt = 0.5 * 72.0 / 1200;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            QCOMPARE(b[i].captured(3), a[i].captured(3));
+            const double startMoved = qAbs(b[i].captured(1).toDouble() - a[i].captured(1).toDouble());
+            const double endMoved = qAbs(b[i].captured(2).toDouble() - a[i].captured(2).toDouble());
+            // The label and the data text each start a text of their own.
+            const bool startsAText = a[i].captured(3) == QLatin1String("MARCO") || a[i].captured(3) == QLatin1String("Linha");
+            QVERIFY2(startMoved <= (startsAText ? 1e-4 : halfPixelPt + 1e-6) && endMoved <= halfPixelPt + 1e-6,
+                     qPrintable(QStringLiteral("%1 moved %2 / %3 pt").arg(a[i].captured(3)).arg(startMoved).arg(endMoved)));
         }
     }
 
