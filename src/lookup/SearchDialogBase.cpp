@@ -27,10 +27,9 @@ namespace r20::lookup {
 
 namespace {
 
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &text,
-                        QStyle::StandardPixmap icon)
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
 {
-    return actionButton(parent, name, text, parent->style()->standardIcon(icon), QSize(70, 26 + 14));
+    return actionButton(parent, name, text, QIcon(), QSize(70, 26 + 14));
 }
 
 QAction *menuAction(QMenu *menu, const char *name, const QString &text, const QKeySequence &key)
@@ -97,11 +96,12 @@ void SearchDialogBase::buildToolBar()
     toolBarLayout->addSpacing(1);
     toolBarLayout->addWidget(Bevel_Panel);
 
-    B_OK = toolButton(ToolBar2, "B_OK", QStringLiteral("&OK"), QStyle::SP_DialogOkButton);
-    B_Cancela = toolButton(ToolBar2, "B_Cancela", QStringLiteral("&Cancela"),
-                           QStyle::SP_DialogCancelButton);
-    B_Localiza = toolButton(ToolBar2, "B_Localiza", QStringLiteral("&Localizar"),
-                            QStyle::SP_FileDialogContentsView);
+    B_OK = toolButton(ToolBar2, "B_OK", QStringLiteral("&OK"));
+    B_Cancela = toolButton(ToolBar2, "B_Cancela", QStringLiteral("&Cancela"));
+    B_Localiza = toolButton(ToolBar2, "B_Localiza", QStringLiteral("&Localizar"));
+    m_pendingIcons = {{B_OK, QStyle::SP_DialogOkButton},
+                      {B_Cancela, QStyle::SP_DialogCancelButton},
+                      {B_Localiza, QStyle::SP_FileDialogContentsView}};
     B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
     B_Localiza->setEnabled(false);
     auto *divider = new QFrame(ToolBar2);
@@ -203,6 +203,14 @@ LetterCase SearchDialogBase::letterCase() const
     if (RadioMinuscula->isChecked())
         return LetterCase::Lower;
     return LetterCase::Exact;
+}
+
+void SearchDialogBase::showEvent(QShowEvent *event)
+{
+    for (const auto &[button, icon] : std::as_const(m_pendingIcons))
+        button->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
+    m_pendingIcons.clear();
+    QDialog::showEvent(event);
 }
 
 void SearchDialogBase::B_OKClick() { done(QDialog::Accepted); }

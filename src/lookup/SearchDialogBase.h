@@ -17,6 +17,8 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 class QAbstractItemView;
@@ -141,6 +143,7 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
     QStringList m_sql;
     QVariant m_searchValue;
@@ -151,6 +154,11 @@ protected:
     QHash<QString, FieldType> m_columnTypes;
 
 private:
+    // The tool bar's icons, given at the first show: both dialogs are made
+    // at start-up and a batch run shows neither, while the style decodes
+    // an icon's images when it makes the icon.
+    QList<QPair<QToolButton *, int>> m_pendingIcons;
+
     void buildCommon();
     void buildToolBar();
     void buildSearchControls();

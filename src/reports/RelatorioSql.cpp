@@ -196,7 +196,11 @@ QString relatorio()
     // joins with their conditions below: SQLite keeps that written order,
     // where with plain joins it read the small tables first and the sums
     // again for every combination of them (PostgreSQL plans either form
-    // alike).
+    // alike). The groups' keys start with the order, the date and the
+    // product: PostgreSQL sorts the rows by the keys in their written order
+    // to form the groups, and the company's and line's texts, which came
+    // first and are the same on nearly every row, were compared for every
+    // pair (the groups, and so the rows, are the same in any key order).
     return expand(QStringLiteral(R"SQL(
 SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, v.peso, v.media_volume,
        replace(to_char(round(v.media_pecas, 2), 'fm90.90'), '.', ',') media_pecas,
@@ -268,11 +272,10 @@ SELECT v.sif, v.codigo_rastreabilidade, v.referencia_rastreabilidade, v.volume, 
           AND COALESCE(NULLIF(D.SIGLA, ''), 'MI') IN (SELECT CARACTER FROM VALTO.CLAUSULA_IN WHERE CHAVE = 3))
          OR :FILTRAR_DESTINO = 0)
     AND {SEM_SAIDA} = 0
-  GROUP BY EMP.SIF, EMP.CIDADE, EMP.UF, LP.SIF, LP.LOCAL_PRODUCAO, LP.TIPO_PROCESSO, L.DATA_PRODUCAO,
-           P.CODIGO_PRODUTO, P.DESCRICAO, COALESCE(NULLIF(T.DESCRICAO, ''), '-'),
-           COALESCE(NULLIF(D.DESCRICAO, ''), 'MI'),
-           COALESCE(D.PRIORIDADE, 0), I.DATA_ABATE, I.RASTREABILIDADE, TP.ID_TABELA_PCP,
-           F.REFERENCIA_RASTREABILIDADE, PA.DESCRICAO, I.CODIGO_EMPRESA
+  GROUP BY TP.ID_TABELA_PCP, L.DATA_PRODUCAO, P.CODIGO_PRODUTO, I.DATA_ABATE, COALESCE(D.PRIORIDADE, 0),
+           F.REFERENCIA_RASTREABILIDADE, I.CODIGO_EMPRESA, I.RASTREABILIDADE,
+           COALESCE(NULLIF(D.DESCRICAO, ''), 'MI'), PA.DESCRICAO, P.DESCRICAO, COALESCE(NULLIF(T.DESCRICAO, ''), '-'),
+           EMP.SIF, EMP.CIDADE, EMP.UF, LP.SIF, LP.LOCAL_PRODUCAO, LP.TIPO_PROCESSO
  UNION
  SELECT 'Serviço de Inspeção Federal - SIF ' || EMP.SIF || ' - ' || EMP.CIDADE || '-' || EMP.UF,
         VALTO_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE(I.CODIGO_EMPRESA, EMP.SIF, I.DATA_ABATE),

@@ -146,6 +146,9 @@ private slots:
         UiRecorder ui;
         bool checked = false;
         whenShown(dialog.get(), [&] {
+            // The tool bar's icons come with the first show.
+            for (const QToolButton *b : {dialog->B_OK, dialog->B_Cancela, dialog->B_Localiza})
+                QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
             searchFor(*dialog, QStringLiteral("Descrição"), QStringLiteral("Contendo"),
                       dialog->RadioMaiuscula, QStringLiteral("a"));
             QVERIFY(dialog->isVisible());
