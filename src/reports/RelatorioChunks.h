@@ -26,10 +26,12 @@ public:
     // Each range after it has this many times the orders of the one before,
     // up to kOrdensPerChunk: the pages right after the first do not wait for
     // a large range, and a large report pays few statements (each pays its
-    // planning and the staged lists' scans once). A range's rows and entries
-    // are held at once: a thousand orders are a few megabytes.
+    // planning and the staged lists' scans once). Not larger: on SQLite the
+    // entries statement reads its traced receptions once for each of its
+    // rows, so its cost grows with the square of a range (a range of 1000
+    // orders costs a scale-100 batch 0.6 s more than two of 500).
     static constexpr int kChunkGrowth = 8;
-    static constexpr int kOrdensPerChunk = 1000;
+    static constexpr int kOrdensPerChunk = 500;
 
     // Binds every parameter of the main statement but the range.
     using Binder = std::function<void(r20::Query &)>;
