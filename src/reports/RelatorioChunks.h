@@ -5,6 +5,7 @@
 // other, are the rows the statement gives for every staged order at once.
 #pragma once
 
+#include "db/plantserver.h"
 #include "session/ClientDataSet.h"
 
 #include <QList>
@@ -26,12 +27,19 @@ public:
     // Each range after it has this many times the orders of the one before,
     // up to kOrdensPerChunk: the pages right after the first do not wait for
     // a large range, and a large report pays few statements (each pays its
-    // planning and the staged lists' scans once). Not larger: on SQLite the
+    // planning and the staged lists' scans once). On SQLite not larger: its
     // entries statement reads its traced receptions once for each of its
     // rows, so its cost grows with the square of a range (a range of 1000
     // orders costs a scale-100 batch 0.6 s more than two of 500).
+    // PostgreSQL's grows with a range's rows alone, and it plans each
+    // range's two statements anew: its ranges are twice as large.
     static constexpr int kChunkGrowth = 8;
     static constexpr int kOrdensPerChunk = 500;
+    static constexpr int kOrdensPerChunkPostgresql = 1000;
+    static int ordensPerChunk(r20db::Backend backend)
+    {
+        return backend == r20db::Backend::Postgresql ? kOrdensPerChunkPostgresql : kOrdensPerChunk;
+    }
 
     // Binds every parameter of the main statement but the range.
     using Binder = std::function<void(r20::Query &)>;

@@ -238,9 +238,10 @@ void TF_RRastreabilidadeSinteseDesossaV6::prepareRelatorio(bool arquivos)
     d->cds_Relatorio.close();
     d->releaseQueries();
     using r20::reports::RelatorioChunks;
+    const int ordensPorFaixa = RelatorioChunks::ordensPerChunk(session().dialect().backend());
     d->relatorioChunks.start(
         session(), [this](r20::Query &q) { bindRelatorio(q); }, d->cds_Relatorio,
-        arquivos ? RelatorioChunks::kOrdensPerChunk : RelatorioChunks::kOrdensInFirstChunk);
+        arquivos ? ordensPorFaixa : RelatorioChunks::kOrdensInFirstChunk, ordensPorFaixa);
     d->PipelineRelatorio.setReadMore([this] { return d->relatorioChunks.readNext(); });
 
     // The entries of the first order (order 0 and the zero date when the

@@ -681,8 +681,9 @@ private slots:
         for (const char *be : {"sqlite", "postgresql"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1: one order, then one").arg(be))) << be << 1 << 1 << false;
             QTest::newRow(qPrintable(QStringLiteral("%1: 2, then up to 3").arg(be))) << be << 2 << 3 << false;
+            const auto backend = qstrcmp(be, "postgresql") == 0 ? r20db::Backend::Postgresql : r20db::Backend::Sqlite;
             QTest::newRow(qPrintable(QStringLiteral("%1: defaults").arg(be)))
-                << be << int(RelatorioChunks::kOrdensInFirstChunk) << int(RelatorioChunks::kOrdensPerChunk) << false;
+                << be << int(RelatorioChunks::kOrdensInFirstChunk) << RelatorioChunks::ordensPerChunk(backend) << false;
             QTest::newRow(qPrintable(QStringLiteral("%1: the last order's product").arg(be))) << be << 1 << 2 << true;
         }
     }
