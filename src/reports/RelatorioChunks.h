@@ -25,7 +25,7 @@ public:
     // The first range's orders: all page 1 waits for.
     static constexpr int kOrdensInFirstChunk = 2;
     // Each range after it has this many times the orders of the one before,
-    // up to kOrdensPerChunk: the pages right after the first do not wait for
+    // up to ordensPerChunk(): the pages right after the first do not wait for
     // a large range, and a large report pays few statements (each pays its
     // planning and the staged lists' scans once). On SQLite not larger: its
     // entries statement reads its traced receptions once for each of its
